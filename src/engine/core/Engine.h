@@ -1,0 +1,202 @@
+// The engine: owns every scene object, runs the frame, keeps time, the
+// scheduled calls by name, the timed routines and the scene table.
+//
+// THE FRAME, in this order (Engine::frame is the one function that runs it):
+//   1. Time: the frame counter grows; game time advances by the frame time
+//      times the time scale. Last frame's development lines are cleared.
+//   2. Input: the queued input events become this frame's input state.
+//   3. Pending starts: every enabled script that has not started yet.
+//   4. After-input systems: pointer over/exit/drag from a ray through the
+//      pointer, then the user-interface event system (button releases).
+//      They sit here so that update sees the same pointer state they saw.
+//   5. Fixed steps: as many steps of 0.02 s of game time as have come due
+//      (none at time scale 0). Each step: pending starts, fixedUpdate of the
+//      scripts, the physics step, then the contact and trigger callbacks
+//      collected during the step (the world is never changed inside it).
+//   6. Pending starts again (objects made during the fixed steps), then
+//      update of every active, enabled script.
+//   7. Scheduled calls that have come due (in due order), then the timed
+//      routines whose waits are over. Both run on game time, after update,
+//      so a call scheduled in update for 0 s runs in the same frame.
+//   8. After-update systems: animators advance on game time.
+//   9. lateUpdate, then the immediate-mode GUI pass (onGui).
+//  10. End-of-frame systems: audio sources advance on unscaled time.
+//  11. Pending destroys, then a pending scene load (unload, build, wake),
+//      then destroys asked for while the new scene woke.
+//
+// Scripts added or objects created while a list is being walked join from
+// the next pass; a walk never sees its own list change under it. Objects
+// marked for destruction receive no further callbacks and their references
+// read empty after step 11.
+#pragma once
+
+#include "engine/core/EngineSystem.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Script.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace s3d {
+
+class Engine {
+ public:
+  static Engine& get();
+
+  static constexpr float kFixedStep = 0.02f;
+
+  // Runs one frame that covers `unscaledDelta` seconds of wall time.
+  void frame(float unscaledDelta);
+
+  // Destroys every object (survivors included), drops scheduled calls and
+  // routines, resets time, input and every registered system: the state of
+  // a fresh process, minus the game's own static fields. For tests.
+  void reset();
+
+  // --- Objects ------------------------------------------------------------
+  GameObject& createObject(std::string name, Transform* parent);
+  void attach(GameObject& object, std::unique_ptr<Component> component);
+  void requestDestroy(GameObject& object);
+  void requestDestroy(Component& component);
+  void markPersistent(GameObject& object);
+  void hierarchyActiveChanged(GameObject& object);
+  void scriptEnabledChanged(Script& script);
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  std::size_t scriptCount() const { return scripts_.size(); }
+  bool building() const { return buildDepth_ > 0; }
+
+  // --- Time ---------------------------------------------------------------
+  float deltaTime() const { return inFixedStep_ ? kFixedStep : deltaTime_; }
+  float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+  double time() const { return inFixedStep_ ? fixedTime_ : time_; }
+  double unscaledTime() const { return unscaledTime_; }
+  float timeScale() const { return timeScale_; }
+  void setTimeScale(float scale);
+  std::int64_t frameCount() const { return frameCount_; }
+  bool inFixedStep() const { return inFixedStep_; }
+
+  // --- Scheduled calls by name ---------------------------------------------
+  void scheduleInvoke(Script& script, std::string_view name, float delay);
+  void cancelInvoke(const Script& script, std::string_view name);
+  void cancelAllInvokes(const Script& script);
+  bool isInvoking(const Script& script, std::string_view name) const;
+
+  // --- Timed routines ------------------------------------------------------
+  RoutineId startRoutine(Script& owner, Routine routine);
+  void stopRoutine(const Script& owner, RoutineId id);
+  void stopAllRoutines(const Script& owner);
+  std::size_t routineCount() const;
+
+  // --- Scenes -------------------------------------------------------------
+  void registerScene(std::string name, SceneBuilder builder);
+  bool isSceneRegistered(std::string_view name) const;
+  void setBuildIndexTable(std::vector<std::string> names);
+  int buildIndexOf(std::string_view name) const;
+  std::string sceneNameOf(int buildIndex) const;
+  bool requestLoad(std::string_view name);
+  bool loadPending() const { return !pendingLoad_.empty(); }
+  const std::string& activeSceneName() const { return activeScene_; }
+  int loadCount() const { return loadCount_; }
+  // Builds an object from a template with deferred waking, then wakes it.
+  GameObject& instantiate(const Template& from, Vec3 position, Quat rotation, Transform* parent);
+  // Called after every scene load, once the new scene is awake.
+  void addSceneLoadedListener(std::function<void(const std::string&)> listener);
+
+  // --- Systems ------------------------------------------------------------
+  // Lower priority runs first within a phase. The engine does not own them.
+  void addSystem(EngineSystem* system, int priority);
+
+  // The screen (window or virtual) in pixels.
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  void setScreenSize(int width, int height);
+
+  // Runs scripts' lifecycle callbacks; exposed to the GUI pass and tests.
+  template <class F>
+  void forEachLiveScript(F&& f) {
+    const std::size_t count = scripts_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      Script* s = scripts_[i];
+      if (isLive(*s)) f(*s);
+    }
+  }
+
+ private:
+  Engine() = default;
+
+  struct Invoke {
+    Handle script;
+    std::string name;
+    double due;
+    std::uint64_t order;
+  };
+  struct RoutineEntry {
+    Script* owner;
+    Handle ownerHandle;
+    Routine::Handle coroutine;
+    RoutineId id;
+    bool running = false;
+    bool stopRequested = false;
+    bool dead = false;
+  };
+
+  bool isLive(const Script& s) const;
+  void runPendingStarts();
+  void runFixedSteps();
+  void runInvokes();
+  void runRoutines();
+  void resumeRoutine(std::size_t index);
+  void finishRoutine(RoutineEntry& entry);
+  void wake(GameObject& object);
+  void wakeScript(Script& script);
+  void activateScript(Script& script);
+  void deactivateScript(Script& script);
+  void flushDestroys();
+  void destroyNow(GameObject& root);
+  void destroyComponentNow(Component& component);
+  static bool isInSubtree(const Script* script, const std::vector<GameObject*>& subtree);
+  void performLoad();
+  void guiPass();
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Script*> scripts_;
+  std::vector<Handle> pendingStart_;
+  std::vector<Handle> destroyQueue_;
+  std::vector<Handle> wakeQueue_;
+  int buildDepth_ = 0;
+
+  float deltaTime_ = 0;
+  float unscaledDeltaTime_ = 0;
+  double time_ = 0;
+  double fixedTime_ = 0;
+  double unscaledTime_ = 0;
+  double fixedAccumulator_ = 0;
+  float timeScale_ = 1;
+  std::int64_t frameCount_ = 0;
+  bool inFixedStep_ = false;
+
+  std::vector<Invoke> invokes_;
+  std::uint64_t invokeOrder_ = 0;
+  std::vector<RoutineEntry> routines_;
+  unsigned long long nextRoutineId_ = 1;
+
+  std::map<std::string, SceneBuilder, std::less<>> sceneBuilders_;
+  std::vector<std::string> buildIndexTable_;
+  std::string pendingLoad_;
+  std::string activeScene_;
+  int sceneId_ = 0;
+  int loadCount_ = 0;
+  std::vector<std::function<void(const std::string&)>> sceneLoadedListeners_;
+
+  std::vector<std::pair<int, EngineSystem*>> systems_;
+  int screenWidth_ = 1280;
+  int screenHeight_ = 720;
+};
+
+}  // namespace s3d

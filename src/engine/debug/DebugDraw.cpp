@@ -1,0 +1,50 @@
+#include "platform/debug/DebugDraw.h"
+
+#include "engine/core/Engine.h"
+#include "engine/debug/DebugDrawState.h"
+
+#include <algorithm>
+
+namespace s3d {
+namespace {
+
+struct TimedLine {
+  DebugLine line;
+  double expires;  // unscaled time; lines drawn for one frame expire at once
+};
+
+std::vector<TimedLine>& store() {
+  static auto* lines = new std::vector<TimedLine>();
+  return *lines;
+}
+
+}  // namespace
+
+void Debug::drawLine(Vec3 from, Vec3 to, Color color, float durationSeconds) {
+  const double now = Engine::get().unscaledTime();
+  store().push_back({{from, to, color}, durationSeconds > 0 ? now + durationSeconds : now});
+}
+
+void Debug::drawRay(Vec3 start, Vec3 direction, Color color, float durationSeconds) {
+  drawLine(start, start + direction, color, durationSeconds);
+}
+
+namespace debugdraw {
+
+void beginFrame() {
+  const double now = Engine::get().unscaledTime();
+  // A one-frame line was stamped with the previous frame's time.
+  std::erase_if(store(), [&](const TimedLine& l) { return l.expires < now; });
+}
+
+void clear() { store().clear(); }
+
+std::vector<DebugLine> lines() {
+  std::vector<DebugLine> out;
+  out.reserve(store().size());
+  for (const TimedLine& l : store()) out.push_back(l.line);
+  return out;
+}
+
+}  // namespace debugdraw
+}  // namespace s3d

@@ -1,0 +1,122 @@
+#include "engine/ui/UiSystem.h"
+
+#include "engine/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RaycastFilter.h"
+#include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+
+namespace s3d {
+namespace {
+
+void walk(GameObject& object, const std::function<void(GameObject&)>& visit) {
+  if (!object.activeInHierarchy() || object.isPendingDestroy()) return;
+  visit(object);
+  // Copy: a visit must not see the list change under it.
+  const auto children = object.transform().children();
+  for (Transform* child : children) walk(child->gameObject(), visit);
+}
+
+bool catchesHits(GameObject& object, Vec2 point) {
+  auto* rect = object.getComponent<RectTransform>();
+  if (!rect || !rect->screenRect().contains(point)) return false;
+  bool target = false;
+  for (auto* g : object.getComponents<Graphic>()) target = target || (g->enabled() && g->raycastTarget());
+  if (auto* field = object.getComponent<InputField>(); field && field->enabled()) target = true;
+  if (!target) return false;
+  for (const auto& c : object.components()) {
+    if (auto* filter = dynamic_cast<RaycastFilter*>(c.get())) {
+      if (!filter->IsRaycastLocationValid(point, nullptr)) return false;
+    }
+  }
+  return true;
+}
+
+template <class T>
+T* inSelfOrParents(GameObject* object) {
+  for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent()) {
+    if (auto* found = t->gameObject().getComponent<T>()) return found;
+    if (t->gameObject().getComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+UiSystem& UiSystem::instance() {
+  static UiSystem* system = [] {
+    auto* made = new UiSystem();
+    // After the pointer callbacks of the physics, so both see the same frame.
+    Engine::get().addSystem(made, 50);
+    return made;
+  }();
+  return *system;
+}
+
+void UiSystem::add(Canvas* canvas) { canvases_.push_back(canvas); }
+void UiSystem::remove(Canvas* canvas) { std::erase(canvases_, canvas); }
+
+void UiSystem::forEachElement(const std::function<void(GameObject&)>& visit) const {
+  std::vector<Canvas*> ordered = canvases_;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder() < b->sortOrder(); });
+  for (Canvas* c : ordered) {
+    if (c->enabled()) walk(c->gameObject(), visit);
+  }
+}
+
+GameObject* UiSystem::topmostTarget(Vec2 screenPoint) const {
+  GameObject* top = nullptr;
+  forEachElement([&](GameObject& o) {
+    if (catchesHits(o, screenPoint)) top = &o;
+  });
+  return top;
+}
+
+bool UiSystem::clickAt(Vec2 screenPoint) {
+  auto* button = inSelfOrParents<Button>(topmostTarget(screenPoint));
+  if (!button || !button->interactable() || !button->enabled()) return false;
+  button->click();
+  return true;
+}
+
+void UiSystem::afterInput() {
+  const Vec2 pointer = Input::mousePosition();
+  if (Input::getButtonDown("Fire1")) {
+    GameObject* top = topmostTarget(pointer);
+    pressed_ = inSelfOrParents<Button>(top);
+    InputField* field = inSelfOrParents<InputField>(top);
+    if (InputField* old = focused_.get(); old && old != field) old->setFocused(false);
+    focused_ = field && field->interactable() ? field : nullptr;
+    if (InputField* now = focused_.get()) now->setFocused(true);
+  }
+  if (Input::getButtonUp("Fire1")) {
+    Button* pressed = pressed_.get();
+    pressed_ = nullptr;
+    Button* released = inSelfOrParents<Button>(topmostTarget(pointer));
+    if (pressed && pressed == released && pressed->interactable() && pressed->enabled()) pressed->click();
+  }
+  if (InputField* field = focused_.get()) {
+    if (!field->gameObject().activeInHierarchy()) {
+      field->setFocused(false);
+      focused_ = nullptr;
+    } else {
+      if (!Input::inputString().empty()) field->type(Input::inputString());
+      if (Input::getKeyDown(Key::Backspace)) field->backspace();
+    }
+  }
+}
+
+void UiSystem::reset() {
+  canvases_.clear();
+  pressed_ = nullptr;
+  focused_ = nullptr;
+}
+
+}  // namespace s3d

@@ -1,0 +1,45 @@
+// The user-interface event system: after the frame's input it finds the
+// topmost element under the pointer; a press and a release over the same
+// button click it; a press on a text field gives it the keyboard focus.
+// It also walks the canvases in draw order for the renderer.
+#pragma once
+
+#include "engine/core/EngineSystem.h"
+#include "platform/core/Ref.h"
+#include "platform/math/Types.h"
+
+#include <functional>
+#include <vector>
+
+namespace s3d {
+
+class Button;
+class Canvas;
+class GameObject;
+class InputField;
+
+class UiSystem final : public EngineSystem {
+ public:
+  static UiSystem& instance();
+
+  void add(Canvas* canvas);
+  void remove(Canvas* canvas);
+
+  // Every active element under the canvases, in draw order (later on top).
+  void forEachElement(const std::function<void(GameObject&)>& visit) const;
+  GameObject* topmostTarget(Vec2 screenPoint) const;
+
+  // Clicks the topmost button under the point, as a press and release
+  // there would (tests and scripted input use it). False if none was hit.
+  bool clickAt(Vec2 screenPoint);
+
+  void afterInput() override;
+  void reset() override;
+
+ private:
+  std::vector<Canvas*> canvases_;
+  Ref<Button> pressed_;
+  Ref<InputField> focused_;
+};
+
+}  // namespace s3d

@@ -1,0 +1,50 @@
+// Scenes: each is built by a registered builder function that creates its
+// objects. Loads happen at the end of the frame in which they are asked
+// for: every object that does not survive loads is destroyed, the builder
+// runs, then the new objects are woken in creation order.
+#pragma once
+
+#include "platform/math/Types.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace s3d {
+
+class GameObject;
+class Transform;
+
+using SceneBuilder = std::function<void()>;
+
+// A template from which objects are created at run time: it fills a fresh
+// object (components, children). The object is woken after it has run.
+using Template = std::function<void(GameObject&)>;
+
+class SceneManager {
+ public:
+  static void registerScene(std::string name, SceneBuilder builder);
+  static bool isRegistered(std::string_view name);
+  // The table of build indices: entry i is the name of build index i.
+  static void setBuildIndexTable(std::vector<std::string> names);
+  static int buildIndexOf(std::string_view name);  // -1 when absent
+  static std::string nameOf(int buildIndex);       // "" when absent
+
+  // Asks for a load at the end of this frame; the last request of a frame
+  // wins. Unknown names and indices are logged and refused.
+  static bool loadScene(std::string_view name);
+  static bool loadScene(int buildIndex);
+  static bool loadPending();
+
+  static std::string activeSceneName();
+  static int activeSceneBuildIndex();
+  // Counts every load since the start, so callers can tell a reload apart.
+  static int loadCount();
+};
+
+// Creates an object from a template at a world pose, optionally under a
+// parent. Outside a scene build it is woken at once.
+GameObject& instantiate(const Template& from, Vec3 position, Quat rotation, Transform* parent = nullptr);
+
+}  // namespace s3d

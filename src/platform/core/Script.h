@@ -1,0 +1,113 @@
+// A script: game behaviour attached to a scene object, driven by the engine
+// through the callbacks below (see engine/core/Engine.h for the frame
+// order). A script may name its own operations so that they can be
+// scheduled, bound to buttons, started as routines or called remotely by
+// name; an unknown name is logged, never a crash.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Value.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace s3d {
+
+struct Collision;
+class Collider;
+class Gui;
+
+class Script : public Component {
+ public:
+  explicit Script(GameObject& owner) : Component(owner) {}
+  ~Script() override;
+
+  // Enabled, on an object that is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+  void setEnabled(bool value) override;
+
+  // --- Operations by name -------------------------------------------------
+  void registerOperation(std::string name, std::function<void()> operation);
+  bool hasOperation(std::string_view name) const;
+  // Runs the named operation now; false (and a log line) when unknown.
+  bool callOperation(std::string_view name);
+  // Runs the named operation once after a delay in game seconds.
+  void invoke(std::string_view name, float delaySeconds);
+  void cancelInvoke(std::string_view name);
+  void cancelInvoke();
+  bool isInvoking(std::string_view name) const;
+
+  // --- Timed routines -----------------------------------------------------
+  RoutineId startRoutine(Routine routine);
+  // Starts a routine registered under a name, with its arguments.
+  bool startRoutine(std::string_view name, Values arguments = {});
+  void registerRoutine(std::string name, std::function<Routine(Values)> factory);
+  void stopRoutine(RoutineId id);
+  void stopAllRoutines();
+
+  // --- Remote calls -------------------------------------------------------
+  // Registers a method that the other device of a match may call by name.
+  // Arguments are checked against the method's parameter types on arrival.
+  template <class S, class... A>
+  void registerRemote(std::string name, void (S::*method)(A...)) {
+    static_assert(std::is_base_of_v<Script, S>, "remote methods belong to scripts");
+    static_assert((isValueType<std::decay_t<A>> && ...), "remote arguments are bool, int32, float or string");
+    S* self = static_cast<S*>(this);
+    addRemote(std::move(name), [self, method](const Values& args) {
+      return callWith<S, A...>(self, method, args, std::index_sequence_for<A...>{});
+    });
+  }
+  bool hasRemote(std::string_view name) const;
+  // Runs a remote call that has arrived; false (and a log line) when the
+  // name is unknown or the arguments do not fit.
+  bool callRemote(std::string_view name, const Values& arguments);
+
+ protected:
+  friend class Engine;
+  friend class PhysicsWorld;
+  friend class PointerEvents;
+  friend class GuiPass;
+
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void fixedUpdate() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  virtual void onCollisionEnter(const Collision& /*collision*/) {}
+  virtual void onTriggerEnter(Collider& /*other*/) {}
+  virtual void onPointerOver() {}
+  virtual void onPointerExit() {}
+  virtual void onPointerDrag() {}
+  virtual void onGui(Gui& /*gui*/) {}
+
+ private:
+  void addRemote(std::string name, std::function<bool(const Values&)> handler);
+
+  template <class S, class... A, std::size_t... I>
+  static bool callWith(S* self, void (S::*method)(A...), const Values& args, std::index_sequence<I...>) {
+    if (args.size() != sizeof...(A)) return false;
+    if (!(std::holds_alternative<std::decay_t<A>>(args[I]) && ...)) return false;
+    (self->*method)(std::get<std::decay_t<A>>(args[I])...);
+    return true;
+  }
+
+  // Lifecycle bookkeeping, kept by the engine.
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableCalled_ = false;
+
+  std::map<std::string, std::function<void()>, std::less<>> operations_;
+  std::map<std::string, std::function<Routine(Values)>, std::less<>> routines_;
+  std::map<std::string, std::function<bool(const Values&)>, std::less<>> remotes_;
+};
+
+}  // namespace s3d

@@ -1,0 +1,218 @@
+// The script lifecycle and the frame order.
+#include "engine/log/LogCapture.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Script.h"
+#include "platform/core/Time.h"
+#include "support/EngineTest.h"
+
+#include <string>
+#include <vector>
+
+namespace s3d {
+namespace {
+
+using testing::EngineTest;
+
+std::vector<std::string> journal;
+
+// Writes every callback it receives into the journal as "name:callback".
+class Recorder : public Script {
+ public:
+  explicit Recorder(GameObject& owner) : Script(owner) {
+    registerOperation("scheduled", [this] { note("scheduled"); });
+  }
+  void awake() override { note("awake"); }
+  void onEnable() override { note("onEnable"); }
+  void start() override { note("start"); }
+  void update() override { note("update"); }
+  void lateUpdate() override { note("lateUpdate"); }
+  void fixedUpdate() override {
+    if (noteFixedSteps) note("fixedUpdate");
+  }
+  void onDisable() override { note("onDisable"); }
+  void onDestroy() override { note("onDestroy"); }
+  void note(const std::string& what) { journal.push_back(gameObject().name() + ":" + what); }
+  // Fixed steps depend on how frame times add up; only the frame-order
+  // test wants them in the journal.
+  static inline bool noteFixedSteps = false;
+};
+
+class LifecycleTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    journal.clear();
+    Recorder::noteFixedSteps = false;
+  }
+  std::vector<std::string> take() { return std::exchange(journal, {}); }
+};
+
+TEST_F(LifecycleTest, AddingToAnActiveObjectWakesAndEnablesAtOnceThenStartsBeforeTheFirstUpdate) {
+  Recorder::noteFixedSteps = true;
+  GameObject& a = createObject("a");
+  a.addComponent<Recorder>();
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:awake", "a:onEnable"}));
+  // 0.02 s frames: exactly one fixed step per frame.
+  run.setFrameTime(0.02f);
+  run.frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:start", "a:fixedUpdate", "a:update", "a:lateUpdate"}));
+}
+
+TEST_F(LifecycleTest, ScheduledCallsAndRoutinesRunAfterUpdateAndBeforeLateUpdate) {
+  GameObject& a = createObject("a");
+  auto& r = a.addComponent<Recorder>();
+  run.frames(1);
+  take();
+  r.invoke("scheduled", 0);
+  r.startRoutine([](Recorder* self) -> Routine {
+    co_await NextFrame{};
+    self->note("routine");
+  }(&r));
+  run.frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:update", "a:scheduled", "a:routine", "a:lateUpdate"}));
+}
+
+// Makes a new object with a Recorder during its own update.
+class Spawner : public Script {
+ public:
+  using Script::Script;
+  void update() override {
+    if (!spawned) {
+      spawned = true;
+      createObject("child").addComponent<Recorder>();
+    }
+  }
+  bool spawned = false;
+};
+
+TEST_F(LifecycleTest, AnObjectMadeDuringUpdateStartsBeforeItsFirstUpdateInTheNextFrame) {
+  createObject("spawner").addComponent<Spawner>();
+  run.frames(1);
+  // Awake at creation; nothing more until it has started.
+  EXPECT_EQ(take(), (std::vector<std::string>{"child:awake", "child:onEnable"}));
+  run.frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"child:start", "child:update", "child:lateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameAndEmptiesReferences) {
+  GameObject& a = createObject("a");
+  auto& r = a.addComponent<Recorder>();
+  GameObject& child = createObject("kid", &a.transform());
+  child.addComponent<Recorder>();
+  Ref<Recorder> ref(r);
+  Ref<GameObject> childRef(child);
+  run.frames(1);
+  take();
+  destroy(a);
+  EXPECT_TRUE(ref) << "the object lives until the frame ends";
+  run.frames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(childRef) << "children go with their parent";
+  // No update for an object marked for destruction; every onDisable, then every onDestroy.
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:onDisable", "kid:onDisable", "a:onDestroy", "kid:onDestroy"}));
+  EXPECT_EQ(GameObject::find("a"), nullptr);
+}
+
+TEST_F(LifecycleTest, DeactivatingDisablesTheSubtreeAndReactivatingEnablesWithoutASecondAwake) {
+  GameObject& parent = createObject("p");
+  GameObject& child = createObject("c", &parent.transform());
+  child.addComponent<Recorder>();
+  run.frames(1);
+  take();
+  parent.setActive(false);
+  EXPECT_FALSE(child.activeInHierarchy());
+  run.frames(1);
+  parent.setActive(true);
+  run.frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"c:onDisable", "c:onEnable", "c:update", "c:lateUpdate"}));
+}
+
+TEST_F(LifecycleTest, AScriptOnAnInactiveObjectWakesWhenTheObjectIsFirstActivated) {
+  GameObject& a = createObject("a");
+  a.setActive(false);
+  a.addComponent<Recorder>();
+  run.frames(2);
+  EXPECT_TRUE(take().empty());
+  a.setActive(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:awake", "a:onEnable"}));
+}
+
+TEST_F(LifecycleTest, ADisabledScriptGetsNoUpdateAndStartsWhenEnabled) {
+  GameObject& a = createObject("a");
+  auto& r = a.addComponent<Recorder>();
+  r.setEnabled(false);
+  take();
+  run.frames(2);
+  EXPECT_TRUE(take().empty());
+  r.setEnabled(true);
+  run.frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:onEnable", "a:start", "a:update", "a:lateUpdate"}));
+}
+
+// A scene object whose field is set by the scene builder after it is added.
+class NeedsField : public Script {
+ public:
+  using Script::Script;
+  void awake() override { seenInAwake = field; }
+  int field = 0;
+  int seenInAwake = -1;
+};
+
+TEST_F(LifecycleTest, SceneLoadsHappenAtTheEndOfTheFrameKeepSurvivorsAndWakeAfterTheBuild) {
+  Ref<NeedsField> built;
+  SceneManager::registerScene("first", [] { createObject("first-object"); });
+  SceneManager::registerScene("second", [&] {
+    auto& s = createObject("second-object").addComponent<NeedsField>();
+    s.field = 7;  // set after addComponent, as a scene's settings are
+    built = s;
+  });
+  ASSERT_TRUE(SceneManager::loadScene("first"));
+  run.frames(1);
+  GameObject& survivor = createObject("survivor");
+  dontDestroyOnLoad(survivor);
+  GameObject& child = createObject("survivor-child", &survivor.transform());
+  Ref<GameObject> childRef(child);
+
+  ASSERT_TRUE(SceneManager::loadScene("second"));
+  EXPECT_NE(GameObject::find("first-object"), nullptr) << "nothing changes before the frame ends";
+  run.frames(1);
+  EXPECT_EQ(SceneManager::activeSceneName(), "second");
+  EXPECT_EQ(GameObject::find("first-object"), nullptr);
+  EXPECT_NE(GameObject::find("survivor"), nullptr);
+  EXPECT_TRUE(childRef) << "a survivor's children survive with it";
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->seenInAwake, 7) << "awake must run after the builder has set the fields";
+}
+
+TEST_F(LifecycleTest, UnknownScenesAndBuildIndicesAreRefusedWithALogLine) {
+  log::LogCapture capture;
+  SceneManager::setBuildIndexTable({"zero"});
+  EXPECT_FALSE(SceneManager::loadScene("nowhere"));
+  EXPECT_FALSE(SceneManager::loadScene(5));
+  EXPECT_FALSE(SceneManager::loadPending());
+  EXPECT_TRUE(capture.contains("nowhere"));
+  EXPECT_TRUE(capture.contains("build index 5"));
+}
+
+// Destroys its own object in awake, as a second copy of a singleton does.
+class SelfDestroying : public Script {
+ public:
+  using Script::Script;
+  void awake() override { destroy(gameObject()); }
+  void start() override { started = true; }
+  static inline bool started = false;
+};
+
+TEST_F(LifecycleTest, AnObjectDestroyedWhileItsSceneWakesIsGoneBeforeTheNextFrameStarts) {
+  SceneManager::registerScene("dup", [] { createObject("dup").addComponent<SelfDestroying>(); });
+  SceneManager::loadScene("dup");
+  run.frames(1);
+  EXPECT_EQ(GameObject::find("dup"), nullptr);
+  run.frames(1);
+  EXPECT_FALSE(SelfDestroying::started);
+}
+
+}  // namespace
+}  // namespace s3d
