@@ -112,3 +112,29 @@ TEST(StaticEvent, SubscribersFromManyThreadsAtOnceAreAllKept) {
 
 }  // namespace
 }  // namespace s3d
+
+#include "platform/core/MainThread.h"
+
+namespace s3d {
+namespace {
+
+class MainThreadTest : public EngineTest {};
+
+TEST_F(MainThreadTest, WorkPostedFromAnotherThreadRunsOnTheMainThreadAtTheNextFrame) {
+  std::atomic<int> ranOnMain{0};
+  std::atomic<int> ranElsewhere{0};
+  std::thread worker([&] {
+    EXPECT_FALSE(MainThread::isCurrent());
+    for (int i = 0; i < 10; ++i) {
+      MainThread::post([&] { (MainThread::isCurrent() ? ranOnMain : ranElsewhere)++; });
+    }
+  });
+  worker.join();
+  EXPECT_EQ(ranOnMain, 0) << "nothing runs before the frame";
+  run.frames(1);
+  EXPECT_EQ(ranOnMain, 10);
+  EXPECT_EQ(ranElsewhere, 0);
+}
+
+}  // namespace
+}  // namespace s3d

@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include "engine/debug/DebugDrawState.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/GuiPass.h"
 #include "platform/log/Log.h"
@@ -19,7 +20,11 @@ constexpr double kTimeSlack = 1e-6;
 
 Engine& Engine::get() {
   // Never destroyed: the game's static references may be read at exit.
-  static Engine* instance = new Engine();
+  static Engine* instance = [] {
+    // The thread that first reaches the engine is the one that runs frames.
+    mainthread::adoptCurrentThread();
+    return new Engine();
+  }();
   return *instance;
 }
 
@@ -38,8 +43,10 @@ void Engine::frame(float unscaledDelta) {
   time_ += deltaTime_;
   debugdraw::beginFrame();
 
-  // 2. Input.
+  // 2. Input, then the work other threads handed to this one (service
+  // events, network messages), so that it all arrives between frames.
   input::beginFrame();
+  mainthread::runPosted();
 
   // 3. Pending starts.
   runPendingStarts();
@@ -620,6 +627,7 @@ void Engine::reset() {
   screenWidth_ = 1280;
   screenHeight_ = 720;
   input::reset();
+  mainthread::clear();
   debugdraw::clear();
   for (auto& [priority, system] : systems_) system->reset();
 }

@@ -5,6 +5,8 @@
 //   1. Time: the frame counter grows; game time advances by the frame time
 //      times the time scale. Last frame's development lines are cleared.
 //   2. Input: the queued input events become this frame's input state.
+//      Then the work posted to the main thread by other threads (service
+//      events, network messages) runs, so it arrives between frames.
 //   3. Pending starts: every enabled script that has not started yet.
 //   4. After-input systems: pointer over/exit/drag from a ray through the
 //      pointer, then the user-interface event system (button releases).
