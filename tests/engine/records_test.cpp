@@ -1,5 +1,5 @@
-// Records to and from JSON (the cloud records, spec Part 5.3) and XML (the
-// local save document, Part 5.4).
+// Records to and from JSON (the cloud records) and XML (the local save
+// document).
 #include "platform/records/Json.h"
 #include "platform/records/Record.h"
 #include "platform/records/Xml.h"

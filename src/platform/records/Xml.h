@@ -1,6 +1,6 @@
 // Records (Record.h) to and from the XML document that a .NET-style
-// XmlSerializer writes for a plain record, the form of the local save (spec
-// Part 5.4). For  struct GameData { bool volumeOn = true; bool isFeedBackDone = false; };
+// XmlSerializer writes for a plain record, the form of the local save.
+// For  struct GameData { bool volumeOn = true; bool isFeedBackDone = false; };
 // toXml writes, with "\n" line breaks (the phone runtime's new line):
 //
 //   <?xml version="1.0" encoding="utf-16"?>
