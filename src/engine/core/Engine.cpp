@@ -52,7 +52,7 @@ void Engine::frame(float unscaledDelta) {
   runPendingStarts();
 
   // 4. Pointer callbacks and the user-interface event system.
-  for (auto& [priority, system] : systems_) system->afterInput();
+  for (auto& [priority, system] : systemsSnapshot()) system->afterInput();
 
   // 5. Fixed steps.
   runFixedSteps();
@@ -68,7 +68,7 @@ void Engine::frame(float unscaledDelta) {
   runRoutines();
 
   // 8. Animation.
-  for (auto& [priority, system] : systems_) system->afterUpdate(deltaTime_);
+  for (auto& [priority, system] : systemsSnapshot()) system->afterUpdate(deltaTime_);
 
   // 9. lateUpdate and the GUI pass.
   forEachLiveScript([](Script& s) {
@@ -77,7 +77,7 @@ void Engine::frame(float unscaledDelta) {
   guiPass();
 
   // 10. Audio.
-  for (auto& [priority, system] : systems_) system->endOfFrame(unscaledDeltaTime_);
+  for (auto& [priority, system] : systemsSnapshot()) system->endOfFrame(unscaledDeltaTime_);
 
   // 11. Destroys, then a scene load.
   flushDestroys();
@@ -102,13 +102,19 @@ void Engine::runFixedSteps() {
     forEachLiveScript([](Script& s) {
       if (s.started_ && s.isActiveAndEnabled()) s.fixedUpdate();
     });
-    for (auto& [priority, system] : systems_) system->fixedStep(kFixedStep);
+    for (auto& [priority, system] : systemsSnapshot()) system->fixedStep(kFixedStep);
     inFixedStep_ = false;
   }
   if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 }
 
 void Engine::guiPass() { GuiPass::run(*this); }
+
+std::vector<std::pair<int, EngineSystem*>> Engine::systemsSnapshot() const {
+  // A system first used inside another's pass (a callback that makes the
+  // first animator) registers while the list is walked: walk a copy.
+  return systems_;
+}
 
 bool Engine::isLive(const Script& s) const {
   return !s.destroyRequested_ && !s.gameObject().isPendingDestroy();
@@ -629,7 +635,7 @@ void Engine::reset() {
   input::reset();
   mainthread::clear();
   debugdraw::clear();
-  for (auto& [priority, system] : systems_) system->reset();
+  for (auto& [priority, system] : systemsSnapshot()) system->reset();
 }
 
 }  // namespace s3d

@@ -149,6 +149,7 @@ class Engine {
   };
 
   bool isLive(const Script& s) const;
+  std::vector<std::pair<int, EngineSystem*>> systemsSnapshot() const;
   void runPendingStarts();
   void runFixedSteps();
   void runInvokes();
