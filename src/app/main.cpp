@@ -2,16 +2,56 @@
 // the first scene and runs frames — headless at a fixed frame time, or in
 // the window once the desktop front end is built.
 #include "app/CommandLine.h"
+#include "backends/EmbeddedServices.h"
+#include "board/Autoplay.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessRunner.h"
+#include "engine/storage/DataDir.h"
+#include "engine/storage/SettingsStore.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/log/Log.h"
+#include "platform/math/Random.h"
 #include "scenes/SceneTable.h"
+#include "services/ServiceSettings.h"
+#include "services/ServiceSetup.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+// Whole games against the computer, headless; the exit code tells whether
+// every game reached its end.
+int runAutoplay(const app::Options& options) {
+  // Per-move diagnostics would drown the summary; ask for them explicitly.
+  if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+  autoplay::Options play;
+  play.games = options.games;
+  play.seed = options.seedGiven
+                  ? options.seed
+                  : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const autoplay::Report report = autoplay::run(play);
+  std::printf("%s\n", autoplay::summaryLine(report).c_str());
+  int exitCode = report.stalled > 0 ? 1 : 0;
+  if (!options.report.empty()) {
+    std::string error;
+    if (autoplay::writeReport(report, options.report, error)) {
+      std::printf("snakes3d: report written to %s\n", options.report.c_str());
+    } else {
+      std::fprintf(stderr, "snakes3d: %s\n", error.c_str());
+      exitCode = exitCode != 0 ? exitCode : 3;
+    }
+  }
+  if (report.stalled > 0) std::fprintf(stderr, "snakes3d: %d of %d games stalled\n", report.stalled, report.games);
+  return exitCode;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   app::Options options;
@@ -19,6 +59,8 @@ int main(int argc, char** argv) {
   s3d::log::setThreshold(options.logLevel);
 
   scenes::registerAll();
+  if (options.autoplay) return runAutoplay(options);
+  if (options.seedGiven) s3d::Random::seed(options.seed);
   const std::string scene = options.scene.empty() ? scenes::firstScene() : options.scene;
   if (!s3d::SceneManager::isRegistered(scene)) {
     std::fprintf(stderr, "snakes3d: there is no scene named \"%s\"\n", scene.c_str());
@@ -29,6 +71,16 @@ int main(int argc, char** argv) {
     s3d::log::info("the window is not built yet; running headless instead");
     options.headless = true;
   }
+  // The per-device folder (stored settings, local records) and the embedded
+  // outside services, chosen from the settings before the first scene.
+  const std::optional<std::filesystem::path> dataDir = s3d::storage::prepareDataDir(
+      options.dataDir.empty() ? std::nullopt : std::optional<std::string_view>(options.dataDir));
+  if (dataDir) s3d::storage::openStoredSettings(*dataDir);
+  ServiceSettings& serviceSettings = ServiceSettings::current();
+  if (!options.databaseUrl.empty()) serviceSettings.cloudDBURL = options.databaseUrl;
+  s3d::EmbeddedServices services(
+      embeddedServicesConfig(serviceSettings, dataDir.value_or(std::filesystem::path()), options.headless));
+
   if (options.frames < 0 && options.seconds < 0) {
     // Headless with no limit: a short run that shows the engine working.
     options.seconds = 3;

@@ -1,7 +1,10 @@
 #include "scenes/SceneTable.h"
 
 #include "platform/core/Scene.h"
+#include "scenes/BoardScene.h"
+#include "scenes/BootScene.h"
 #include "scenes/DemoScene.h"
+#include "scenes/ServiceTestScene.h"
 
 namespace scenes {
 
@@ -21,6 +24,9 @@ const std::vector<std::string>& buildIndexTable() {
 void registerAll() {
   s3d::SceneManager::setBuildIndexTable(buildIndexTable());
   registerDemoScene();
+  registerBootScene();
+  registerServiceTestScene();
+  registerBoardScene();
 }
 
 std::string firstScene() {

@@ -158,6 +158,22 @@ TEST_F(TimeTest, ARoutineThatDeactivatesItsOwnObjectEndsCleanly) {
   EXPECT_EQ(Engine::get().routineCount(), 0u);
 }
 
+TEST_F(TimeTest, AConditionThatHoldsACopyOfItsStateKeepsItIntact) {
+  // The condition owns a string; the routine must see it whole every frame.
+  std::string seen;
+  counter->startRoutine([](Counter* c, std::string* seen) -> Routine {
+    auto longEnough = [text = std::string(64, 'x'), seen] {
+      *seen = text;
+      return seen->size() == 64;
+    };
+    co_await WaitUntil{longEnough};
+    ++c->waited;
+  }(counter, &seen));
+  run.frames(2);
+  EXPECT_EQ(counter->waited, 1);
+  EXPECT_EQ(seen, std::string(64, 'x'));
+}
+
 TEST_F(TimeTest, WaitUntilIsTestedOncePerFrame) {
   int checks = 0;
   bool ready = false;

@@ -25,9 +25,23 @@ std::suspend_always Routine::promise_type::await_transform(NextFrame) {
   return {};
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitUntil w) {
+namespace detail {
+namespace {
+// Routines run on the main thread only; a condition lives here from its
+// WaitUntil's construction to the await that follows it.
+std::function<bool()>& stash() {
+  static auto* condition = new std::function<bool()>();
+  return *condition;
+}
+}  // namespace
+
+void stashCondition(std::function<bool()> condition) { stash() = std::move(condition); }
+std::function<bool()> takeStashedCondition() { return std::exchange(stash(), nullptr); }
+}  // namespace detail
+
+std::suspend_always Routine::promise_type::await_transform(WaitUntil) {
   wait = WaitKind::Until;
-  condition = std::move(w.condition);
+  condition = detail::takeStashedCondition();
   suspendedFrame = Engine::get().frameCount();
   return {};
 }

@@ -14,16 +14,34 @@
 
 #include <coroutine>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace s3d {
 
+// The awaitables are trivially destructible on purpose: g++ 12 destroys a
+// temporary in a co_await operand twice, which is harmless only for such
+// types. WaitUntil therefore hands its condition to the routine at once.
 struct WaitForSeconds {
   float seconds;
 };
 struct NextFrame {};
+
+namespace detail {
+void stashCondition(std::function<bool()> condition);
+std::function<bool()> takeStashedCondition();
+}  // namespace detail
+
 struct WaitUntil {
-  std::function<bool()> condition;
+  // A condition written inside the co_await may capture only pointers and
+  // references ([this], [&]); one that captures values by copy must be a
+  // named lambda, passed by name.
+  template <class F>
+  explicit WaitUntil(F&& condition) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                  "a temporary condition must capture only pointers or references; name the lambda first");
+    detail::stashCondition(std::function<bool()>(std::forward<F>(condition)));
+  }
 };
 
 class Routine {
@@ -47,7 +65,7 @@ class Routine {
 
     std::suspend_always await_transform(WaitForSeconds w);
     std::suspend_always await_transform(NextFrame);
-    std::suspend_always await_transform(WaitUntil w);
+    std::suspend_always await_transform(WaitUntil);
   };
 
   Routine() = default;

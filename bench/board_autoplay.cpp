@@ -1,0 +1,78 @@
+// Headless speed of the board scene: whole games against the computer with
+// simulated taps, as the autoplay plays them, on one core.
+//   wall time per iteration       = wall time of one whole game
+//   game_s_per_wall_s             = game seconds simulated per wall second
+// and the cost of one frame of the board while nothing moves and while a
+// token walks.
+#include "board/Autoplay.h"
+#include "board/PlayerMovement.h"
+#include "engine/core/Engine.h"
+#include "engine/core/HeadlessRunner.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/log/Log.h"
+#include "scenes/SceneTable.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_WholeGame(benchmark::State& state) {
+  s3d::log::setThreshold(s3d::log::Level::Error);
+  scenes::registerAll();
+  double gameSeconds = 0;
+  double throws = 0;
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    autoplay::Options options;
+    options.seed = seed++;
+    const autoplay::Report report = autoplay::run(options);
+    if (report.stalled != 0) state.SkipWithError("a game stalled");
+    gameSeconds += report.gameSeconds;
+    throws += report.throws;
+  }
+  state.counters["game_s_per_wall_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+  state.counters["game_s_per_game"] = benchmark::Counter(gameSeconds, benchmark::Counter::kAvgIterations);
+  state.counters["throws_per_game"] = benchmark::Counter(throws, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void loadBoard() {
+  s3d::log::setThreshold(s3d::log::Level::Error);
+  s3d::Engine::get().reset();
+  scenes::registerAll();
+  s3d::SceneManager::loadScene("boardGame");
+  s3d::HeadlessRunner run;
+  run.frames(300);  // the die has fallen and gone to sleep
+}
+
+void BM_BoardFrameAtRest(benchmark::State& state) {
+  loadBoard();
+  s3d::HeadlessRunner run;
+  for (auto _ : state) run.frames(1);
+}
+BENCHMARK(BM_BoardFrameAtRest)->Unit(benchmark::kMicrosecond);
+
+void BM_BoardFrameWhileATokenWalks(benchmark::State& state) {
+  loadBoard();
+  s3d::HeadlessRunner run;
+  auto* token = s3d::GameObject::find("Spider")->getComponent<PlayerMovement>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    token->debugXYMove(0, 1, 0, 6);
+    token->moveMySteps(6);
+    state.ResumeTiming();
+    run.frames(60 * 7);  // the wait and six boxes of walk
+    state.PauseTiming();
+    run.frames(60 * 3);  // the rest and the hand-back
+    state.ResumeTiming();
+  }
+  // Seconds per frame (printed with an SI prefix: 4u is 4 microseconds).
+  state.counters["s_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 60 * 7,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BoardFrameWhileATokenWalks)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,83 @@
+#include "backends/analytics/FileAnalytics.h"
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "platform/log/Log.h"
+
+namespace s3d {
+namespace {
+
+std::string utcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  return fmt::format("{}.{:03}Z", text, millis);
+}
+
+void append(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+  std::error_code ignored;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+  std::ofstream out(file, std::ios::app | std::ios::binary);
+  for (const std::string& line : lines) out << line << '\n';
+  out.flush();
+  if (!out) log::warn("analytics: {} event(s) could not be written to {}", lines.size(), file.string());
+}
+
+}  // namespace
+
+FileAnalytics::FileAnalytics(FileAnalyticsConfig config)
+    : config_(std::move(config)), worker_("analytics", config_.worker) {}
+
+FileAnalytics::~FileAnalytics() {
+  flush();
+  worker_.drain();
+}
+
+bool FileAnalytics::logEvent(const std::string& name, const std::map<std::string, std::string>& parameters) {
+  if (name.empty()) {
+    log::warn("analytics: an event without a name was dropped");
+    return false;
+  }
+  nlohmann::ordered_json event;
+  event["time"] = utcNow();
+  event["name"] = name;
+  event["params"] = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : parameters) event["params"][key] = value;
+  // Text that is not UTF-8 is replaced rather than refused: the event counts.
+  std::string line = event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::lock_guard lock(mutex_);
+  lines_.push_back(std::move(line));
+  return true;
+}
+
+void FileAnalytics::flush() {
+  std::vector<std::string> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(lines_);
+    if (batch.empty()) return;
+    if (config_.file.empty()) {
+      if (!warnedNoFile_) log::info("analytics: no events file; flushed events are dropped");
+      warnedNoFile_ = true;
+      return;
+    }
+  }
+  worker_.run([file = config_.file, batch = std::move(batch)] { append(file, batch); });
+}
+
+std::size_t FileAnalytics::queued() const {
+  std::lock_guard lock(mutex_);
+  return lines_.size();
+}
+
+void FileAnalytics::drain() { worker_.drain(); }
+
+}  // namespace s3d

@@ -1,0 +1,50 @@
+// Our own analytics service: custom events are queued in memory and, when
+// flushed, appended to a file as JSON lines, one event a line:
+//   {"time":"2025-01-31T12:00:00.123Z","name":"PLAYER_SELECTION","params":{"PlayerChar":"bird"}}
+// The appending runs on the service's worker thread. Events still queued
+// when the service goes away are written then, so none is lost.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backends/ServiceWorker.h"
+#include "platform/services/Analytics.h"
+
+namespace s3d {
+
+struct FileAnalyticsConfig {
+  // The events file; empty keeps events in memory only (they are dropped
+  // at a flush, with one log line).
+  std::filesystem::path file;
+  WorkerMode worker = WorkerMode::Thread;
+};
+
+namespace analyticsfile {
+inline constexpr const char* kFileName = "analytics.jsonl";
+}
+
+class FileAnalytics final : public Analytics {
+ public:
+  explicit FileAnalytics(FileAnalyticsConfig config);
+  ~FileAnalytics() override;
+
+  bool logEvent(const std::string& name, const std::map<std::string, std::string>& parameters) override;
+  void flush() override;
+
+  std::size_t queued() const;
+  // Waits until every flush asked for has reached the file (tests).
+  void drain();
+
+ private:
+  FileAnalyticsConfig config_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  bool warnedNoFile_ = false;
+  // Last: destroyed first, so pending appends finish while the rest lives.
+  ServiceWorker worker_;
+};
+
+}  // namespace s3d

@@ -1,0 +1,26 @@
+// Where the cloud database lives, from its address: "sqlite:PATH" or a
+// "file:" URI names an SQLite file (a relative path is taken inside the data
+// folder; "sqlite::memory:" keeps the tree in memory for the run); an empty
+// address takes the default file in the data folder. Anything else (an
+// http address, say) is refused: a server comes later.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace s3d::cloud {
+
+inline constexpr const char* kDefaultDatabaseFile = "cloud-records.db";
+
+struct DatabaseLocation {
+  bool usable = false;
+  bool inMemory = false;
+  std::filesystem::path file;
+  std::string error;     // why the address was refused
+  std::string describe;  // for log lines
+};
+
+DatabaseLocation resolveDatabaseUrl(std::string_view url, const std::filesystem::path& dataDir);
+
+}  // namespace s3d::cloud

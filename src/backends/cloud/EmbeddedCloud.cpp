@@ -1,0 +1,242 @@
+#include "backends/cloud/EmbeddedCloud.h"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+#include "backends/cloud/KeyPath.h"
+#include "engine/storage/Sqlite.h"
+#include "platform/core/MainThread.h"
+#include "platform/log/Log.h"
+
+namespace s3d {
+
+using Json = nlohmann::json;
+
+struct EmbeddedCloudDatabase::Store {
+  sqlite::Database db;
+  unsigned long long version = 0;
+  bool open = false;
+};
+
+namespace {
+
+std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The leaves of a value under a path; false when a member's name cannot be
+// a key.
+bool flatten(const Json& value, const std::string& path, std::vector<std::pair<std::string, std::string>>& leaves,
+             std::string& error) {
+  if (value.is_null()) return true;
+  if (!value.is_object()) {
+    leaves.emplace_back(path, dump(value));
+    return true;
+  }
+  for (const auto& [key, child] : value.items()) {
+    std::string why;
+    if (!cloud::isValidKey(key, &why)) {
+      error = fmt::format("the member '{}' cannot be a key: {}", cloud::printablePath(key), why);
+      return false;
+    }
+    if (!flatten(child, path + "/" + key, leaves, error)) return false;
+  }
+  return true;
+}
+
+// The file of the current address, opened on first use and again after the
+// address changed (worker).
+bool openStore(EmbeddedCloudDatabase::Store& store, const cloud::DatabaseLocation& location,
+               unsigned long long version) {
+  if (store.open && store.version == version) return true;
+  store.db.close();
+  store.version = version;
+  if (!location.inMemory && location.file.has_parent_path()) {
+    std::error_code ignored;  // a folder that cannot be made shows as a failed open
+    std::filesystem::create_directories(location.file.parent_path(), ignored);
+  }
+  store.open =
+      store.db.open(location.inMemory ? std::filesystem::path(":memory:") : location.file) &&
+      store.db.exec("CREATE TABLE IF NOT EXISTS nodes(path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID");
+  return store.open;
+}
+
+// Rows under a path: [path + "/", path + "0"), since "0" follows "/".
+constexpr const char* kBelow = "path > ?1 || '/' AND path < ?1 || '0'";
+
+}  // namespace
+
+EmbeddedCloudDatabase::EmbeddedCloudDatabase(std::filesystem::path dataDir, WorkerMode mode)
+    : dataDir_(std::move(dataDir)), store_(std::make_unique<Store>()), worker_("cloud database", mode) {
+  location_ = cloud::resolveDatabaseUrl("", dataDir_);
+}
+
+EmbeddedCloudDatabase::~EmbeddedCloudDatabase() { worker_.drain(); }
+
+bool EmbeddedCloudDatabase::setLocation(const std::string& url) {
+  std::lock_guard lock(mutex_);
+  // The same address again (start-up, then the application): nothing to do.
+  if (locationVersion_ > 0 && url == url_) return location_.usable;
+  cloud::DatabaseLocation next = cloud::resolveDatabaseUrl(url, dataDir_);
+  if (next.usable) {
+    log::info("cloud database: at {}", next.describe);
+  } else {
+    log::error("cloud database: {}; its requests will fail", next.error);
+  }
+  url_ = url;
+  location_ = std::move(next);
+  ++locationVersion_;
+  return location_.usable;
+}
+
+std::string EmbeddedCloudDatabase::describe() const {
+  std::lock_guard lock(mutex_);
+  return location_.describe;
+}
+
+void EmbeddedCloudDatabase::drain() { worker_.drain(); }
+
+PendingDone EmbeddedCloudDatabase::setRawJsonValue(const std::string& path, std::string json) {
+  std::string why;
+  if (!cloud::validateKeyPath(path, nullptr, &why)) {
+    log::warn("cloud database: write refused for the key path '{}': {}", cloud::printablePath(path), why);
+    return PendingDone::failed("invalid key path: " + why);
+  }
+  PendingDone result;
+  cloud::DatabaseLocation location;
+  unsigned long long version = 0;
+  {
+    std::lock_guard lock(mutex_);
+    location = location_;
+    version = locationVersion_;
+  }
+  Store* store = store_.get();
+  worker_.run([store, location = std::move(location), version, path, json = std::move(json), result] {
+    auto fail = [&](std::string message) {
+      log::warn("cloud database: write to '{}' failed: {}", cloud::printablePath(path), message);
+      result.fail(std::move(message));
+    };
+    if (!location.usable) return fail(location.error);
+    if (!openStore(*store, location, version)) return fail("the database cannot be opened");
+    Json value = Json::parse(json, nullptr, false);
+    if (value.is_discarded()) return fail("the value is not JSON");
+    std::vector<std::pair<std::string, std::string>> leaves;
+    std::string error;
+    if (!flatten(value, path, leaves, error)) return fail(error);
+
+    sqlite::Database& db = store->db;
+    sqlite::Transaction transaction(db);
+    if (!transaction.active()) return fail("the database is busy");
+    auto removeNode = db.prepare(std::string("DELETE FROM nodes WHERE path = ?1 OR (") + kBelow + ")");
+    bool ok = removeNode.bindText(1, path) && removeNode.run();
+    // A leaf above the path turns into an object holding the new node.
+    for (std::size_t slash = path.find('/'); ok && slash != std::string::npos; slash = path.find('/', slash + 1)) {
+      auto removeLeaf = db.prepare("DELETE FROM nodes WHERE path = ?1");
+      ok = removeLeaf.bindText(1, std::string_view(path).substr(0, slash)) && removeLeaf.run();
+    }
+    auto insert = db.prepare("INSERT INTO nodes(path, value) VALUES(?1, ?2)");
+    for (const auto& [leafPath, leafValue] : leaves) {
+      if (!ok) break;
+      insert.reset();
+      ok = insert.bindText(1, leafPath) && insert.bindText(2, leafValue) && insert.run();
+    }
+    if (!ok || !transaction.commit()) return fail("the database refused the write: " + db.lastError());
+    result.complete({});
+  });
+  return result;
+}
+
+Pending<DataSnapshot> EmbeddedCloudDatabase::getValue(const std::string& path) {
+  std::vector<std::string> segments;
+  std::string why;
+  if (!cloud::validateKeyPath(path, &segments, &why)) {
+    log::warn("cloud database: read refused for the key path '{}': {}", cloud::printablePath(path), why);
+    return Pending<DataSnapshot>::failed("invalid key path: " + why);
+  }
+  Pending<DataSnapshot> result;
+  cloud::DatabaseLocation location;
+  unsigned long long version = 0;
+  {
+    std::lock_guard lock(mutex_);
+    location = location_;
+    version = locationVersion_;
+  }
+  Store* store = store_.get();
+  worker_.run([store, location = std::move(location), version, path, key = segments.back(), result] {
+    auto fail = [&](std::string message) {
+      log::warn("cloud database: read of '{}' failed: {}", cloud::printablePath(path), message);
+      result.fail(std::move(message));
+    };
+    if (!location.usable) return fail(location.error);
+    if (!openStore(*store, location, version)) return fail("the database cannot be opened");
+    sqlite::Database& db = store->db;
+    DataSnapshot snapshot;
+    snapshot.key = key;
+    auto leaf = db.prepare("SELECT value FROM nodes WHERE path = ?1");
+    if (!leaf.bindText(1, path)) return fail("the database refused the read");
+    switch (leaf.step()) {
+      case sqlite::StepResult::Row:
+        snapshot.exists = true;
+        snapshot.rawJsonValue = leaf.columnText(0);
+        result.complete(std::move(snapshot));
+        return;
+      case sqlite::StepResult::Error:
+        return fail("the database refused the read: " + db.lastError());
+      case sqlite::StepResult::Done:
+        break;
+    }
+    auto below = db.prepare(std::string("SELECT path, value FROM nodes WHERE ") + kBelow + " ORDER BY path");
+    if (!below.bindText(1, path)) return fail("the database refused the read");
+    Json tree = Json::object();
+    for (;;) {
+      sqlite::StepResult step = below.step();
+      if (step == sqlite::StepResult::Done) break;
+      if (step == sqlite::StepResult::Error) return fail("the database refused the read: " + db.lastError());
+      const std::string full = below.columnText(0);
+      Json value = Json::parse(below.columnText(1), nullptr, false);
+      if (value.is_discarded()) return fail("a stored value at '" + cloud::printablePath(full) + "' is unreadable");
+      Json* node = &tree;
+      std::size_t start = path.size() + 1;
+      for (;;) {
+        const std::size_t slash = full.find('/', start);
+        const std::string member = full.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (slash == std::string::npos) {
+          (*node)[member] = std::move(value);
+          break;
+        }
+        Json& next = (*node)[member];
+        if (!next.is_object()) next = Json::object();
+        node = &next;
+        start = slash + 1;
+      }
+      snapshot.exists = true;
+    }
+    if (snapshot.exists) snapshot.rawJsonValue = dump(tree);
+    result.complete(std::move(snapshot));
+  });
+  return result;
+}
+
+EmbeddedCloud::EmbeddedCloud(EmbeddedCloudConfig config)
+    : config_(std::move(config)), database_(std::make_shared<EmbeddedCloudDatabase>(config_.dataDir, config_.worker)) {
+  database_->setLocation(config_.databaseUrl);
+}
+
+EmbeddedCloud::~EmbeddedCloud() = default;
+
+void EmbeddedCloud::checkDependencies(std::function<void(DependencyResult)> continuation) {
+  DependencyResult result;
+  result.faulted = config_.dependenciesMissing;
+  result.status = config_.dependenciesMissing ? "UnavailableMissing" : "Available";
+  // The check answers between frames, as the real libraries' check does.
+  MainThread::post([alive = std::weak_ptr<int>(alive_), continuation = std::move(continuation), result] {
+    if (alive.lock() && continuation) continuation(result);
+  });
+}
+
+std::shared_ptr<CloudDatabase> EmbeddedCloud::defaultDatabase() { return database_; }
+
+void EmbeddedCloud::setDatabaseUrl(const std::string& url) { database_->setLocation(url); }
+
+void EmbeddedCloud::drain() { database_->drain(); }
+
+}  // namespace s3d

@@ -1,0 +1,210 @@
+#include "board/Autoplay.h"
+
+#include "board/BoardEvents.h"
+#include "board/GameConfi.h"
+#include "dice/DieApplyFource.h"
+#include "engine/core/Engine.h"
+#include "engine/input/InputQueue.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/log/Log.h"
+#include "platform/math/Random.h"
+#include "platform/physics/Camera.h"
+#include "platform/ui/EventSystem.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+using namespace s3d;
+
+namespace autoplay {
+namespace {
+
+constexpr const char* kBoardScene = "boardGame";
+
+// Where the simulated player puts the pointer: over a random tile when the
+// camera shows it and no control lies on top of it, else the middle of the
+// screen (which the camera always turns toward the board).
+Vec2 pointerOverBoard() {
+  const Vec2 middle(static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2);
+  Camera* camera = Camera::main();
+  if (!camera) return middle;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const Vec3 tile(static_cast<float>(Random::range(1, 11)), 0, static_cast<float>(Random::range(1, 11)));
+    const Vec3 screen = camera->worldToScreenPoint(tile);
+    const Vec2 point(screen.x, screen.y);
+    const bool onScreen = screen.z > 0 && point.x >= 0 && point.y >= 0 &&
+                          point.x < static_cast<float>(Screen::width()) &&
+                          point.y < static_cast<float>(Screen::height());
+    if (onScreen && !EventSystem::topmostTarget(point)) return point;
+  }
+  return middle;
+}
+
+// Listens to one game's events for as long as it lives.
+class GameListener {
+ public:
+  explicit GameListener(GameRecord& record) : record_(record) {
+    BoardEvents::dieThrown.subscribe(this, [this] {
+      ++record_.throws;
+      lastThrow_ = Time::time();
+    });
+    BoardEvents::dieRescued.subscribe(this, [this] { ++record_.rescues; });
+    BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { record_.values.push_back(value); });
+    BoardEvents::tokenSettled.subscribe(this, [this](GameConfi::GameChars who, std::int32_t box) {
+      if (who == GameConfi::charPlayer1) record_.boxes1.push_back(box);
+      if (who == GameConfi::charPlayer2) record_.boxes2.push_back(box);
+    });
+    BoardEvents::gameEnded.subscribe(this, [this](std::int32_t side) {
+      if (record_.winner == 0) record_.winner = side;
+    });
+  }
+  ~GameListener() {
+    BoardEvents::dieThrown.unsubscribe(this);
+    BoardEvents::dieRescued.unsubscribe(this);
+    BoardEvents::dieValueReported.unsubscribe(this);
+    BoardEvents::tokenSettled.unsubscribe(this);
+    BoardEvents::gameEnded.unsubscribe(this);
+  }
+  GameListener(const GameListener&) = delete;
+  GameListener& operator=(const GameListener&) = delete;
+
+  double lastThrow() const { return lastThrow_; }
+  void startedAt(double time) { lastThrow_ = time; }
+
+ private:
+  GameRecord& record_;
+  double lastThrow_ = 0;
+};
+
+GameRecord playOne(const Options& options) {
+  Engine& engine = Engine::get();
+  GameRecord record;
+  GameListener listener(record);
+  SceneManager::loadScene(kBoardScene);
+  engine.frame(0);  // performs the load; the scene wakes
+  const double start = Time::time();
+  listener.startedAt(start);
+
+  bool gateWasOpen = false;
+  std::optional<double> tapAt;
+  bool pressed = false;
+  while (record.winner == 0) {
+    if (pressed) {
+      InputQueue::mouseUp(0);
+      pressed = false;
+    }
+    const bool gateOpen = DieApplyFource::enableClickNow;
+    if (gateOpen && !gateWasOpen) tapAt = Time::time() + Random::range(options.minTapDelay, options.maxTapDelay);
+    gateWasOpen = gateOpen;
+    if (tapAt && Time::time() >= *tapAt) {
+      tapAt.reset();
+      if (gateOpen) {
+        InputQueue::pointerMoved(pointerOverBoard());
+        InputQueue::mouseDown(0);
+        pressed = true;
+      }
+    }
+    engine.frame(options.frameTime);
+    const double now = Time::time();
+    if (now - listener.lastThrow() > options.stallSeconds || now - start > options.maxGameSeconds) {
+      record.stalled = true;
+      log::warn("autoplay: game stopped at {:.1f} s of game time: no throw for {:.1f} s", now - start,
+                now - listener.lastThrow());
+      break;
+    }
+  }
+  if (pressed) InputQueue::mouseUp(0);
+  record.gameSeconds = Time::time() - start;
+  return record;
+}
+
+}  // namespace
+
+Report run(const Options& options) {
+  Report report;
+  report.games = options.games;
+  report.seed = options.seed;
+  Random::seed(options.seed);
+  const auto wallStart = std::chrono::steady_clock::now();
+  for (int game = 0; game < options.games; ++game) {
+    GameRecord record = playOne(options);
+    if (record.stalled) {
+      ++report.stalled;
+    } else {
+      ++report.completed;
+      if (record.winner == 1) ++report.side1Wins;
+      if (record.winner == 2) ++report.side2Wins;
+    }
+    report.throws += record.throws;
+    report.rescues += record.rescues;
+    for (int value : record.values) {
+      if (value >= 1 && value <= 6) ++report.faceCounts[static_cast<std::size_t>(value - 1)];
+    }
+    report.gameSeconds += record.gameSeconds;
+    report.perGame.push_back(std::move(record));
+  }
+  report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  return report;
+}
+
+std::string toJson(const Report& report) {
+  nlohmann::ordered_json j;
+  j["games"] = report.games;
+  j["seed"] = report.seed;
+  j["completed"] = report.completed;
+  j["stalled"] = report.stalled;
+  j["side1Wins"] = report.side1Wins;
+  j["side2Wins"] = report.side2Wins;
+  j["throws"] = report.throws;
+  j["faceCounts"] = report.faceCounts;
+  j["rescues"] = report.rescues;
+  j["gameSeconds"] = report.gameSeconds;
+  j["wallSeconds"] = report.wallSeconds;
+  nlohmann::ordered_json games = nlohmann::ordered_json::array();
+  for (const GameRecord& g : report.perGame) {
+    nlohmann::ordered_json one;
+    one["winner"] = g.winner;
+    one["throws"] = g.throws;
+    one["values"] = g.values;
+    one["boxes1"] = g.boxes1;
+    one["boxes2"] = g.boxes2;
+    one["gameSeconds"] = g.gameSeconds;
+    games.push_back(std::move(one));
+  }
+  j["perGame"] = std::move(games);
+  return j.dump(2);
+}
+
+bool writeReport(const Report& report, const std::string& path, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = "cannot open \"" + path + "\" for writing: " + std::strerror(errno);
+    return false;
+  }
+  out << toJson(report) << '\n';
+  out.close();
+  if (!out) {
+    error = "cannot write \"" + path + "\": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string summaryLine(const Report& report) {
+  const double perGame = report.games > 0 ? report.wallSeconds / report.games : 0;
+  const double speed = report.wallSeconds > 0 ? report.gameSeconds / report.wallSeconds : 0;
+  return fmt::format(
+      "autoplay: {} games (seed {}): {} completed, {} stalled; side 1 won {}, side 2 won {}; {} throws, faces "
+      "{}/{}/{}/{}/{}/{}, {} rescues; {:.1f} s of game time in {:.2f} s ({:.3f} s a game, {:.0f}x)",
+      report.games, report.seed, report.completed, report.stalled, report.side1Wins, report.side2Wins, report.throws,
+      report.faceCounts[0], report.faceCounts[1], report.faceCounts[2], report.faceCounts[3], report.faceCounts[4],
+      report.faceCounts[5], report.rescues, report.gameSeconds, report.wallSeconds, perGame, speed);
+}
+
+}  // namespace autoplay

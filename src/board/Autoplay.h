@@ -1,0 +1,68 @@
+// Headless autoplay: whole games against the computer, played as fast as
+// the processor allows, for balancing and for checking the rules. Side 1's
+// taps are made as a player would make them: a press of "Fire1" with the
+// pointer over the board, a short random moment after the die's tap gate
+// has opened. Each game runs until the turn controller's endGame; a game in
+// which no throw comes for a minute of game time is stopped as stalled.
+//
+// The board scene must be registered under "boardGame" before run().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace autoplay {
+
+struct Options {
+  int games = 1;
+  std::uint64_t seed = 1;
+  // A game with no throw for this long (game seconds) is stopped as stalled.
+  double stallSeconds = 60;
+  // A game still going after this long (game seconds) is stopped as stalled.
+  double maxGameSeconds = 4 * 3600;
+  // Wall time each frame covers; game time runs at the same pace.
+  float frameTime = 1.0f / 60.0f;
+  // The player's reaction after the tap gate opens, in game seconds.
+  float minTapDelay = 0.15f;
+  float maxTapDelay = 0.6f;
+};
+
+struct GameRecord {
+  int winner = 0;  // 1 or 2; 0 when the game stalled
+  bool stalled = false;
+  int throws = 0;
+  int rescues = 0;
+  std::vector<int> values;  // the die values reported, in order
+  std::vector<int> boxes1;  // side 1's box after each of its moves
+  std::vector<int> boxes2;  // side 2's box after each of its moves
+  double gameSeconds = 0;
+};
+
+struct Report {
+  int games = 0;
+  std::uint64_t seed = 0;
+  int completed = 0;
+  int stalled = 0;
+  int side1Wins = 0;
+  int side2Wins = 0;
+  int throws = 0;
+  std::array<int, 6> faceCounts{};  // faces 1..6 of every reported value
+  int rescues = 0;
+  double gameSeconds = 0;
+  double wallSeconds = 0;
+  std::vector<GameRecord> perGame;
+};
+
+// Plays the games. Seeds the process's random numbers with options.seed.
+Report run(const Options& options);
+
+// The report as JSON text (member order as in Report).
+std::string toJson(const Report& report);
+// Writes the JSON report to the file; false with a reason on failure.
+bool writeReport(const Report& report, const std::string& path, std::string& error);
+// One line for the console.
+std::string summaryLine(const Report& report);
+
+}  // namespace autoplay

@@ -1,0 +1,22 @@
+// What happens on the board, announced to whoever listens: the headless
+// autoplay's report, the benchmarks, and later the analytics. Raising an
+// event nobody listens to costs a load of an empty list.
+#pragma once
+
+#include "board/GameConfi.h"
+#include "platform/core/StaticEvent.h"
+
+#include <cstdint>
+
+struct BoardEvents {
+  // The die was pushed (a tap, the computer's throw or an online throw).
+  static inline s3d::StaticEvent<> dieThrown;
+  // The stuck rescue moved an unread die back to its home position.
+  static inline s3d::StaticEvent<> dieRescued;
+  // A throw's number was handed to the turn controller (1..6).
+  static inline s3d::StaticEvent<std::int32_t> dieValueReported;
+  // A token came to rest after a move (refused moves included), on this box.
+  static inline s3d::StaticEvent<GameConfi::GameChars, std::int32_t> tokenSettled;
+  // A game against the computer ended; the side (1 or 2) that reached box 100.
+  static inline s3d::StaticEvent<std::int32_t> gameEnded;
+};

@@ -1,0 +1,360 @@
+#include "board/MainGameObject.h"
+
+#include "board/BoardEvents.h"
+#include "board/GameConfi.h"
+#include "board/PlayerMovement.h"
+#include "board/UserInfoText.h"
+#include "dice/DieApplyFource.h"
+#include "dice/DisplayDieValue.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/debug/DebugDraw.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/net/Network.h"
+#include "platform/physics/Camera.h"
+#include "platform/physics/Physics.h"
+
+using namespace s3d;
+
+namespace {
+
+constexpr const char* kYourTurn = "It's Your Turn";
+constexpr const char* kWaitForTurn = "Wait for your turn";
+constexpr const char* kWon = "Won the game!!!";
+constexpr const char* kLost = "Better luck next time :(";
+// Build index of the board on every device.
+constexpr int kBoardBuildIndex = 2;
+
+}  // namespace
+
+MainGameObject::MainGameObject(GameObject& owner) : Script(owner) {
+  // The scene's controls.
+  registerOperation("pausePlayToggleGame", [this] { pausePlayToggleGame(); });
+  registerOperation("upateVolumeInfo", [this] { upateVolumeInfo(); });
+  registerOperation("throwDiceAgain", [this] { throwDiceAgain(); });
+  registerOperation("resetGame", [this] { resetGame(); });
+  registerOperation("mouseOver", [this] { mouseOver(); });
+  // Scheduled by name.
+  registerOperation("ExitMultiplayerGame", [this] { ExitMultiplayerGame(); });
+  // The match's remote calls that reach this object.
+  registerRemote("RPC_MyMovementDone", &MainGameObject::RPC_MyMovementDone);
+  registerRemote("RPC_EndGame", &MainGameObject::RPC_EndGame);
+  registerRemote("RPC_RequestForRestartGame", &MainGameObject::RPC_RequestForRestartGame);
+  registerRemote("RPC_RestartGame", &MainGameObject::RPC_RestartGame);
+  registerRemote("RPC_DeclineRestart", &MainGameObject::RPC_DeclineRestart);
+}
+
+// ------------------------------------------------------------ scene start
+
+void MainGameObject::start() {
+  log::info("GameConfi.userSelection---{}---{}", gameCharName(GameConfi::charPlayer1),
+            gameCharName(GameConfi::charPlayer2));
+  if (playBUtton) playBUtton->setEnabled(false);
+  Time::setTimeScale(1);
+  GameConfi::initGame();
+  HideAllPlayers();
+
+  auto slot = [this](GameConfi::GameChars character) -> Ref<GameObject> {
+    const auto index = static_cast<std::size_t>(character);
+    if (index < gameCharsLisArr.size() && gameCharsLisArr[index]) return gameCharsLisArr[index];
+    log::error("the board has no token for the character {}", gameCharName(character));
+    return {};
+  };
+  player1 = slot(GameConfi::charPlayer1);
+  player2 = slot(GameConfi::charPlayer2);
+  if (player1 && player1 == player2.get()) {
+    log::warn("both sides play {}; they share one token", gameCharName(GameConfi::charPlayer1));
+  }
+  if (player1) player1->setActive(true);
+  if (player2) player2->setActive(true);
+  if (auto* m = movementOf(player1)) m->registerParentClass(*this);
+  if (auto* m = movementOf(player2)) m->registerParentClass(*this);
+  boardLinks::registerWithPauseScreen(*this);
+
+  if (GameConfi::isMultiplayerGame) {
+    pv = getComponent<NetworkView>();
+    if (!pv) log::error("the turn controller has no network view; the match's calls cannot be sent");
+    if (settingsButton) settingsButton->setActive(true);
+    boardLinks::subscribeRestartEvents(*this);
+    playerExit_.subscribe(*this, [this](const std::string& name) { OnUserExit(name); });
+    if (Network::service().isMasterClient()) {
+      startBanner(kYourTurn, true);
+      setTurnLine(kYourTurn);
+    } else {
+      setTurnLine(kWaitForTurn);
+    }
+  } else {
+    // Side 1 may throw at once: the die opens its tap when it starts.
+    if (settingsButton) settingsButton->setActive(false);
+  }
+  upateVolumeInfo();
+}
+
+void MainGameObject::HideAllPlayers() {
+  gameCharsLisArr.clear();
+  if (!gameChars) {
+    log::error("the turn controller has no gameChars to take the tokens from");
+    return;
+  }
+  gameCharsLisArr.resize(static_cast<std::size_t>(gameChars->childCount()));
+  for (Transform* child : gameChars->children()) {
+    GameObject& token = child->gameObject();
+    token.setActive(false);
+    auto* movement = token.getComponent<PlayerMovement>();
+    if (!movement) {
+      log::warn("\"{}\" under gameChars has no PlayerMovement; it is not a token", token.name());
+      continue;
+    }
+    const auto index = static_cast<std::int32_t>(movement->myCharname);
+    if (index < 0 || index >= static_cast<std::int32_t>(gameCharsLisArr.size())) {
+      log::warn("token \"{}\" plays character {}, which has no slot among {} tokens", token.name(), index,
+                gameCharsLisArr.size());
+      continue;
+    }
+    gameCharsLisArr[static_cast<std::size_t>(index)] = token;
+  }
+}
+
+// ------------------------------------------------------------ turn cycle
+
+void MainGameObject::moveCharNow(int numberOfSteps) {
+  log::debug("moveCharNow");
+  Ref<GameObject> mover = player1;
+  if (whosTrun == "1") {
+    mover = player1;
+    whosTrun = "2";
+  } else if (whosTrun == "2") {
+    mover = player2;
+    whosTrun = "1";
+  }
+  toBeMoveChar = mover;
+  if (diceValueTextBox) diceValueTextBox->setText(std::to_string(numberOfSteps));
+  if (auto* m = movementOf(mover)) {
+    m->moveMySteps(numberOfSteps);
+  } else {
+    log::error("moveCharNow({}): the side to move has no token", numberOfSteps);
+  }
+}
+
+void MainGameObject::checkForUserTurn() {
+  if (GameConfi::isMultiplayerGame) {
+    sendToAll("RPC_MyMovementDone", whosTrun);
+    return;
+  }
+  if (turnAlreadyUnderWay()) {
+    // The player threw while "No move" was up: that throw's move will hand
+    // the turn on when it ends. Announcing now would open the tap (or throw
+    // the computer's die) a second time, and the two sides would no longer
+    // take one turn each.
+    log::debug("checkForUserTurn: a throw or a move is already under way; it hands the turn on");
+    return;
+  }
+  if (whosTrun == "1") {
+    startBanner(kYourTurn, true);
+    setTurnLine(kYourTurn);
+  } else {
+    setTurnLine(kWaitForTurn);
+    if (DieApplyFource::myObj) {
+      DieApplyFource::myObj->ThrowSysDie(1);
+    } else {
+      log::error("the computer's turn has come but the board has no die");
+    }
+  }
+}
+
+void MainGameObject::endGame() {
+  if (GameConfi::isMultiplayerGame) {
+    sendToAll("RPC_EndGame", whosTrun);
+    return;
+  }
+  // The side that gave the last value has reached box 100.
+  const bool playerWon = whosTrun == "2";
+  log::info("endGame: side {} reached box 100; {}", playerWon ? 1 : 2,
+            playerWon ? "the player won" : "the computer won");
+  BoardEvents::gameEnded.raise(playerWon ? 1 : 2);
+  boardLinks::showWinPanel(true, playerWon ? kWon : kLost, playerWon);
+}
+
+void MainGameObject::showText(const std::string& val) {
+  // Only a refusal of side 2's move is shown: the next throw is side 1's.
+  if (whosTrun == "2") return;
+  setTurnLine(val);
+  startBanner(val, false);
+}
+
+void MainGameObject::updateMyLastBox(int lastBoxValue) {
+  if (playersLastBoxValue) playersLastBoxValue->setText(std::to_string(lastBoxValue));
+}
+
+// --------------------------------------------------------------- controls
+
+void MainGameObject::pausePlayToggleGame() {
+  auto* moving = movementOf(toBeMoveChar);
+  if (Time::timeScale() == 0) {
+    Time::setTimeScale(1);
+    if (moving) moving->pauseVolume(false);
+    if (playBUtton) playBUtton->setEnabled(false);
+    return;
+  }
+  boardLinks::clearAds();
+  boardLinks::showPauseMenu(true);
+  Time::setTimeScale(0);
+  if (moving) moving->pauseVolume(true);
+  if (playBUtton) playBUtton->setEnabled(true);
+}
+
+void MainGameObject::upateVolumeInfo() {
+  if (auto* m = movementOf(player1)) m->setVolume(GameConfi::vol);
+  if (auto* m = movementOf(player2)) m->setVolume(GameConfi::vol);
+  if (DieApplyFource* die = DieApplyFource::getMyClassObj()) die->setVolume(GameConfi::vol);
+}
+
+void MainGameObject::throwDiceAgain() {
+  if (DieApplyFource::myObj) DieApplyFource::myObj->ThrowSysDie(1);
+}
+
+void MainGameObject::resetGame() {
+  if (auto* m = movementOf(player1)) m->resetToStart();
+  if (auto* m = movementOf(player2)) m->resetToStart();
+  if (playersLastBoxValue) playersLastBoxValue->setText("0");
+  if (diceValueTextBox) diceValueTextBox->setText("---");
+  Time::setTimeScale(1);
+}
+
+void MainGameObject::mouseOver() {
+  Camera* camera = Camera::main();
+  if (!camera) return;
+  RaycastHit hit;
+  if (Physics::raycast(camera->screenPointToRay(Input::mousePosition()), hit, 25.0f,
+                       LayerMask::getMask("BoardLayer"))) {
+    Debug::drawRay(camera->transform().position(), hit.point, Color::green());
+  }
+}
+
+void MainGameObject::update() {
+  if (Input::getKeyUp(Key::Escape)) onBackKey();
+}
+
+void MainGameObject::onBackKey() {
+  if (boardLinks::isQuitShow()) {
+    boardLinks::showQuitMenu(false);
+  } else if (!boardLinks::isPauseShow()) {
+    boardLinks::showQuitMenu(true);
+  } else {
+    boardLinks::clearAds();
+    boardLinks::resumeGame();
+  }
+}
+
+// ------------------------------------------------------------------ online
+
+bool MainGameObject::ownsTurn() const {
+  const bool master = Network::service().isMasterClient();
+  return master ? whosTrun == "1" : whosTrun == "2";
+}
+
+void MainGameObject::RPC_MyMovementDone(std::string _whosTurn) {
+  ++multiPlayerMovementDone;
+  if (multiPlayerMovementDone < 2) return;  // the other device is still moving
+  const bool master = Network::service().isMasterClient();
+  const bool mine = master ? _whosTurn == "1" : _whosTurn != "1";
+  if (mine) {
+    startBanner(kYourTurn, true);
+    setTurnLine(kYourTurn);
+  } else {
+    setTurnLine(kWaitForTurn);
+  }
+}
+
+void MainGameObject::RPC_EndGame(std::string /*whosTurn*/) {
+  // Our own whosTrun tells who moved last: side 2 when it is "1" again.
+  const bool master = Network::service().isMasterClient();
+  const bool won = whosTrun == "1" ? !master : master;
+  log::info("RPC_EndGame: the {} won the match", won ? "local player" : "other player");
+  boardLinks::showWinPanel(true, won ? kWon : kLost, won);
+}
+
+void MainGameObject::RestartMultiplayerGame() {
+  boardLinks::showBlocker(" Restart Request Pending...");
+  if (pv) pv->RPC("RPC_RequestForRestartGame", RpcTarget::Others);
+}
+
+void MainGameObject::RPC_RequestForRestartGame() { boardLinks::showMultiplayerRequestPanel(); }
+
+void MainGameObject::RestartResponse(bool isAccepted) {
+  if (isAccepted) {
+    if (pv) pv->RPC("RPC_RestartGame", RpcTarget::All);
+    return;
+  }
+  boardLinks::showBlocker("Exiting game..");
+  if (pv) pv->RPC("RPC_DeclineRestart", RpcTarget::Others);
+  invoke("ExitMultiplayerGame", 5.0f);
+}
+
+void MainGameObject::RPC_RestartGame() {
+  dropMatchSubscriptions();
+  log::info("RPC_RestartGame: the board starts again");
+  Network::service().loadLevel(kBoardBuildIndex);
+}
+
+void MainGameObject::RPC_DeclineRestart() {
+  boardLinks::showBlocker("Decline Restart.. Exiting game..");
+  invoke("ExitMultiplayerGame", 5.0f);
+}
+
+void MainGameObject::OnUserExit(std::string userName) {
+  log::info("OnUserExit: {} left the match", userName);
+  boardLinks::showBlocker(userName + " Disconnected the game you won the game!!!");
+  invoke("ExitMultiplayerGame", 5.0f);
+}
+
+void MainGameObject::ExitMultiplayerGame() {
+  dropMatchSubscriptions();
+  log::info("ExitMultiplayerGame: leaving the match for the main menu");
+  boardLinks::disconnectTheMultiplayer();
+  boardLinks::leaveBoardAfterMatch();
+}
+
+void MainGameObject::dropMatchSubscriptions() {
+  boardLinks::unsubscribeRestartEvents(*this);
+  playerExit_.unsubscribe();
+}
+
+void MainGameObject::onDestroy() { dropMatchSubscriptions(); }
+
+// ----------------------------------------------------------------- helpers
+
+bool MainGameObject::turnAlreadyUnderWay() const {
+  for (const auto* token : {&player1, &player2}) {
+    if (auto* m = movementOf(*token); m && m->isMoving()) return true;
+  }
+  DieApplyFource* die = DieApplyFource::getMyClassObj();
+  DisplayDieValue* reading = die ? die->getComponent<DisplayDieValue>() : nullptr;
+  return reading && (reading->isWatching() || reading->pendingValue() > 0);
+}
+
+PlayerMovement* MainGameObject::movementOf(const Ref<GameObject>& token) const {
+  return token ? token->getComponent<PlayerMovement>() : nullptr;
+}
+
+void MainGameObject::setTurnLine(const std::string& text) {
+  if (userInfoText) userInfoText->setText(text);
+}
+
+void MainGameObject::startBanner(const std::string& text, bool waitAndDisplay) {
+  if (UserInfoText::myObj) {
+    UserInfoText::myObj->startTextAnimation(text, waitAndDisplay);
+  } else {
+    log::warn("no turn banner on this board to show \"{}\"; the die's tap opens at once", text);
+    DieApplyFource::enableClickNow = true;
+  }
+}
+
+void MainGameObject::sendToAll(const std::string& method, const std::string& argument) {
+  if (!pv) {
+    log::error("\"{}\" cannot be sent: the turn controller has no network view", method);
+    return;
+  }
+  pv->RPC(method, RpcTarget::All, argument);
+}

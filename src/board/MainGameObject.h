@@ -1,0 +1,102 @@
+// The turn controller of the board: picks the two tokens for the chosen
+// characters, keeps whose turn it is, hands each die value to the token
+// whose turn it is, announces the next turn after every move (and throws
+// the computer's die), declares the end of the game, and handles the pause,
+// the back key and the sound volume. In an online match it also sends and
+// receives the match's remote calls.
+#pragma once
+
+#include "board/BoardLinks.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Script.h"
+#include "platform/core/Transform.h"
+#include "platform/net/NetworkView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PlayerMovement;
+
+class MainGameObject : public s3d::Script {
+ public:
+  // The view id the controller carries on both devices of a match.
+  static constexpr int kViewId = 2;
+
+  // Scene settings.
+  s3d::Ref<s3d::GameObject> settingsButton;  // shown only in an online match
+  s3d::Ref<s3d::Image> playBUtton;           // the resume image, enabled while paused
+  s3d::Ref<s3d::Text> playersLastBoxValue;
+  s3d::Ref<s3d::Text> diceValueTextBox;
+  s3d::Ref<s3d::Text> userInfoText;  // the turn line
+  s3d::Ref<s3d::Transform> gameChars;
+
+  // Finished moves counted in an online match since the last throw message.
+  static inline std::int32_t multiPlayerMovementDone = 0;
+
+  explicit MainGameObject(s3d::GameObject& owner);
+
+  // --- The turn cycle ----------------------------------------------------
+  void moveCharNow(int numberOfSteps);
+  void checkForUserTurn();
+  void endGame();
+  void showText(const std::string& val);
+  void updateMyLastBox(int lastBoxValue);
+
+  // --- The scene's controls ----------------------------------------------
+  void pausePlayToggleGame();
+  void upateVolumeInfo();
+  void throwDiceAgain();
+  void resetGame();
+  void HideAllPlayers();
+  // A debugging aid: draws the pointer's ray to the board.
+  void mouseOver();
+
+  // --- Online: remote calls ----------------------------------------------
+  void RPC_MyMovementDone(std::string _whosTurn);
+  void RPC_EndGame(std::string whosTurn);
+  void RPC_RequestForRestartGame();
+  void RPC_RestartGame();
+  void RPC_DeclineRestart();
+
+  // --- Online: handlers of the screens' and the room's events ------------
+  void RestartMultiplayerGame();
+  void RestartResponse(bool isAccepted);
+  void OnUserExit(std::string userName);
+  void ExitMultiplayerGame();
+
+  // --- Read-only views ---------------------------------------------------
+  // "1" or "2": the side whose die value comes next.
+  const std::string& whosTurn() const { return whosTrun; }
+  // In an online match: whether this device plays the side to move.
+  bool ownsTurn() const;
+  s3d::GameObject* player(int side) const { return (side == 1 ? player1 : player2).get(); }
+  s3d::GameObject* movingToken() const { return toBeMoveChar.get(); }
+
+ protected:
+  void start() override;
+  void update() override;
+  void onDestroy() override;
+
+ private:
+  void onBackKey();
+  // A throw being read or a token still moving, which will end in a
+  // hand-over of its own.
+  bool turnAlreadyUnderWay() const;
+  PlayerMovement* movementOf(const s3d::Ref<s3d::GameObject>& token) const;
+  void setTurnLine(const std::string& text);
+  void startBanner(const std::string& text, bool waitAndDisplay);
+  void sendToAll(const std::string& method, const std::string& argument);
+  void dropMatchSubscriptions();
+
+  s3d::Ref<s3d::GameObject> player1;
+  s3d::Ref<s3d::GameObject> player2;
+  s3d::Ref<s3d::GameObject> toBeMoveChar;
+  std::string whosTrun = "1";
+  std::vector<s3d::Ref<s3d::GameObject>> gameCharsLisArr;
+  s3d::Ref<s3d::NetworkView> pv;
+  boardLinks::PlayerExitSubscription playerExit_;
+};

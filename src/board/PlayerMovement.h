@@ -1,0 +1,107 @@
+// A token on the board. The route planner turns a die count into a target
+// box and cuts the walk into at most three straight legs (along the row,
+// one step up into the next row, along the next row); the motion walks the
+// legs one frame at a time at a fixed speed, climbs a ladder or plays a
+// snake bite when the walk ends on one, brings the token to rest, re-reads
+// its box from where it stands, and hands the turn back.
+#pragma once
+
+#include "board/GameConfi.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Script.h"
+#include "platform/math/Types.h"
+
+#include <array>
+#include <deque>
+#include <string>
+
+class MainGameObject;
+class MoveCamera;
+
+namespace s3d {
+class Rigidbody;
+}
+
+class PlayerMovement : public s3d::Script {
+ public:
+  explicit PlayerMovement(s3d::GameObject& owner);
+  ~PlayerMovement() override;
+
+  // --- Scene settings and state, in the order the scripts know them ------
+  s3d::Ref<s3d::GameObject> myObj;
+  s3d::AudioClip walkSound;
+  s3d::AudioClip SnakeBiteSound;
+  s3d::AudioClip dieScratchSound;
+  std::string movingAnimation;
+  std::string closingAnimation;
+  s3d::AudioClip closingSound;  // may be empty: the token then rests silently
+  GameConfi::GameChars myCharname = GameConfi::GameChars::KnighChar;
+  s3d::Template snakeByte_Eff;
+  s3d::Ref<s3d::Rigidbody> rb;  // its position is the token's position
+  bool startXMoveNow = false;
+  bool startYMoveNow = false;
+  bool moveOnLadder = false;
+  s3d::Ref<s3d::GameObject> ladderToPosObj;
+  // The plan: the x at which each leg along x ends; -1 marks an empty slot.
+  std::array<float, 3> toX{-1, -1, -1};
+  int currentToXCount = 0;
+  float toZ = 1.0f;
+  int nextCutOff = 10;
+  int rowCount = 1;
+  int currentBoxNumber = 0;
+  int toBeMoveBoxNumber = 0;
+  int debugDiceMove = -1;
+  s3d::Ref<s3d::AudioSource> playSound;
+  s3d::Ref<MoveCamera> camScript;
+  s3d::Ref<MainGameObject> myParentClass;
+  s3d::Ref<s3d::Animator> myAnimCtr;
+  bool startOnce = false;
+
+  // --- Route planning ----------------------------------------------------
+  void registerParentClass(MainGameObject& parentClass);
+  void moveMySteps(int numberOfSteps);
+  int myCurrentNumber() const { return currentBoxNumber; }
+  void resetToStart();
+  void getToXStepArray(int dieCount);
+  void checkForNextX();
+  void updateMyValues();
+  void debugXYMove(int xval, int zval, int currentBx, int diceRollNumber);
+  void trace(const std::string& logMsg);
+
+  // --- Motion ------------------------------------------------------------
+  void moveX();
+  void moveY();
+  void checkForLadderOnBox();
+  void stopPlayerMovement(const std::string& animName);
+  void canMoveNow(bool resetCamPos);
+  void snakeByteEff();
+  void setVolume(float val);
+  void pauseVolume(bool isMute);
+
+  // From a die value to the hand-back of the turn.
+  bool isMoving() const { return moveInProgress_; }
+  // The token's position as every computation here sees it.
+  s3d::Vec3 bodyPosition() const;
+
+ protected:
+  void onEnable() override;
+  void update() override;
+  void onCollisionEnter(const s3d::Collision& collision) override;
+
+ private:
+  s3d::Routine canMoveNowRoutine(bool resetCamPos);
+  s3d::Routine snakeByteRoutine();
+  void climbStep();
+  void placeBody(s3d::Vec3 position);
+  void setHeading(float degrees);
+  void followWithCamera();
+  void startMove(int count);
+
+  bool moveInProgress_ = false;
+  std::deque<int> waitingMoves_;
+};

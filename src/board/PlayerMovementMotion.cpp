@@ -1,0 +1,203 @@
+// The token's motion: the legs walked one frame at a time, the look at the
+// box reached, the climb and the snake bite, coming to rest, and the two
+// timed pauses (before the walk, and before the turn is handed back).
+#include "board/BoardEvents.h"
+#include "board/GameConfi.h"
+#include "board/MainGameObject.h"
+#include "board/MoveCamera.h"
+#include "board/PlayerMovement.h"
+#include "platform/core/Time.h"
+#include "platform/log/Log.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <cmath>
+
+using namespace s3d;
+
+namespace {
+
+// Straight toward the goal by at most maxStep; exactly onto it when it is
+// within reach.
+Vec3 moveTowards(Vec3 from, Vec3 to, float maxStep) {
+  const Vec3 delta = to - from;
+  const float distance = glm::length(delta);
+  if (distance <= maxStep || distance == 0.0f) return to;
+  return from + delta / distance * maxStep;
+}
+
+float frameStep() { return Time::deltaTime() * static_cast<float>(GameConfi::charMoveSpeed); }
+
+}  // namespace
+
+void PlayerMovement::onEnable() {
+  myObj = gameObject();
+  rb = getComponent<Rigidbody>();
+  playSound = getComponent<AudioSource>();
+  myAnimCtr = getComponent<Animator>();
+  if (GameObject* camera = GameObject::findWithTag("MainCamera")) camScript = camera->getComponent<MoveCamera>();
+}
+
+void PlayerMovement::update() {
+  if (startXMoveNow) {
+    followWithCamera();
+    moveX();
+  }
+  if (startYMoveNow) {
+    followWithCamera();
+    moveY();
+  }
+  if (moveOnLadder) {
+    followWithCamera();
+    climbStep();
+  }
+}
+
+void PlayerMovement::moveX() {
+  const Vec3 from = bodyPosition();
+  const Vec3 goal(toX[static_cast<std::size_t>(currentToXCount)], from.y, toZ);
+  if (!startOnce) {
+    startOnce = true;
+    if (myAnimCtr) myAnimCtr->play(movingAnimation);
+  }
+  const Vec3 now = moveTowards(from, goal, frameStep());
+  placeBody(now);
+  if (now.z < toZ) return;
+  if (log::enabled(log::Level::Debug)) trace(fmt::format("{}toX--{}", now.x, goal.x));
+  const bool reached = rowCount % 2 != 0 ? now.x >= goal.x : now.x <= goal.x;
+  if (reached) {
+    placeBody(goal);
+    checkForNextX();
+  }
+}
+
+void PlayerMovement::moveY() {
+  const Vec3 from = bodyPosition();
+  const Vec3 goal(toX[static_cast<std::size_t>(currentToXCount)], from.y, toZ);
+  const Vec3 now = moveTowards(from, goal, frameStep());
+  placeBody(now);
+  if (now.z >= toZ) {
+    // Not snapped here: the x walk that follows lands on its goal.
+    setHeading(std::fmod(toZ, 2.0f) == 0 ? -90.0f : 90.0f);
+    startXMoveNow = true;
+    startYMoveNow = false;
+  }
+}
+
+void PlayerMovement::checkForLadderOnBox() {
+  startOnce = false;
+  startXMoveNow = false;
+  const Vec3 p = bodyPosition();
+  const std::string entry =
+      GameConfi::checkForLadderOrSnake(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.z)));
+  if (!entry.empty()) {
+    ladderToPosObj = GameObject::find(entry);
+    if (ladderToPosObj) {
+      if (entry.find("snake") != std::string::npos) {
+        if (playSound) playSound->stop();
+        snakeByteEff();
+      } else {
+        moveOnLadder = true;  // the climb runs from the next frame on
+      }
+      return;
+    }
+    log::warn("{}: the board has no marker \"{}\"; the token rests where it is", gameObject().name(), entry);
+  }
+  stopPlayerMovement(closingAnimation);
+}
+
+void PlayerMovement::climbStep() {
+  if (!ladderToPosObj) {
+    // The marker went away mid-climb: rest where the token is.
+    moveOnLadder = false;
+    stopPlayerMovement(closingAnimation);
+    return;
+  }
+  const Vec3 target = ladderToPosObj->transform().position();
+  const Vec3 from = bodyPosition();
+  if (glm::length(target - from) > 1e-4f) transform().lookAt(target);
+  const Vec3 now = moveTowards(from, target, frameStep());
+  placeBody(now);
+  if (now.x == target.x && now.z == target.z) {
+    moveOnLadder = false;
+    stopPlayerMovement(closingAnimation);
+  }
+}
+
+void PlayerMovement::snakeByteEff() { startRoutine(snakeByteRoutine()); }
+
+Routine PlayerMovement::snakeByteRoutine() {
+  if (playSound) playSound->playOneShot(SnakeBiteSound);
+  co_await WaitForSeconds{0.5f};
+  Ref<GameObject> effect;
+  if (snakeByte_Eff) effect = instantiate(snakeByte_Eff, bodyPosition(), transform().rotation());
+  placeBody(bodyPosition() + Vec3(0, -2, 0));
+  co_await WaitForSeconds{1.0f};
+  if (effect) destroy(*effect);
+  if (ladderToPosObj) placeBody(ladderToPosObj->transform().position());
+  followWithCamera();
+  stopPlayerMovement(closingAnimation);
+}
+
+void PlayerMovement::stopPlayerMovement(const std::string& animName) {
+  log::debug("stopPlayerMovement--{}", animName);
+  if (playSound) {
+    playSound->stop();
+    if (!closingSound.empty()) playSound->playOneShot(closingSound);
+  }
+  if (myAnimCtr) myAnimCtr->crossFade(animName, 1.3f);
+  canMoveNow(true);
+  updateMyValues();
+  BoardEvents::tokenSettled.raise(myCharname, currentBoxNumber);
+}
+
+void PlayerMovement::canMoveNow(bool resetCamPos) { startRoutine(canMoveNowRoutine(resetCamPos)); }
+
+Routine PlayerMovement::canMoveNowRoutine(bool resetCamPos) {
+  if (!resetCamPos) {
+    co_await WaitForSeconds{1.0f};
+    startXMoveNow = true;
+    if (playSound) {
+      playSound->stop();
+      playSound->setLoop(true);
+      playSound->playOneShot(walkSound);
+    }
+    co_return;
+  }
+  co_await WaitForSeconds{2.0f};
+  if (playSound) playSound->stop();
+  moveInProgress_ = false;
+  const bool finished = currentBoxNumber == 100;
+  if (!myParentClass) {
+    log::error("{} has come to rest but has no turn controller to hand the turn to", gameObject().name());
+  } else if (finished) {
+    myParentClass->endGame();
+  } else {
+    if (camScript) camScript->moveCamToOldPos();
+    myParentClass->checkForUserTurn();
+  }
+  if (!waitingMoves_.empty() && !finished) {
+    const int next = waitingMoves_.front();
+    waitingMoves_.pop_front();
+    startMove(next);
+  }
+}
+
+void PlayerMovement::setVolume(float val) {
+  if (playSound) playSound->setVolume(val);
+}
+
+void PlayerMovement::pauseVolume(bool isMute) {
+  if (!playSound) return;
+  if (isMute) {
+    playSound->pause();
+  } else {
+    playSound->unPause();
+  }
+}
+
+void PlayerMovement::onCollisionEnter(const Collision& /*collision*/) {
+  if (!playSound) return;
+  playSound->setLoop(true);
+  playSound->playOneShot(dieScratchSound);
+}

@@ -1,0 +1,71 @@
+// The die's throw: a tap on the board, the computer's scheduled throw, or
+// the online throw message all end in one upward push of random strength
+// and a spin about one of two random axes; the physics tumbles the die and
+// the face reading on the same object reports the number.
+#pragma once
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Script.h"
+#include "platform/net/NetworkView.h"
+#include "platform/physics/ForceMode.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <cstdint>
+
+class DisplayDieValue;
+
+class DieApplyFource : public s3d::Script {
+ public:
+  // The view id the die carries on both devices of a match.
+  static constexpr int kViewId = 1;
+  // The throw: an upward force drawn from [kMinForce, kMaxForce), applied as
+  // a continuous force over one physics step.
+  static constexpr int kMinForce = 1500;
+  static constexpr int kMaxForce = 1800;
+  // How far a tap's ray through the pointer looks for the board.
+  static constexpr float kTapRayLength = 25.0f;
+
+  // Scene settings.
+  float torqueAmount = 10.0f;
+  s3d::ForceMode forceMode = s3d::ForceMode::Force;
+  s3d::AudioClip throwSound;
+  s3d::Ref<s3d::GameObject> setDiceValuePanel;
+
+  // Whether a tap on the board may throw now. Cleared by every throw; opened
+  // again by the turn banner and by a token's reset.
+  static inline bool enableClickNow = false;
+  // The live die of the board scene.
+  static inline s3d::Ref<DieApplyFource> myObj;
+
+  explicit DieApplyFource(s3d::GameObject& owner);
+
+  static DieApplyFource* getMyClassObj() { return myClassInst.get(); }
+
+  void throwDieNow();
+  void ThrowSysDie(float sec);
+  void setVolume(float val);
+
+ protected:
+  void awake() override;
+  void start() override;
+  void update() override;
+
+ private:
+  void RPC_RoolDiceWithValue(std::int32_t diceValue);
+  void applyForceOnDice();
+  void showPlane();
+  bool tapHitsBoard() const;
+  bool ownsTurnOnline() const;
+  DisplayDieValue* faceReading() const;
+
+  s3d::Ref<s3d::AudioSource> playSound;
+  s3d::Ref<s3d::Rigidbody> rb;
+  s3d::Ref<s3d::NetworkView> pv;
+  // An online tap waits for its throw message; taps until then are refused.
+  bool onlineThrowSent_ = false;
+
+  static inline s3d::Ref<DieApplyFource> myClassInst;
+};

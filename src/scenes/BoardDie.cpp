@@ -1,0 +1,90 @@
+#include "scenes/BoardDie.h"
+
+#include "dice/DieApplyFource.h"
+#include "dice/DieValue.h"
+#include "dice/DisplayDieValue.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/NetworkView.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Layers.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+
+#include <string>
+
+using namespace s3d;
+
+namespace scenes::board {
+namespace {
+
+struct Face {
+  int value;
+  Vec3 normal;  // in the die's own axes
+};
+
+// Unturned, the 5 faces up and the 2 down; a quarter turn about x brings up
+// the 4 (local -z) and three quarters the 3 (+z); about z, a quarter turn
+// brings up the 6 (+x) and three quarters the 1 (-x). Opposites add to 7.
+constexpr Face kFaces[] = {
+    {5, {0, 1, 0}}, {2, {0, -1, 0}}, {4, {0, 0, -1}}, {3, {0, 0, 1}}, {6, {1, 0, 0}}, {1, {-1, 0, 0}},
+};
+
+}  // namespace
+
+DieSettings boardDie() { return {}; }
+
+GameObject& buildDieValuePlane(const DieSettings& settings) {
+  GameObject& plane = createObject("setDiceValuePlne");
+  const Vec3 centre = boardCentre();
+  // Above a resting die, below the top of a bounce.
+  plane.transform().setPosition({centre.x, settings.size * 1.5f + 0.1f, centre.z});
+  auto& trigger = plane.addComponent<BoxCollider>(Vec3(kBoardMaxX - kBoardMinX, 0.2f, kBoardMaxZ - kBoardMinZ));
+  trigger.setIsTrigger(true);
+  return plane;
+}
+
+GameObject& buildDie(const DieSettings& settings, GameObject* controller, GameObject* plane) {
+  GameObject& die = createObject("die");
+  die.transform().setPosition(dieHome());
+  die.addComponent<MeshRenderer>("die", Color::white());
+
+  auto& body = die.addComponent<Rigidbody>();
+  body.setMass(settings.mass);
+  body.setDrag(settings.drag);
+  body.setAngularDrag(settings.angularDrag);
+  auto& shape = die.addComponent<BoxCollider>(Vec3(settings.size));
+  shape.setBounciness(settings.bounciness);
+  shape.setFriction(settings.friction);
+  die.addComponent<AudioSource>();
+  die.addComponent<NetworkView>(DieApplyFource::kViewId);
+
+  // Thin markers just inside each face: the upward ray from the centre
+  // reaches the top one first, and only the markers' layer is looked at.
+  const int faceLayer = Layers::nameToLayer("DieValue");
+  const float half = settings.size / 2;
+  const float inset = settings.size * 0.05f;
+  for (const Face& f : kFaces) {
+    GameObject& marker = createObject("dieFace" + std::to_string(f.value), &die.transform());
+    marker.setLayer(faceLayer);
+    marker.transform().setLocalPosition(f.normal * (half - inset));
+    const Vec3 across = Vec3(1) - glm::abs(f.normal);
+    auto& collider = marker.addComponent<BoxCollider>(across * (settings.size * 0.8f) + glm::abs(f.normal) * inset);
+    collider.setIsTrigger(true);
+    marker.addComponent<DieValue>(f.value);
+  }
+
+  auto& thrower = die.addComponent<DieApplyFource>();
+  thrower.torqueAmount = settings.torqueAmount;
+  thrower.forceMode = settings.forceMode;
+  thrower.throwSound = {"dieThrow", 0.35f, {SoundRecipe::Kind::Noise, 1200, 1200, 0.6f}};
+  if (plane) thrower.setDiceValuePanel = *plane;
+
+  auto& reading = die.addComponent<DisplayDieValue>();
+  reading.dieValueColliderLayer = LayerMask::ofLayer(faceLayer);
+  if (controller) reading.mainGameObj = *controller;
+  reading.diceSound = {"dieLand", 0.15f, {SoundRecipe::Kind::Knock, 320, 320, 0.7f}};
+  return die;
+}
+
+}  // namespace scenes::board

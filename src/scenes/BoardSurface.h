@@ -1,0 +1,19 @@
+// The board's static parts: the slab named "board" on the layer
+// "BoardLayer" that taps are aimed at, the rim that keeps the die on it,
+// the sixteen markers the ladders and snakes carry tokens to, and the
+// ladder and snake models.
+#pragma once
+
+namespace s3d {
+class GameObject;
+}
+
+namespace scenes::board {
+
+// The slab and the rim; answers the slab.
+s3d::GameObject& buildBoardSlab();
+// The markers, each named like its board table entry and standing on its
+// to-box, plus a model from foot to top for each ladder and snake.
+void buildLaddersAndSnakes();
+
+}  // namespace scenes::board

@@ -1,0 +1,86 @@
+#include "services/SaveManager.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/log/Log.h"
+#include "platform/storage/StoredSettings.h"
+
+SaveManager::SaveManager(s3d::GameObject& owner) : s3d::Script(owner) {
+  registerOperation("resetSaveData", [this] { resetSaveData(); });
+  registerOperation("userDoneFeedback", [this] { userDoneFeedback(); });
+}
+
+void SaveManager::awake() {
+  if (!Instance) {
+    Instance = this;
+    s3d::dontDestroyOnLoad(gameObject());
+  } else if (Instance() != this) {
+    s3d::destroy(gameObject());
+  }
+  loadData();
+}
+
+void SaveManager::loadData() {
+  if (!s3d::StoredSettings::has(saveStringName)) {
+    gameDataClass = std::make_unique<GameData>();
+    saveData();
+    return;
+  }
+  const std::string text = s3d::StoredSettings::getString(saveStringName);
+  std::string error;
+  if (std::optional<GameData> record = SaveHelperClass::DeSerialize<GameData>(text, &error)) {
+    gameDataClass = std::make_unique<GameData>(*record);
+    return;
+  }
+  // The main menu reads the record unconditionally: start from the
+  // defaults, and keep what was there so nothing is lost.
+  gameDataClass = std::make_unique<GameData>();
+  if (text.empty()) {
+    s3d::log::warn("save: the value under \"{}\" is empty; starting from the defaults", saveStringName);
+    return;
+  }
+  s3d::log::warn("save: the value under \"{}\" is not a save document ({}); starting from the defaults", saveStringName,
+                 error);
+  keepUnreadable(text);
+}
+
+void SaveManager::keepUnreadable(const std::string& text) {
+  // The first backup key that is free or already holds this very text, so
+  // that an older unreadable value is never overwritten.
+  for (int n = 1; n <= 100; ++n) {
+    const std::string key = n == 1 ? backupKey() : backupKey() + "." + std::to_string(n);
+    if (s3d::StoredSettings::has(key) && s3d::StoredSettings::getString(key) != text) continue;
+    if (!s3d::StoredSettings::has(key)) s3d::StoredSettings::setString(key, text);
+    s3d::log::warn("save: the unreadable value is kept under \"{}\"", key);
+    return;
+  }
+  s3d::log::error(
+      "save: every backup key of \"{}\" is taken; the unreadable value stays under the key itself "
+      "until the next save",
+      saveStringName);
+}
+
+void SaveManager::saveData() {
+  if (!gameDataClass) gameDataClass = std::make_unique<GameData>();
+  if (!s3d::StoredSettings::setString(saveStringName, SaveHelperClass::SerializeClass(*gameDataClass))) {
+    s3d::log::debug("save: \"{}\" is kept for this run only (no settings file)", saveStringName);
+  }
+}
+
+void SaveManager::resetSaveData() {
+  s3d::StoredSettings::deleteKey(saveStringName);
+  loadData();
+  saveData();
+}
+
+bool SaveManager::canAskForFeedBack() {
+  if (!askForFeedBack) return false;
+  if (gameDataClass && gameDataClass->isFeedBackDone) return false;
+  askForFeedBack = false;
+  return true;
+}
+
+void SaveManager::userDoneFeedback() {
+  if (!gameDataClass) gameDataClass = std::make_unique<GameData>();
+  gameDataClass->isFeedBackDone = true;
+  saveData();
+}

@@ -1,0 +1,60 @@
+// Every setting of the game's outside services, with working defaults, in
+// one place: the identifiers of the game's accounts (leaderboard, cloud
+// database address, ad application and units for both platforms, test
+// mode), the ad network's published test units, the store's web address and
+// the sister game's package identifier, and how the embedded services
+// behave (latencies, the headless close of full-screen ads, the player's
+// profile name). The identifiers are the game's own, made for the embedded
+// services; they name no outside account. The command line may change the
+// database address (and the data folder) before the services start.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct ServiceSettings {
+  // --- Game services ---
+  std::string leaderBoardId = "CgkIu5a8yLUdEAIQAQ";
+  // The player's name on the local profile; empty takes the system account's.
+  std::string profileName;
+
+  // --- Cloud records ---
+  // "sqlite:FILE" or a "file:" address; a relative file lives in the data folder.
+  std::string cloudDBURL = "sqlite:cloud-records.db";
+
+  // --- Advertising ---
+  bool isAdsTesting = false;
+  std::string aAdUnitId = "ca-app-pub-7305186420951374~5820417396";
+  std::string iOsAdUnitId = "ca-app-pub-7305186420951374~9162840573";
+  std::string aBannerId = "ca-app-pub-7305186420951374/2048193756";
+  std::string aFullBannerId = "ca-app-pub-7305186420951374/6730518249";
+  std::string aRwdVideoId = "ca-app-pub-7305186420951374/8471920635";
+  std::string iOsBannerId = "ca-app-pub-7305186420951374/3591807264";
+  std::string iOsFullBannerId = "ca-app-pub-7305186420951374/5172630948";
+  std::string iOsRwdVideoId = "ca-app-pub-7305186420951374/1904736582";
+  // The ad network's published test units: always served, marked as tests.
+  std::string testBannerUnit = "ca-app-pub-1000000000000001/1000000001";
+  std::string testInterstitialUnit = "ca-app-pub-1000000000000001/1000000002";
+  std::string testRewardedUnit = "ca-app-pub-1000000000000001/1000000003";
+
+  // --- Store pages ---
+  std::string storeWebAddress = "https://store.snakes3d.example";
+  std::string sisterGamePackageId = "com.orvek.zorvane";
+
+  // --- How the embedded services behave ---
+  double adLoadSeconds = 0.5;
+  double rewardedVideoSeconds = 5;
+  // Headless runs close interstitials and rewarded videos by themselves this
+  // long after they can be closed, so that nothing waits for ever.
+  double headlessAdAutoCloseSeconds = 3;
+  double signInSeconds = 0.3;
+  double scoreReportSeconds = 0.2;
+  double pushInboxPollSeconds = 2;
+
+  // The store page of a package: the store's address, the path
+  // "/store/apps/details" and the query key "id".
+  std::string storePageAddress(std::string_view packageId) const;
+
+  // The process's settings.
+  static ServiceSettings& current();
+};

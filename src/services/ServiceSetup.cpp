@@ -1,0 +1,50 @@
+#include "services/ServiceSetup.h"
+
+#include "platform/device/Device.h"
+
+s3d::EmbeddedServicesConfig embeddedServicesConfig(const ServiceSettings& settings,
+                                                   const std::filesystem::path& dataDir, bool headless) {
+  s3d::EmbeddedServicesConfig c;
+  const s3d::WorkerMode worker = headless ? s3d::WorkerMode::Inline : s3d::WorkerMode::Thread;
+
+  s3d::HouseAdConfig& ads = c.ads;
+  // The game's own units, for both platforms: the network serves what the
+  // publisher has registered.
+  ads.units[settings.aBannerId] = s3d::AdFormat::Banner;
+  ads.units[settings.aFullBannerId] = s3d::AdFormat::Interstitial;
+  ads.units[settings.aRwdVideoId] = s3d::AdFormat::Rewarded;
+  ads.units[settings.iOsBannerId] = s3d::AdFormat::Banner;
+  ads.units[settings.iOsFullBannerId] = s3d::AdFormat::Interstitial;
+  ads.units[settings.iOsRwdVideoId] = s3d::AdFormat::Rewarded;
+  ads.testBannerUnit = settings.testBannerUnit;
+  ads.testInterstitialUnit = settings.testInterstitialUnit;
+  ads.testRewardedUnit = settings.testRewardedUnit;
+  ads.creatives = {
+      {"Zorvane", "A new adventure from the makers of Snakes3D. Free to play.",
+       settings.storePageAddress(settings.sisterGamePackageId)},
+      {"Snakes3D", "Race a friend to box 100 online. Rate us in the store!",
+       settings.storePageAddress(s3d::Device::applicationIdentifier())},
+  };
+  ads.loadSeconds = settings.adLoadSeconds;
+  ads.rewardedPlaySeconds = settings.rewardedVideoSeconds;
+  ads.autoCloseSeconds = headless ? settings.headlessAdAutoCloseSeconds : -1;
+  ads.worker = worker;
+
+  c.games.databaseFile = dataDir.empty() ? std::filesystem::path() : dataDir / "game-services.db";
+  c.games.profileName = settings.profileName;
+  c.games.signInSeconds = settings.signInSeconds;
+  c.games.reportSeconds = settings.scoreReportSeconds;
+  c.games.worker = worker;
+
+  c.cloud.dataDir = dataDir;
+  c.cloud.databaseUrl = settings.cloudDBURL;
+  c.cloud.worker = worker;
+
+  c.push.dataDir = dataDir;
+  c.push.pollSeconds = settings.pushInboxPollSeconds;
+  c.push.worker = worker;
+
+  c.analytics.file = dataDir.empty() ? std::filesystem::path() : dataDir / s3d::analyticsfile::kFileName;
+  c.analytics.worker = worker;
+  return c;
+}

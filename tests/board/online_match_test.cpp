@@ -1,0 +1,178 @@
+// The match controller's online side, against a fake room service: the
+// start of a match, the hand-over of the turn after both devices finished a
+// move, the end of the match, the restart handshake, and leaving.
+#include "board/MainGameObject.h"
+#include "board/PlayerMovement.h"
+#include "dice/DieApplyFource.h"
+#include "engine/log/LogCapture.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "scenes/SceneTable.h"
+#include "support/BoardFixture.h"
+#include "support/FakeRoomService.h"
+
+#include <gtest/gtest.h>
+
+namespace s3d::testing {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0 + 1e-6;
+
+class OnlineMatchTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    GameConfi::isMultiplayerGame = true;
+  }
+  void fromOtherDevice(const std::string& method, const Values& arguments = {}) {
+    room.receive(MainGameObject::kViewId, method, arguments);
+    run.frames(1);
+  }
+  FakeRoomService room{true};
+};
+
+TEST_F(OnlineMatchTest, TheMasterStartsWithItsTurnAndTheOtherDeviceWaits) {
+  loadBoard();
+  EXPECT_EQ(turnLine(), "It's Your Turn");
+  EXPECT_NE(GameObject::find("settingsButton"), nullptr);
+  run.seconds(1.3 + kFrame);
+  EXPECT_EQ(bannerText(), "It's Your Turn");
+
+  Engine::get().reset();
+  restoreGameDefaults();
+  GameConfi::isMultiplayerGame = true;
+  scenes::registerAll();
+  room.setMaster(false);
+  loadBoard();
+  EXPECT_EQ(turnLine(), "Wait for your turn");
+  run.seconds(2);
+  EXPECT_EQ(bannerText(), "");
+}
+
+TEST_F(OnlineMatchTest, TheTurnPassesOnlyWhenBothDevicesHaveFinishedTheMove) {
+  loadBoard();
+  tap();  // the master throws; the message comes back and the die flies
+  ASSERT_TRUE(runUntil([&] { return values.size() == 1; }, 10));
+  EXPECT_EQ(controller().whosTurn(), "2");
+  // Our own move ends: one report, sent to both devices.
+  ASSERT_TRUE(runUntil([&] { return room.sentCount("RPC_MyMovementDone") == 1; }, 30));
+  run.frames(2);
+  EXPECT_EQ(std::get<std::string>(room.sent().back().arguments.at(0)), "2");
+  EXPECT_EQ(MainGameObject::multiPlayerMovementDone, 1);
+  EXPECT_EQ(turnLine(), "It's Your Turn");  // nothing changes on the first report
+  fromOtherDevice("RPC_MyMovementDone", {makeValue("2")});
+  EXPECT_EQ(MainGameObject::multiPlayerMovementDone, 2);
+  EXPECT_EQ(turnLine(), "Wait for your turn");
+  // The other side's tap: its throw message reaches this device as well.
+  DieApplyFource::enableClickNow = true;
+  tap();
+  EXPECT_EQ(room.sentCount("RPC_RoolDiceWithValue"), 1);  // not this device's turn
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(3)});
+  run.frames(1);
+  EXPECT_EQ(MainGameObject::multiPlayerMovementDone, 0);
+  ASSERT_TRUE(runUntil([&] { return values.size() == 2; }, 10));
+  EXPECT_EQ(values[1], 3);
+  EXPECT_EQ(token(2).toBeMoveBoxNumber, 3);
+  fromOtherDevice("RPC_MyMovementDone", {makeValue("1")});
+  ASSERT_TRUE(runUntil([&] { return room.sentCount("RPC_MyMovementDone") == 2; }, 30));
+  run.frames(2);
+  EXPECT_EQ(turnLine(), "It's Your Turn");
+  ASSERT_TRUE(runUntil([&] { return bannerText() == "It's Your Turn"; }, 2));
+  EXPECT_TRUE(DieApplyFource::enableClickNow);
+}
+
+struct EndCase {
+  bool master;
+  int lastSide;  // the side whose value came last
+  const char* text;
+  bool sound;
+};
+
+class OnlineEnd : public OnlineMatchTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(OnlineEnd, EachDeviceShowsItsOwnResult) {
+  const EndCase c = GetParam();
+  room.setMaster(c.master);
+  loadBoard();
+  controller().moveCharNow(1);  // whosTrun "2": side 1 moved last
+  if (c.lastSide == 2) controller().moveCharNow(1);
+  log::LogCapture capture;
+  fromOtherDevice("RPC_EndGame", {makeValue("ignored")});
+  EXPECT_TRUE(capture.contains(c.text));
+  EXPECT_EQ(capture.contains("with the win sound"), c.sound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, OnlineEnd,
+                         ::testing::Values(EndCase{true, 1, "Won the game!!!", true},
+                                           EndCase{true, 2, "Better luck next time :(", false},
+                                           EndCase{false, 2, "Won the game!!!", true},
+                                           EndCase{false, 1, "Better luck next time :(", false}));
+
+TEST_F(OnlineMatchTest, AnAcceptedRestartReloadsTheBoardOnThisDevice) {
+  loadBoard();
+  log::LogCapture capture;
+  controller().RestartMultiplayerGame();
+  EXPECT_TRUE(capture.contains("\" Restart Request Pending...\""));
+  ASSERT_EQ(room.sentCount("RPC_RequestForRestartGame"), 1);
+  EXPECT_EQ(room.sent().back().target, RpcTarget::Others);
+  controller().RestartResponse(true);
+  ASSERT_EQ(room.sentCount("RPC_RestartGame"), 1);
+  EXPECT_EQ(room.sent().back().target, RpcTarget::All);
+  const int loads = SceneManager::loadCount();
+  run.frames(2);
+  EXPECT_EQ(room.levelsLoaded(), std::vector<int>{2});
+  EXPECT_EQ(SceneManager::loadCount(), loads + 1);
+  EXPECT_EQ(SceneManager::activeSceneName(), "boardGame");
+  EXPECT_EQ(controller().whosTurn(), "1");
+}
+
+TEST_F(OnlineMatchTest, ADeclinedRestartLeavesAfterFiveSeconds) {
+  loadBoard();
+  log::LogCapture capture;
+  controller().RestartResponse(false);
+  EXPECT_TRUE(capture.contains("\"Exiting game..\""));
+  ASSERT_EQ(room.sentCount("RPC_DeclineRestart"), 1);
+  EXPECT_EQ(room.sent().back().target, RpcTarget::Others);
+  run.seconds(5 - 2 * kFrame);
+  EXPECT_EQ(room.leaves(), 0);
+  run.seconds(3 * kFrame);
+  EXPECT_EQ(room.leaves(), 1);
+  EXPECT_TRUE(GameConfi::canAskfeedBack);
+  EXPECT_TRUE(capture.contains("\"StartGame\""));  // the main menu is asked for
+}
+
+TEST_F(OnlineMatchTest, TheRequestingDeviceHearsTheDeclineAndLeaves) {
+  loadBoard();
+  log::LogCapture capture;
+  fromOtherDevice("RPC_RequestForRestartGame");
+  EXPECT_TRUE(capture.contains("restart request panel"));
+  fromOtherDevice("RPC_DeclineRestart");
+  EXPECT_TRUE(capture.contains("\"Decline Restart.. Exiting game..\""));
+  run.seconds(5 + kFrame);
+  EXPECT_EQ(room.leaves(), 1);
+}
+
+TEST_F(OnlineMatchTest, TheOtherPlayerLeavingEndsTheMatchOnceAfterFiveSeconds) {
+  loadBoard();
+  log::LogCapture capture;
+  room.playerLeaves("Bob");
+  EXPECT_TRUE(capture.contains("\"Bob Disconnected the game you won the game!!!\""));
+  run.seconds(5 + kFrame);
+  EXPECT_EQ(room.leaves(), 1);
+  // Leaving dropped the subscription: a late event is not heard.
+  room.playerLeaves("Bob");
+  EXPECT_EQ(capture.count("Disconnected the game"), 1);
+}
+
+TEST_F(OnlineMatchTest, UnknownCallsAndWrongArgumentsAreRefusedWithALogLine) {
+  loadBoard();
+  log::LogCapture capture;
+  fromOtherDevice("RPC_MyMovementDone", {makeValue(2)});
+  fromOtherDevice("RPC_Teleport", {makeValue(1)});
+  EXPECT_EQ(MainGameObject::multiPlayerMovementDone, 0);
+  EXPECT_TRUE(capture.contains("arguments (int) do not fit"));
+  EXPECT_TRUE(capture.contains("\"RPC_Teleport\""));
+}
+
+}  // namespace
+}  // namespace s3d::testing

@@ -1,0 +1,111 @@
+#include "support/BoardDieRig.h"
+
+#include "board/BoardEvents.h"
+#include "dice/DieApplyFource.h"
+#include "engine/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/math/Random.h"
+#include "platform/physics/Rigidbody.h"
+#include "scenes/BoardScene.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace s3d::testing {
+namespace {
+
+constexpr float kStep = 0.02f;            // one fixed step per frame
+constexpr int kMaxFramesPerThrow = 1500;  // 30 s: a throw that long counts as unread
+
+}  // namespace
+
+double ThrowStats::chiSquareTotals() const {
+  int total = 0;
+  for (int n : faces) total += n;
+  if (total == 0) return 0;
+  const double expected = total / 6.0;
+  double chi = 0;
+  for (int n : faces) chi += (n - expected) * (n - expected) / expected;
+  return chi;
+}
+
+double ThrowStats::chiSquareIndependence() const {
+  std::array<double, 6> rows{}, cols{};
+  double total = 0;
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      rows[i] += after[i][j];
+      cols[j] += after[i][j];
+      total += after[i][j];
+    }
+  }
+  if (total == 0) return 0;
+  double chi = 0;
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      const double expected = rows[i] * cols[j] / total;
+      if (expected > 0) chi += (after[i][j] - expected) * (after[i][j] - expected) / expected;
+    }
+  }
+  return chi;
+}
+
+ThrowStats throwDie(const scenes::board::DieSettings& settings, int throws, std::uint64_t seed) {
+  Engine& engine = Engine::get();
+  engine.reset();
+  Random::seed(seed);
+  SceneManager::registerScene("dieFairnessRig", [settings] { scenes::board::buildDieRig(settings); });
+  SceneManager::loadScene("dieFairnessRig");
+  engine.frame(0);
+
+  GameObject* dieObject = GameObject::find("die");
+  auto* die = dieObject->getComponent<DieApplyFource>();
+  auto* body = dieObject->getComponent<Rigidbody>();
+
+  ThrowStats stats;
+  int reported = 0;
+  int lastValue = 0;
+  BoardEvents::dieValueReported.subscribe(&stats, [&](std::int32_t v) { reported = v; });
+  BoardEvents::dieRescued.subscribe(&stats, [&] { ++stats.rescues; });
+
+  // Let the die fall from its home and come to rest first.
+  for (int i = 0; i < kMaxFramesPerThrow && !body->isSleeping(); ++i) engine.frame(kStep);
+  const float restHeight = body->position().y;
+
+  std::vector<double> restTimes;
+  for (int t = 0; t < throws; ++t) {
+    reported = 0;
+    die->throwDieNow();
+    int frames = 0;
+    while (reported == 0 && frames < kMaxFramesPerThrow) {
+      engine.frame(kStep);
+      ++frames;
+      stats.maxHeight = std::max(stats.maxHeight, body->position().y - restHeight);
+    }
+    if (reported == 0) {
+      ++stats.unread;
+      continue;
+    }
+    ++stats.throws;
+    restTimes.push_back(frames * kStep);
+    ++stats.faces[static_cast<std::size_t>(reported - 1)];
+    if (lastValue != 0) ++stats.after[static_cast<std::size_t>(lastValue - 1)][static_cast<std::size_t>(reported - 1)];
+    lastValue = reported;
+  }
+  BoardEvents::dieValueReported.unsubscribe(&stats);
+  BoardEvents::dieRescued.unsubscribe(&stats);
+
+  if (!restTimes.empty()) {
+    double sum = 0;
+    for (double r : restTimes) sum += r;
+    stats.meanRestSeconds = sum / static_cast<double>(restTimes.size());
+    std::sort(restTimes.begin(), restTimes.end());
+    stats.p95RestSeconds = restTimes[restTimes.size() * 95 / 100];
+    stats.maxRestSeconds = restTimes.back();
+  }
+  engine.reset();
+  return stats;
+}
+
+}  // namespace s3d::testing
