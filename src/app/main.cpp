@@ -12,6 +12,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/log/Log.h"
+#include "platform/device/Device.h"
 #include "platform/math/Random.h"
 #include "scenes/SceneTable.h"
 #include "services/ServiceSettings.h"
@@ -59,6 +60,13 @@ int main(int argc, char** argv) {
   s3d::log::setThreshold(options.logLevel);
 
   scenes::registerAll();
+  if (!options.headless && options.scene.empty() && !options.autoplay && options.frames < 0 && options.seconds < 0) {
+    // Until the window exists, a plain start shows the game itself: one
+    // whole game against the computer, with the player's taps simulated.
+    std::printf("snakes3d: the window is not built yet; playing one game headless with simulated taps\n");
+    options.autoplay = true;
+    options.games = 1;
+  }
   if (options.autoplay) return runAutoplay(options);
   if (options.seedGiven) s3d::Random::seed(options.seed);
   const std::string scene = options.scene.empty() ? scenes::firstScene() : options.scene;
@@ -68,7 +76,7 @@ int main(int argc, char** argv) {
   }
 
   if (!options.headless) {
-    s3d::log::info("the window is not built yet; running headless instead");
+    std::printf("snakes3d: the window is not built yet; running headless instead\n");
     options.headless = true;
   }
   // The per-device folder (stored settings, local records) and the embedded
@@ -91,11 +99,15 @@ int main(int argc, char** argv) {
   s3d::HeadlessRunner run;
   const auto wallStart = std::chrono::steady_clock::now();
   engine.frame(0);  // performs the load
-  if (options.frames >= 0) {
-    run.frames(options.frames);
-  } else {
-    run.seconds(options.seconds);
-  }
+  // A quit control (the menu's) ends the run early.
+  const double end = s3d::Time::time() + (options.frames >= 0 ? 0 : options.seconds) - 1e-9;
+  const long long frames = options.frames;
+  run.until(
+      [&] {
+        if (s3d::Device::quitRequested()) return true;
+        return frames >= 0 ? s3d::Time::frameCount() > frames : s3d::Time::time() >= end;
+      },
+      frames >= 0 ? frames : 100'000'000);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   std::printf("snakes3d: scene \"%s\": %lld frames, %.2f s of game time in %.3f s, %zu objects\n",
               s3d::SceneManager::activeSceneName().c_str(), static_cast<long long>(s3d::Time::frameCount()),
