@@ -1,6 +1,7 @@
 // Headless autoplay: seeded whole games that follow the board's rules move
 // by move, give the same report for the same seed, and count stalls.
 #include "board/Autoplay.h"
+#include "support/TempDir.h"
 #include "support/BoardFixture.h"
 #include "support/BoardRules.h"
 
@@ -94,9 +95,8 @@ TEST_F(AutoplayTest, TheReportHasEveryFieldAndIsWrittenToTheFileAsked) {
   report.seed = 3;
   report.perGame.push_back({});
   report.perGame[0].values = {6, 2};
-  const auto dir = std::filesystem::temp_directory_path() / ("s3d-autoplay-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "report.json").string();
+  const TempDir dir("s3d-autoplay");
+  const std::string path = (dir.path() / "report.json").string();
   std::string error;
   ASSERT_TRUE(autoplay::writeReport(report, path, error)) << error;
   std::ifstream in(path);
@@ -111,9 +111,8 @@ TEST_F(AutoplayTest, TheReportHasEveryFieldAndIsWrittenToTheFileAsked) {
   EXPECT_EQ(gameKeys, (std::vector<std::string>{"winner", "throws", "values", "boxes1", "boxes2", "gameSeconds"}));
   EXPECT_EQ(j["perGame"][0]["values"], nlohmann::ordered_json({6, 2}));
 
-  EXPECT_FALSE(autoplay::writeReport(report, (dir / "missing" / "report.json").string(), error));
+  EXPECT_FALSE(autoplay::writeReport(report, (dir.path() / "missing" / "report.json").string(), error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

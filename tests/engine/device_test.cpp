@@ -5,6 +5,8 @@
 #include "engine/log/LogCapture.h"
 #include "platform/device/Device.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -133,24 +135,7 @@ class PathGuard {
   std::optional<std::string> saved_;
 };
 
-// A fresh folder under the system's temporary folder, removed afterwards
-// even when an assertion ends the test early.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "s3d-device-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made != nullptr) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempDir;
 
 // True while some child of this process has ended but is not yet reaped.
 bool zombieChildExists() {

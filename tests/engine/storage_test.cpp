@@ -6,6 +6,8 @@
 #include "engine/storage/Sqlite.h"
 #include "platform/storage/StoredSettings.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -22,23 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "s3d-storage-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made != nullptr) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempDir;
 
 // Every case leaves the process's settings closed, whichever order they run in.
 class StoredSettingsTest : public ::testing::Test {
