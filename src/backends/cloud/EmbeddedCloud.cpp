@@ -95,6 +95,11 @@ std::string EmbeddedCloudDatabase::describe() const {
 
 void EmbeddedCloudDatabase::drain() { worker_.drain(); }
 
+std::pair<cloud::DatabaseLocation, unsigned long long> EmbeddedCloudDatabase::currentLocation() const {
+  std::lock_guard lock(mutex_);
+  return {location_, locationVersion_};
+}
+
 PendingDone EmbeddedCloudDatabase::setRawJsonValue(const std::string& path, std::string json) {
   std::string why;
   if (!cloud::validateKeyPath(path, nullptr, &why)) {
@@ -102,13 +107,7 @@ PendingDone EmbeddedCloudDatabase::setRawJsonValue(const std::string& path, std:
     return PendingDone::failed("invalid key path: " + why);
   }
   PendingDone result;
-  cloud::DatabaseLocation location;
-  unsigned long long version = 0;
-  {
-    std::lock_guard lock(mutex_);
-    location = location_;
-    version = locationVersion_;
-  }
+  auto [location, version] = currentLocation();
   Store* store = store_.get();
   worker_.run([store, location = std::move(location), version, path, json = std::move(json), result] {
     auto fail = [&](std::string message) {
@@ -153,13 +152,7 @@ Pending<DataSnapshot> EmbeddedCloudDatabase::getValue(const std::string& path) {
     return Pending<DataSnapshot>::failed("invalid key path: " + why);
   }
   Pending<DataSnapshot> result;
-  cloud::DatabaseLocation location;
-  unsigned long long version = 0;
-  {
-    std::lock_guard lock(mutex_);
-    location = location_;
-    version = locationVersion_;
-  }
+  auto [location, version] = currentLocation();
   Store* store = store_.get();
   worker_.run([store, location = std::move(location), version, path, key = segments.back(), result] {
     auto fail = [&](std::string message) {

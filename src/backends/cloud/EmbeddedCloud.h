@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "backends/ServiceWorker.h"
 #include "backends/cloud/DatabaseUrl.h"
@@ -50,6 +51,9 @@ class EmbeddedCloudDatabase final : public CloudDatabase {
   std::filesystem::path dataDir_;
   mutable std::mutex mutex_;
   std::string url_;
+  // The address in use and its version, read under the lock for a worker.
+  std::pair<cloud::DatabaseLocation, unsigned long long> currentLocation() const;
+
   cloud::DatabaseLocation location_;
   unsigned long long locationVersion_ = 0;
   std::unique_ptr<Store> store_;  // worker only
