@@ -25,6 +25,7 @@ bool parseCommandLine(int argc, char** argv, Options& options, int& exitCode) {
   auto* logLevel =
       cli.add_option("--log-level", level, "Lowest level of log lines shown: trace, debug, info, warn, error, off")
           ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
+  frontend::addWindowOptions(cli, options.window);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

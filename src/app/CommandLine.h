@@ -1,6 +1,7 @@
 // The game's command line (see --help).
 #pragma once
 
+#include "frontend/WindowOptions.h"
 #include "platform/log/Log.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct Options {
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
+  frontend::WindowOptions window;  // size, full screen, screenshots, input recording
 };
 
 // Fills options; answers false when the program should exit at once (help

@@ -8,6 +8,7 @@
 #include "engine/core/HeadlessRunner.h"
 #include "engine/storage/DataDir.h"
 #include "engine/storage/SettingsStore.h"
+#include "frontend/Window.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -60,10 +61,15 @@ int main(int argc, char** argv) {
   s3d::log::setThreshold(options.logLevel);
 
   scenes::registerAll();
-  if (!options.headless && options.scene.empty() && !options.autoplay && options.frames < 0 && options.seconds < 0) {
-    // Until the window exists, a plain start shows the game itself: one
-    // whole game against the computer, with the player's taps simulated.
-    std::printf("snakes3d: the window is not built yet; playing one game headless with simulated taps\n");
+  // The window opens unless headless play is asked for; without a display
+  // the game says so in one line and plays headless.
+  std::string noDisplay;
+  const bool windowed = !options.headless && !options.autoplay && frontend::Window::displayAvailable(noDisplay);
+  if (!windowed && !options.headless && options.scene.empty() && !options.autoplay && options.frames < 0 &&
+      options.seconds < 0) {
+    // A plain start still shows the game itself: one whole game against
+    // the computer, with the player's taps simulated.
+    std::printf("snakes3d: %s; playing one game headless with simulated taps\n", noDisplay.c_str());
     options.autoplay = true;
     options.games = 1;
   }
@@ -75,8 +81,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!options.headless) {
-    std::printf("snakes3d: the window is not built yet; running headless instead\n");
+  if (!options.headless && !windowed) {
+    std::printf("snakes3d: %s; running headless instead\n", noDisplay.c_str());
     options.headless = true;
   }
   // The per-device folder (stored settings, local records) and the embedded
@@ -89,16 +95,25 @@ int main(int argc, char** argv) {
   s3d::EmbeddedServices services(
       embeddedServicesConfig(serviceSettings, dataDir.value_or(std::filesystem::path()), options.headless));
 
+  auto& engine = s3d::Engine::get();
+  if (windowed) {
+    s3d::SceneManager::loadScene(scene);
+    engine.frame(0);  // performs the load
+    bool opened = false;
+    const int exitCode = frontend::runWindow(options.window, options.frames, options.seconds, opened);
+    if (opened) return exitCode;
+  }
   if (options.frames < 0 && options.seconds < 0) {
     // Headless with no limit: a short run that shows the engine working.
     options.seconds = 3;
   }
 
-  auto& engine = s3d::Engine::get();
-  s3d::SceneManager::loadScene(scene);
+  if (!windowed) {
+    s3d::SceneManager::loadScene(scene);
+    engine.frame(0);  // performs the load
+  }
   s3d::HeadlessRunner run;
   const auto wallStart = std::chrono::steady_clock::now();
-  engine.frame(0);  // performs the load
   // A quit control (the menu's) ends the run early.
   const double end = s3d::Time::time() + (options.frames >= 0 ? 0 : options.seconds) - 1e-9;
   const long long frames = options.frames;
