@@ -112,9 +112,12 @@ BoardPicture boardPicture(int ppu) {
     fillRect(p.image, x0 + bevel, y0 + bevel, x1 - bevel, y1 - bevel, colour);
     const float cx = (x0 + x1) / 2.0f, cy = (y0 + y1) / 2.0f;
     if (box == boardModel::kLastBox) {
+      // The star above, the number below: the middle of the box stays gold.
       fillShape(p.image, x0, y0, x1, y1, hexColor(0xFFF6D5), [&](float px, float py) {
-        return insideStar(px, py, cx, cy - ppu * 0.02f, ppu * 0.45f, ppu * 0.19f);
+        return insideStar(px, py, cx, cy - ppu * 0.24f, ppu * 0.2f, ppu * 0.085f);
       });
+      drawText(p.image, std::to_string(box), cx, cy + ppu * 0.24f, ppu * 0.36f, kNumberColour);
+      continue;
     }
     drawText(p.image, std::to_string(box), cx, cy, ppu * 0.42f, kNumberColour);
   }
@@ -261,12 +264,15 @@ Mesh snakeMesh(const BoardLink& link, int index) {
     radii.push_back(0.05f + 0.1f * std::pow(1 - t, 0.7f) * std::min(1.0f, t * 8 + 0.5f));
     colours.push_back((i / 2) % 2 == 0 ? colour : band);
   }
-  for (auto& p : points) p.y = 0.02f + 0.9f * 0.1f;
+  // Each ring rests on the boxes.
+  for (std::size_t i = 0; i < n; ++i) points[i].y = radii[i] + 0.01f;
   Mesh m = tube(points, radii, colours, 10);
   // The head, a little flattened, with two white eyes and black pupils and a
   // forked tongue pointing away from the body.
-  const Vec3 head = points.front() + Vec3(0, 0.02f, 0);
-  const Vec3 forward = glm::normalize(points.front() - points[2]);
+  const Vec3 head = Vec3(points.front().x, 0.13f, points.front().z);
+  Vec3 lead = points.front() - points[2];
+  lead.y = 0;
+  const Vec3 forward = glm::normalize(lead);
   const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), forward));
   m.append(sphere(0.17f, colour, 12, 8), glm::scale(glm::translate(s3d::Mat4(1), head), Vec3(1, 0.7f, 1)));
   for (float s : {-1.0f, 1.0f}) {

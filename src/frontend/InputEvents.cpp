@@ -24,10 +24,16 @@ std::string hex(const std::string& s) {
 bool unhex(const std::string& s, std::string& out) {
   if (s.size() % 2 != 0) return false;
   out.clear();
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
   for (std::size_t i = 0; i < s.size(); i += 2) {
-    unsigned value = 0;
-    if (std::sscanf(s.substr(i, 2).c_str(), "%2x", &value) != 1) return false;
-    out.push_back(static_cast<char>(value));
+    const int high = digit(s[i]), low = digit(s[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(static_cast<char>(high * 16 + low));
   }
   return true;
 }

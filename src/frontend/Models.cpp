@@ -285,17 +285,12 @@ Figure horse() {
 std::map<std::string, Figure, std::less<>> buildFigures() {
   std::map<std::string, Figure, std::less<>> all;
   for (Figure f : {knight(), barbarian(), bird(), spider(), minotaur(), scifiMan(), mummy(), horse()}) {
-    Bounds total;
-    bool first = true;
-    for (const Mesh& part : f.parts) {
-      if (part.vertices.empty()) continue;
-      const Bounds b = part.bounds();
-      total = first ? b : Bounds{glm::min(total.min, b.min), glm::max(total.max, b.max)};
-      first = false;
-    }
+    // Standing still, the highest point of any part.
+    const std::vector<Mat4> joints = poseFigure(f, {});
     f.height = 0;
-    for (const Mat4& m : poseFigure(f, {})) f.height = std::max(f.height, m[3].y);
-    f.height = std::max(f.height + total.max.y, 0.2f);
+    for (std::size_t i = 0; i < f.parts.size(); ++i) {
+      for (const Vertex& v : f.parts[i].vertices) f.height = std::max(f.height, (joints[i] * Vec4(v.position, 1)).y);
+    }
     all.emplace(f.name, std::move(f));
   }
   return all;
