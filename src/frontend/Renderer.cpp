@@ -64,12 +64,14 @@ float lit() {
   vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float texel = 1.0 / float(textureSize(uShadow, 0).x);
+  // Four taps, each a hardware-filtered 2x2 comparison: a 4x4 texel
+  // footprint with soft, even edges at a quarter of the cost.
   float sum = 0.0;
-  // A 4x4 filter of hardware-compared taps: soft, even edges.
-  for (int y = -2; y < 2; ++y)
-    for (int x = -2; x < 2; ++x)
-      sum += texture(uShadow, vec3(p.xy + (vec2(x, y) + 0.5) * texel * 1.5, p.z - 0.0015));
-  return sum / 16.0;
+  sum += texture(uShadow, vec3(p.xy + vec2(-1.0, -1.0) * texel, p.z - 0.0015));
+  sum += texture(uShadow, vec3(p.xy + vec2(1.0, -1.0) * texel, p.z - 0.0015));
+  sum += texture(uShadow, vec3(p.xy + vec2(-1.0, 1.0) * texel, p.z - 0.0015));
+  sum += texture(uShadow, vec3(p.xy + vec2(1.0, 1.0) * texel, p.z - 0.0015));
+  return sum * 0.25;
 }
 void main() {
   vec4 base = vColor * uTint;
@@ -242,9 +244,6 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
-      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
-    }
   }
 };
 
