@@ -142,11 +142,11 @@ bool UiFonts::load() {
   }
   ImFontConfig config;
   config.FontDataOwnedByAtlas = false;  // the bytes live as long as the process
-  config.OversampleH = 2;
+  config.OversampleH = 1;  // baked at the sizes used, so no oversampling is needed
   // The panels' face first: it becomes ImGui's default.
   regular_.push_back({16, io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(plain.bytes.data()),
                                                          static_cast<int>(plain.bytes.size()), 16, &config)});
-  for (float px : {14.0f, 18.0f, 22.0f, 27.0f, 33.0f, 40.0f, 48.0f, 58.0f, 70.0f, 86.0f}) {
+  for (float px : {14.0f, 18.0f, 23.0f, 29.0f, 36.0f, 46.0f, 60.0f}) {
     bold_.push_back({px, io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(heavy.bytes.data()),
                                                         static_cast<int>(heavy.bytes.size()), px, &config)});
   }
