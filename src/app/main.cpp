@@ -3,7 +3,7 @@
 // the window once the desktop front end is built.
 #include "app/CommandLine.h"
 #include "backends/EmbeddedServices.h"
-#include "board/Autoplay.h"
+#include "app/Autoplay.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessRunner.h"
 #include "engine/storage/DataDir.h"
@@ -16,7 +16,7 @@
 #include "platform/math/Random.h"
 #include "scenes/SceneTable.h"
 #include "services/ServiceSettings.h"
-#include "services/ServiceSetup.h"
+#include "app/ServiceSetup.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "board/Autoplay.h"
+#include "app/Autoplay.h"
 
 #include "board/BoardEvents.h"
 #include "board/GameConfi.h"

@@ -1,6 +1,6 @@
 // Headless autoplay: seeded whole games that follow the board's rules move
 // by move, give the same report for the same seed, and count stalls.
-#include "board/Autoplay.h"
+#include "app/Autoplay.h"
 #include "support/TempDir.h"
 #include "support/BoardFixture.h"
 #include "support/BoardRules.h"
