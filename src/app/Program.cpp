@@ -35,9 +35,7 @@ using s3d::log::printable;
 // long as the run lasts; closed in the reverse order.
 class Wiring {
  public:
-  explicit Wiring(const Options& options) {
-    const std::optional<std::filesystem::path> dataDir = s3d::storage::prepareDataDir(
-        options.dataDir.empty() ? std::nullopt : std::optional<std::string_view>(options.dataDir));
+  Wiring(const Options& options, const std::optional<std::filesystem::path>& dataDir) {
     if (dataDir) settingsOpen_ = s3d::storage::openStoredSettings(*dataDir);
     if (options.noServices) return;
     ServiceSettings& settings = ServiceSettings::current();
@@ -61,7 +59,24 @@ class Wiring {
   std::unique_ptr<s3d::EmbeddedServices> services_;
 };
 
-int runAutoplay(const Options& options, std::ostream& out, std::ostream& err) {
+// A folder named on the command line must be usable: the run would
+// otherwise keep nothing, with only a log line to say so. Without one, the
+// usual places are tried, and a run in memory is the fallback.
+bool openDataFolder(const Options& options, std::optional<std::filesystem::path>& dataDir, std::ostream& err) {
+  if (!options.dataDir.empty()) {
+    std::string error;
+    if (!s3d::storage::ensureDataDir(options.dataDir, &error)) {
+      err << "snakes3d: --data-dir: cannot use \"" << printable(options.dataDir) << "\": " << printable(error) << '\n';
+      return false;
+    }
+  }
+  dataDir = s3d::storage::prepareDataDir(options.dataDir.empty() ? std::nullopt
+                                                                 : std::optional<std::string_view>(options.dataDir));
+  return true;
+}
+
+int runAutoplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
+                std::ostream& err) {
   // Per-move diagnostics would drown the summary; ask for them explicitly.
   if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
   autoplay::Options play;
@@ -71,7 +86,7 @@ int runAutoplay(const Options& options, std::ostream& out, std::ostream& err) {
                   : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   autoplay::Report report;
   {
-    Wiring wiring(options);
+    Wiring wiring(options, dataDir);
     if (!options.noServices) {
       scenes::makeLongLivedObjects();
       s3d::Engine::get().frame(0);  // they start before the first board loads
@@ -93,13 +108,14 @@ int runAutoplay(const Options& options, std::ostream& out, std::ostream& err) {
   return exitCode;
 }
 
-int runScene(Options options, const std::string& scene, std::ostream& out) {
+int runScene(Options options, const std::optional<std::filesystem::path>& dataDir, const std::string& scene,
+             std::ostream& out) {
   if (options.frames < 0 && options.seconds < 0) {
     // Headless with no limit: a short run that shows the engine working.
     options.seconds = 3;
   }
   if (options.seedGiven) s3d::Random::seed(options.seed);
-  Wiring wiring(options);
+  Wiring wiring(options, dataDir);
   auto& engine = s3d::Engine::get();
   // Whatever scene starts, the long-lived services exist first, as after a
   // real start; the boot scene makes them itself.
@@ -146,15 +162,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     options.autoplay = true;
     options.games = 1;
   }
-  if (options.autoplay) return runAutoplay(options, out, err);
-
   const std::string scene = options.scene.empty() ? scenes::firstScene() : options.scene;
-  if (!s3d::SceneManager::isRegistered(scene)) {
+  if (!options.autoplay && !s3d::SceneManager::isRegistered(scene)) {
     err << "snakes3d: there is no scene named \"" << printable(scene) << "\"\n";
     return 2;
   }
+  std::optional<std::filesystem::path> dataDir;
+  if (!openDataFolder(options, dataDir, err)) return 2;
+  if (options.autoplay) return runAutoplay(options, dataDir, out, err);
   if (!options.headless) out << "snakes3d: the window is not built yet; running headless instead\n";
-  return runScene(options, scene, out);
+  return runScene(options, dataDir, scene, out);
 }
 
 }  // namespace app

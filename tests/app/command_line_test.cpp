@@ -56,6 +56,10 @@ TEST_P(CommandLineTable, AnswersWithItsStatusAndMessage) {
   // Runs that get as far as the data folder keep to a temporary one.
   for (std::string& a : args) {
     if (a == "@dir") a = dir.path().string();
+    if (a == "@file") {
+      a = (dir.path() / "a-file").string();
+      std::ofstream(a) << "not a folder";
+    }
   }
   const Outcome o = runProgram(args);
   EXPECT_EQ(o.status, c.status) << "out: " << o.out << "\nerr: " << o.err;
@@ -115,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownScene", {"--scene", "Nope", "--data-dir", "@dir"}, 2, "there is no scene named \"Nope\""},
         Case{"SceneWithControls", {"--scene", "a\nb\x1b[31m\xc2\x9b", "--data-dir", "@dir"}, 2,
              "no scene named \"a\\nb\\x1b[31m\\u009b\""},
+        Case{"DataDirIsAFile", {"--headless", "--frames", "1", "--data-dir", "@file"}, 2,
+             "--data-dir: cannot use"},
+        Case{"AutoplayDataDirIsAFile", {"--autoplay", "--data-dir", "@file"}, 2, "--data-dir: cannot use"},
         Case{"UnknownLevel", {"--log-level", "loud"}, 2, "--log-level"},
         Case{"UnknownOption", {"--fast"}, 2, "--fast"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
