@@ -160,7 +160,11 @@ TEST(AutoplayDataFolder, AutoplayRunsWithTheServicesAndWritesTheDataFolder) {
 
 TEST(AutoplayDataFolder, APlainStartPlaysOneGameWithTheServices) {
   TempDir dir("s3d-plain");
-  const Outcome o = runProgram({"--data-dir", dir.path().string(), "--seed", "4", "--log-level", "off"});
+  log::LogCapture logs;
+  const Outcome o = runProgram({"--data-dir", dir.path().string(), "--database-url", "sqlite:mine.db", "--seed", "4",
+                                "--log-level", "off"});
+  EXPECT_TRUE(logs.contains("cloud database: at sqlite:" + (dir.path() / "mine.db").string()))
+      << "the cloud records follow --database-url";
   ASSERT_EQ(o.status, 0) << o.out << o.err;
   EXPECT_NE(o.out.find("playing one game headless"), std::string::npos);
   EXPECT_NE(o.out.find("autoplay: 1 games (seed 4)"), std::string::npos) << o.out;
