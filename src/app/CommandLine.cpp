@@ -109,28 +109,39 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   std::string level = "info";
   cli.add_flag("--headless", options.headless, "Run without a window, at a fixed frame time, as fast as possible");
   auto* frames = wholeOption(cli, "--frames", options.frames, 1, kMaxFrames, "a number of frames",
-                             "Stop after this many frames (the first one loads the scene)");
+                             "Stop after N frames, the first of which loads the scene (1 to 100,000,000)")
+                    ->type_name("N");
   auto* seconds =
-      secondsOption(cli, "--seconds", options.seconds, kMaxSeconds, "Stop after this many seconds of game time");
-  auto* scene = cli.add_option("--scene", options.scene, "Start in this scene instead of the first one (Boot)");
-  cli.add_option("--data-dir", options.dataDir, "Folder for stored settings and local records");
+      secondsOption(cli, "--seconds", options.seconds, kMaxSeconds,
+                    "Stop after S seconds of game time (0 to 1,000,000, such as 2.5)")
+          ->type_name("S");
+  auto* scene = cli.add_option("--scene", options.scene, "Start in this scene instead of the first one (Boot)")
+                    ->type_name("NAME");
+  cli.add_option("--data-dir", options.dataDir, "Folder for stored settings and local records")->type_name("DIR");
   auto* databaseUrl = cli.add_option(
       "--database-url", options.databaseUrl,
-      "Address of the cloud records' database: sqlite:FILE or a file: address (relative to the data folder)");
+      "Address of the cloud records' database: sqlite:FILE or a file: address (relative to the data folder)")
+                          ->type_name("URL");
   auto* seed = wholeOption(cli, "--seed", options.seed, 0, std::numeric_limits<std::uint64_t>::max(),
-                           "a seed (a whole number)", "Seed of the random numbers, for repeatable runs");
+                           "a seed (a whole number)",
+                           "Seed of the random numbers, for repeatable runs (0 to 2^64 - 1)")
+                   ->type_name("N");
   auto* noServices = cli.add_flag("--no-services", options.noServices,
                                   "Run without the outside services (ads, sign-in, cloud records, push, analytics) "
                                   "and without the save");
   auto* autoplay = cli.add_flag("--autoplay", options.autoplay,
                                 "Play whole games against the computer, headless, with simulated taps for side 1");
   wholeOption(cli, "--games", options.games, 1, kMaxGames, "a number of games",
-              "Number of games to play with --autoplay")
+              "Number of games to play with --autoplay (1 to 1,000,000)")
+      ->type_name("N")
       ->needs(autoplay);
-  cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")->needs(autoplay);
+  cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
+      ->type_name("FILE")
+      ->needs(autoplay);
   auto* logLevel =
       cli.add_option("--log-level", level, "Lowest level of log lines shown: trace, debug, info, warn, error, off")
-          ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
+          ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}))
+          ->type_name("LEVEL");
 
   ParseResult result;
   std::ostringstream out;
