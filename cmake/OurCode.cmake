@@ -48,17 +48,24 @@ function(s3d_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# s3d_library(NAME SOURCES file... [INCLUDES dir...])
-# A static library of our code; with no sources yet it is an interface
-# library, so that the target exists from the first day.
+# s3d_library(NAME [SOURCES file...] [DIRS dir...] [LINKS target...])
+# A static library of our code from the files given and every .cpp under the
+# folders (relative to src/), linked PUBLIC to LINKS; with no sources yet it
+# is an interface library, so that the target exists from the first day.
+# Include folders are the caller's choice (a staged view, or src/ PRIVATE).
 function(s3d_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  if(ARG_SOURCES)
-    add_library(${name} STATIC ${ARG_SOURCES})
-    target_link_libraries(${name} PUBLIC s3d_flags)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DIRS;LINKS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(ARG_DIRS)
+    s3d_sources(found DIRS ${ARG_DIRS})
+    list(APPEND sources ${found})
+  endif()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC s3d_flags ${ARG_LINKS})
   else()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE s3d_flags)
+    target_link_libraries(${name} INTERFACE s3d_flags ${ARG_LINKS})
   endif()
 endfunction()
 
