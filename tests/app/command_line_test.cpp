@@ -192,6 +192,20 @@ TEST(AutoplayDataFolder, TheReportPathIsEchoedWithoutControlCharacters) {
   EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
 }
 
+// A folder name with control characters is a legal name; its log lines
+// stay one line each and change nothing on the terminal.
+TEST(Printable, ALogLineEchoingTheDataFolderStaysOneLine) {
+  TempDir dir("s3d-odd");
+  const std::string odd = (dir.path() / "odd\nname\x1b[31m").string();
+  ::testing::internal::CaptureStderr();
+  const Outcome o = runProgram({"--headless", "--frames", "1", "--no-services", "--data-dir", odd});
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(logged.find("odd\\nname\\x1b[31m"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("odd\nname"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find('\x1b'), std::string::npos) << logged;
+}
+
 // A start in any scene finds the long-lived services, as after the boot.
 TEST(NamedScene, StartsAfterTheBootsWork) {
   TempDir dir("s3d-scene");
