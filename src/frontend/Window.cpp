@@ -488,26 +488,25 @@ unsigned Window::windowId() const { return impl_->window ? SDL_GetWindowID(impl_
 bool Window::vsync() const { return impl_->vsync; }
 float Window::lastFrameSeconds() const { return impl_->lastSeconds; }
 
-int runWindow(const WindowOptions& options, long long frames, double seconds, bool& opened) {
+int runWindow(const WindowOptions& options, std::int64_t frames, double seconds, bool& opened, std::ostream& out) {
   Window window;
   std::string error;
   opened = window.open(options, error);
   if (!opened) {
-    std::printf("snakes3d: %s; playing headless instead\n", error.c_str());
+    out << "snakes3d: " << error << "; playing headless instead\n";
     return 0;
   }
   // A screenshot with no limit given is taken one second in.
   if (!options.screenshot.empty() && frames < 0 && seconds < 0) frames = 60;
   const double end = seconds >= 0 ? s3d::Time::time() + seconds - 1e-9 : -1;
   for (;;) {
-    const bool last = (frames >= 0 && s3d::Time::frameCount() + 1 > frames) ||
-                      (end >= 0 && s3d::Time::time() >= end);
+    const bool last = (frames >= 0 && s3d::Time::frameCount() + 1 >= frames) || (end >= 0 && s3d::Time::time() >= end);
     if (last && options.screenshot.empty()) break;
     if (last) window.captureNextFrame();
     if (!window.frame()) break;
     if (last) {
       if (!window.writeScreenshot(options.screenshot)) return 3;
-      std::printf("snakes3d: screenshot written to %s\n", options.screenshot.c_str());
+      out << "snakes3d: screenshot written to " << options.screenshot << "\n";
       break;
     }
     if (s3d::Device::quitRequested()) break;

@@ -8,9 +8,11 @@
 #include "frontend/InputEvents.h"
 #include "frontend/WindowOptions.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace frontend {
@@ -61,10 +63,11 @@ class Window {
   std::unique_ptr<Impl> impl_;
 };
 
-// Runs the scene already requested in the engine in a window until it is
-// closed, the device asks to quit, or the limits are reached (frames < 0,
-// seconds < 0: none). Answers the exit code; `opened` tells whether the
-// window opened at all (so the caller may fall back to headless).
-int runWindow(const WindowOptions& options, long long frames, double seconds, bool& opened);
+// Runs the scene already requested from the engine in a window until it
+// is closed, the device asks to quit, or the limit is reached: `frames`
+// frames counting the one that loads the scene, or `seconds` of game time
+// (negative: no limit). Answers the exit code; `opened` tells whether the
+// window opened at all, so that the caller may play headless instead.
+int runWindow(const WindowOptions& options, std::int64_t frames, double seconds, bool& opened, std::ostream& out);
 
 }  // namespace frontend

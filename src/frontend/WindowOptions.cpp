@@ -21,6 +21,12 @@ bool parseSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+bool asksForTheWindow(const WindowOptions& o) {
+  const WindowOptions defaults;
+  return o.width != defaults.width || o.height != defaults.height || o.fullscreen || !o.screenshot.empty() ||
+         o.showFps || !o.recordInput.empty() || !o.replayInput.empty();
+}
+
 void addWindowOptions(CLI::App& cli, WindowOptions& options) {
   cli.add_option_function<std::string>(
          "--size",
@@ -29,13 +35,17 @@ void addWindowOptions(CLI::App& cli, WindowOptions& options) {
              throw CLI::ValidationError("--size", "expects WIDTHxHEIGHT between 160x120 and 16384x16384, e.g. 1280x720");
            }
          },
-         "Window size in pixels, WIDTHxHEIGHT (default 1280x720)");
+         "Window size in pixels, WIDTHxHEIGHT (default 1280x720)")
+      ->type_name("WxH");
   cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
   cli.add_option("--screenshot", options.screenshot,
-                 "Write a PNG of the window after the last frame (with --frames N: after frame N) and stop");
+                 "Write a PNG of the window after frame N of --frames N (otherwise after frame 60) and stop")
+      ->type_name("FILE");
   cli.add_flag("--show-fps", options.showFps, "Show the frame time and frames per second in a corner");
-  cli.add_option("--record-input", options.recordInput, "Record the window's pointer and key events to this file");
-  cli.add_option("--replay-input", options.replayInput, "Replay pointer and key events recorded with --record-input");
+  cli.add_option("--record-input", options.recordInput, "Record the window's pointer and key events to this file")
+      ->type_name("FILE");
+  cli.add_option("--replay-input", options.replayInput, "Replay pointer and key events recorded with --record-input")
+      ->type_name("FILE");
 }
 
 }  // namespace frontend

@@ -26,6 +26,9 @@ struct WindowOptions {
 // and --replay-input to the program's command line.
 void addWindowOptions(CLI::App& cli, WindowOptions& options);
 
+// Whether any option that only the window uses was given.
+bool asksForTheWindow(const WindowOptions& options);
+
 // "1280x720" → 1280, 720; false (and the values untouched) otherwise.
 bool parseSize(const std::string& text, int& width, int& height);
 
