@@ -16,6 +16,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Layers.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/MeshRenderer.h"
+#include "frontend/Models.h"
 #include "platform/ui/RectTransform.h"
 #include "support/BoardFixture.h"
 
@@ -264,6 +266,51 @@ TEST_F(WindowTest, AResizeKeepsControlsAnchoredAndClicksOnTheirBoxes) {
     // The tile of a box is drawn centred on its point: the hit lies on it.
     EXPECT_EQ(std::lround(hit.point.x), boardModel::columnOf(box)) << "box " << box;
     EXPECT_EQ(std::lround(hit.point.z), boardModel::rowOf(box)) << "box " << box;
+  }
+}
+
+TEST_F(WindowTest, EveryCharacterIsDrawnWithItsOwnSilhouette) {
+  // The eight side by side, seen from the front; each one's patch of the
+  // picture must hold a figure, and no two patches may look alike.
+  const auto& names = frontend::characterNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    GameObject& figure = createObject(names[i]);
+    figure.transform().setPosition({static_cast<float>(i) - 3.5f, 0, 0});
+    figure.addComponent<MeshRenderer>("character:" + names[i]);
+  }
+  GameObject& camera = createObject("Main Camera");
+  camera.setTag("MainCamera");
+  camera.transform().setPosition({0, 0.5f, 8.5f});
+  camera.transform().setEulerAngles({0, 180, 0});  // facing them
+  camera.addComponent<Camera>().setFieldOfView(30);
+  frames(2);
+  const Image shot = capture();
+  if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(shot, std::string(keep) + "/characters.png");
+
+  std::vector<std::vector<bool>> masks;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Vec2 centre = screenOf({static_cast<float>(i) - 3.5f, 0.3f, 0});
+    const int half = static_cast<int>(glm::length(screenOf({static_cast<float>(i) - 3.0f, 0.3f, 0}) - centre));
+    std::vector<bool> mask;
+    int covered = 0;
+    for (int dy = -half; dy < half; ++dy) {
+      for (int dx = -half; dx < half; ++dx) {
+        const Vec4 c = pixel(shot, centre + Vec2(dx, dy));
+        // The sky is pale blue; anything else is the figure.
+        const bool sky = c.z > c.x + 0.04f && c.z > 0.85f;
+        mask.push_back(!sky);
+        covered += sky ? 0 : 1;
+      }
+    }
+    EXPECT_GT(covered, half * half / 4) << names[i] << " is hardly drawn";
+    masks.push_back(mask);
+  }
+  for (std::size_t a = 0; a < masks.size(); ++a) {
+    for (std::size_t b = a + 1; b < masks.size(); ++b) {
+      std::size_t differ = 0;
+      for (std::size_t k = 0; k < masks[a].size(); ++k) differ += masks[a][k] != masks[b][k] ? 1 : 0;
+      EXPECT_GT(differ, masks[a].size() / 50) << names[a] << " and " << names[b] << " have one silhouette";
+    }
   }
 }
 
