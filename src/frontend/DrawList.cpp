@@ -47,9 +47,12 @@ void addBounds(DrawList& list, const Mesh& mesh, const Mat4& model) {
   }
 }
 
+// The object whose item is being listed, for the item's record.
+const std::string* currentObject = nullptr;
+
 void push(DrawList& list, const Mesh& mesh, const std::string& key, const Mat4& model, Vec4 tint, bool shadows,
           float glow = 0) {
-  list.items.push_back({key, model, tint, shadows, glow});
+  list.items.push_back({key, model, tint, shadows, glow, currentObject ? *currentObject : std::string()});
   addBounds(list, mesh, model);
 }
 
@@ -180,6 +183,7 @@ DrawList buildDrawList(MeshLibrary& library) {
 
     const auto* renderer = object.getComponent<s3d::MeshRenderer>();
     if (!renderer || !renderer->enabled()) continue;
+    currentObject = &object.name();
     const std::string& kind = renderer->mesh();
     const Mat4 model = object.transform().localToWorldMatrix();
     const s3d::Color c = renderer->color();
@@ -226,6 +230,7 @@ DrawList buildDrawList(MeshLibrary& library) {
            renderer->castShadows());
     }
   }
+  currentObject = nullptr;
   return list;
 }
 
