@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 
 using namespace s3d;
@@ -323,6 +324,55 @@ int runWithoutDisplay(const std::string& arguments, std::string& output) {
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
   const int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the game's program with the display the tests have.
+int runGame(const std::string& arguments, std::string& output) {
+  const std::string command = "'" S3D_GAME_PROGRAM "' " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Replay, ASeededSessionPlaysBackToTheSamePicture) {
+  std::string reason;
+  if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
+  const auto dir = std::filesystem::temp_directory_path() / ("s3d-replay-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // A press over the middle of the board at frame 5: the die flies, lands
+  // and the token walks; frame times vary from frame to frame, as a
+  // person's would.
+  {
+    std::ofstream input(dir / "session.input");
+    input << "snakes3d-input 1\n";
+    for (int f = 0; f < 120; ++f) {
+      input << "frame " << f << " " << (f % 3 == 0 ? 0.021 : 0.0155) << "\n";
+      if (f == 5) input << "move 700 330\ndown 0\n";
+      if (f == 7) input << "up 0\n";
+    }
+  }
+  std::string pictures[2];
+  for (int run = 0; run < 2; ++run) {
+    std::string output;
+    const auto shot = dir / ("shot" + std::to_string(run) + ".png");
+    const int status = runGame("--data-dir '" + dir.string() + "' --no-services --log-level warn --scene boardGame --seed 4 " +
+                                   "--replay-input '" + (dir / "session.input").string() + "' --frames 100 --screenshot '" +
+                                   shot.string() + "'",
+                               output);
+    ASSERT_EQ(status, 0) << output;
+    pictures[run] = readFile(shot);
+    ASSERT_FALSE(pictures[run].empty()) << output;
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]) << "the replayed sessions drew different pictures";
+  std::filesystem::remove_all(dir);
 }
 
 TEST(NoDisplay, TheGameSaysSoAndPlaysHeadless) {
