@@ -15,6 +15,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 
+#include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
@@ -105,7 +106,7 @@ void addFigure(DrawList& list, MeshLibrary& library, const s3d::GameObject& obje
   const std::vector<Mat4> joints = poseFigure(*figure, poseOf(object));
   for (std::size_t i = 0; i < figure->parts.size(); ++i) {
     if (figure->parts[i].vertices.empty()) continue;
-    const std::string key = "figure:" + name + ":" + std::to_string(i);
+    const std::string key = fmt::format("figure:{}:{}", name, i);
     const Mesh& mesh = library.get(key, [&] { return figure->parts[i]; });
     push(list, mesh, key, model * joints[i], Vec4(1), true);
   }
@@ -121,8 +122,8 @@ void addBoard(DrawList& list, MeshLibrary& library) {
   });
   int snakes = 0;
   for (const BoardLink& link : links) {
-    const std::string key = (link.ladder ? "ladder:" : "snake:") + std::to_string(link.from) + "-" +
-                            std::to_string(link.to) + (link.ladder ? "" : ":" + std::to_string(snakes));
+    const std::string key = link.ladder ? fmt::format("ladder:{}-{}", link.from, link.to)
+                                        : fmt::format("snake:{}-{}:{}", link.from, link.to, snakes);
     const int index = snakes;
     const Mesh& mesh = library.get(key, [&] { return link.ladder ? ladderMesh(link) : snakeMesh(link, index); });
     push(list, mesh, key, Mat4(1), Vec4(1), true);
@@ -196,15 +197,15 @@ DrawList buildDrawList(MeshLibrary& library) {
     } else if (kind == "boardRim") {
       const auto* collider = object.getComponent<s3d::BoxCollider>();
       const Vec3 size = collider ? collider->size() : Vec3(1);
-      const std::string key = "rim:" + format(size);
+      const std::string key = fmt::format("rim:{}", format(size));
       const Mesh& mesh = library.get(key, [&] { return boardRimWall(size, hexColor(0x6B4226)); });
       push(list, mesh, key, model, Vec4(1), true);
     } else if (kind == "die") {
       const auto* collider = object.getComponent<s3d::BoxCollider>();
       const float size = collider ? collider->size().x : 0.5f;
       const std::vector<DieFace> faces = dieFaces(object);
-      std::string key = "die:" + format(Vec3(size));
-      for (const DieFace& f : faces) key += ":" + std::to_string(f.value) + "@" + format(f.normal);
+      std::string key = fmt::format("die:{}", format(Vec3(size)));
+      for (const DieFace& f : faces) key += fmt::format(":{}@{}", f.value, format(f.normal));
       const Mesh& mesh = library.get(key, [&] { return dieMesh(size, faces); });
       push(list, mesh, key, model, tint, true);
     } else if (kind.starts_with("character:")) {

@@ -7,6 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "support/BoardFixture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ TEST_F(DrawListTest, TheBoardSceneListsItsModels) {
   }
   // The die's mesh carries all six faces its markers name.
   const auto die = std::find_if(list.items.begin(), list.items.end(), [](const auto& i) { return i.mesh.starts_with("die:"); });
-  for (int v = 1; v <= 6; ++v) EXPECT_NE(die->mesh.find(":" + std::to_string(v) + "@"), std::string::npos) << v;
+  for (int v = 1; v <= 6; ++v) EXPECT_NE(die->mesh.find(fmt::format(":{}@", v)), std::string::npos) << v;
   ASSERT_TRUE(list.hasBounds);
   EXPECT_LT(list.sceneBounds.min.x, 0.5f);
   EXPECT_GT(list.sceneBounds.max.x, 10.5f);

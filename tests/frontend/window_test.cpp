@@ -22,6 +22,7 @@
 #include "support/BoardFixture.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -277,7 +278,7 @@ TEST_F(WindowTest, EveryCharacterIsDrawnWithItsOwnSilhouette) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     GameObject& figure = createObject(names[i]);
     figure.transform().setPosition({static_cast<float>(i) - 3.5f, 0, 0});
-    figure.addComponent<MeshRenderer>("character:" + names[i]);
+    figure.addComponent<MeshRenderer>(std::string("character:").append(names[i]));
   }
   GameObject& camera = createObject("Main Camera");
   camera.setTag("MainCamera");
@@ -362,7 +363,7 @@ TEST(Replay, ASeededSessionPlaysBackToTheSamePicture) {
   std::string pictures[2];
   for (int run = 0; run < 2; ++run) {
     std::string output;
-    const auto shot = dir / ("shot" + std::to_string(run) + ".png");
+    const auto shot = dir / fmt::format("shot{}.png", run);
     const int status = runGame("--data-dir '" + dir.string() + "' --no-services --log-level warn --scene boardGame --seed 4 " +
                                    "--replay-input '" + (dir / "session.input").string() + "' --frames 100 --screenshot '" +
                                    shot.string() + "'",
