@@ -1,6 +1,7 @@
 #include "frontend/DrawList.h"
 
 #include "board/BoardModel.h"
+#include "board/GameConfi.h"
 #include "dice/DieValue.h"
 #include "engine/core/Engine.h"
 #include "frontend/BoardArt.h"
@@ -95,7 +96,8 @@ Pose poseOf(const s3d::GameObject& object) {
     pose.motion = motionFromState(animation->playingClip(), "");
     pose.time = animation->time();
   }
-  pose.speed = 1;
+  // Tokens walk at the game's speed (boxes a second); the stride follows.
+  pose.speed = static_cast<float>(std::max(1, GameConfi::charMoveSpeed));
   return pose;
 }
 
