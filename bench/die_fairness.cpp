@@ -4,12 +4,17 @@
 // For each state it throws the die many times with the real physics, one
 // fixed step per frame, and prints the face counts, the chi-square of the
 // totals against a fair die (5 degrees of freedom), how often the face up
-// before the throw stays up (a fair die keeps it one time in six), and the
+// before the throw stays up ("kept") and how often the face that lay
+// underneath comes up ("under"; a fair die does each one time in six), and the
 // chi-square of the previous-face x new-face table against independence
 // (25 degrees of freedom; not defined when every throw starts from the
 // same face).
 //
 //   bench_die_fairness [throws per state, default 30000] [seed, default 1]
+//                      [--tables] [--state=home|falling|thrown|rescued|unturned]
+//
+// --tables also prints each state's previous-face x new-face table;
+// --state= measures one state only.
 //
 // Four states of the game at 30,000 throws each, and for comparison a tenth
 // of that from a die that starts with no turn at all. A chi-square above
@@ -31,6 +36,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -227,10 +233,40 @@ Tally afterRescues(long throws, std::uint64_t seed) {
   return tally;
 }
 
+// The previous-face x new-face table, each cell as its standardised
+// residual against independence: beyond about +-3 a cell is off.
+void printTable(const Tally& t) {
+  std::array<double, 6> rows{}, cols{};
+  double total = 0;
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      rows[i] += static_cast<double>(t.after[i][j]);
+      cols[j] += static_cast<double>(t.after[i][j]);
+      total += static_cast<double>(t.after[i][j]);
+    }
+  }
+  for (int i = 0; i < 6; ++i) {
+    if (rows[i] == 0) continue;
+    std::printf("    from %d:", i + 1);
+    for (int j = 0; j < 6; ++j) {
+      const double expected = rows[i] * cols[j] / total;
+      std::printf(" %6ld (%+5.1f)", t.after[i][j],
+                  expected > 0 ? (static_cast<double>(t.after[i][j]) - expected) / std::sqrt(expected) : 0.0);
+    }
+    std::printf("\n");
+  }
+}
+
+bool gTables = false;
+
 void print(const char* state, const Tally& t, double seconds) {
   std::printf("%-18s %7ld throws  faces", state, t.throws);
   for (long n : t.faces) std::printf(" %6ld", n);
   std::printf("  chi2 %7.2f", t.chiTotals());
+  long turnedOver = 0;  // the face that lay underneath came up
+  for (int i = 0; i < 6; ++i) turnedOver += t.after[static_cast<std::size_t>(i)][static_cast<std::size_t>(5 - i)];
+  std::printf("  under %5.1f%%",
+              t.throws ? 100.0 * static_cast<double>(turnedOver) / static_cast<double>(t.throws) : 0.0);
   std::printf("  kept %5.1f%%", t.throws ? 100.0 * static_cast<double>(t.kept) / static_cast<double>(t.throws) : 0.0);
   const double independence = t.chiIndependence();
   if (independence < 0) {
@@ -239,6 +275,7 @@ void print(const char* state, const Tally& t, double seconds) {
     std::printf("  indep %6.2f", independence);
   }
   std::printf("  unread %ld  rescues %ld  %.1f s\n", t.unread, t.rescues, seconds);
+  if (gTables) printTable(t);
 }
 
 template <typename F>
@@ -252,21 +289,41 @@ void measure(const char* state, F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long throws = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 30'000;
-  const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+  long throws = 30'000;
+  std::uint64_t seed = 1;
+  std::string only;
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--tables") {
+      gTables = true;
+    } else if (arg.starts_with("--state=")) {
+      only = arg.substr(8);
+    } else if (positional == 0) {
+      throws = std::strtol(arg.c_str(), nullptr, 10);
+      ++positional;
+    } else if (positional == 1) {
+      seed = std::strtoull(arg.c_str(), nullptr, 10);
+      ++positional;
+    } else {
+      throws = 0;
+    }
+  }
   if (throws <= 0) {
-    std::fprintf(stderr, "usage: %s [throws per state > 0] [seed]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [throws per state > 0] [seed] [--tables] [--state=NAME]\n", argv[0]);
     return 2;
   }
   log::setThreshold(log::Level::Error);
   std::printf("die fairness: %ld throws from each state, seed %llu (faces 1..6)\n", throws,
               static_cast<unsigned long long>(seed));
-  measure("asleep at home", [&] { return fromHome(throws, seed, false); });
-  measure("falling from home", [&] { return whileFalling(throws, seed); });
-  measure("after a throw", [&] { return afterThrows(throws, seed); });
-  measure("after a rescue", [&] { return afterRescues(throws, seed); });
+  auto wanted = [&](const char* state) { return only.empty() || only == state; };
+  if (wanted("home")) measure("asleep at home", [&] { return fromHome(throws, seed, false); });
+  if (wanted("falling")) measure("falling from home", [&] { return whileFalling(throws, seed); });
+  if (wanted("thrown")) measure("after a throw", [&] { return afterThrows(throws, seed); });
+  if (wanted("rescued")) measure("after a rescue", [&] { return afterRescues(throws, seed); });
   // For comparison: a die that starts a game with no turn, as it once did.
-  measure("unturned at home", [&] { return fromHome(throws / 10, seed, true); });
-  std::printf("critical values at 1%%: totals 15.09 (5 dof), independence 44.31 (25 dof); fair kept 16.7%%\n");
+  if (wanted("unturned")) measure("unturned at home", [&] { return fromHome(throws / 10, seed, true); });
+  std::printf(
+      "critical values at 1%%: totals 15.09 (5 dof), independence 44.31 (25 dof); fair kept and under 16.7%%\n");
   return 0;
 }
