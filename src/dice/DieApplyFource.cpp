@@ -56,7 +56,6 @@ void DieApplyFource::update() {
 }
 
 bool DieApplyFource::playerMayThrowNow() {
-  if (Time::timeScale() == 0 || boardLinks::isPauseShow()) return false;
   DieApplyFource* die = getMyClassObj();
   return !die || die->turnIsPlayers();
 }

@@ -50,10 +50,10 @@ class DieApplyFource : public s3d::Script {
 
   static DieApplyFource* getMyClassObj() { return myClassInst.get(); }
 
-  // Whether a tap may throw now, the gate aside: the board is not paused,
-  // and the turn controller says the player's side gives the next value
-  // with no throw being read and no token walking. The turn banner asks
-  // before it opens the gate.
+  // Whether the turn is the player's to throw, the gate aside: the turn
+  // controller says the player's side gives the next value, with no throw
+  // being read and no token walking. The turn banner asks before it opens
+  // the gate; a tap asks too, and is refused while the board is paused.
   static bool playerMayThrowNow();
   // Online: a tap's throw message has been sent and has not come back.
   bool isAwaitingThrowMessage() const { return onlineThrowSent_; }

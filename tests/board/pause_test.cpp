@@ -133,6 +133,22 @@ TEST_F(PauseTest, ATapOnThePausedBoardThrowsNothingNowOrAfterTheResume) {
   EXPECT_EQ(throwTimes.size(), 1u);
 }
 
+TEST_F(PauseTest, ABannerShownWhilePausedOpensTheTapForAfterTheResume) {
+  // "No move" comes the next frame, paused or not; the pause refuses the
+  // tap itself, so the banner still opens it for when the game goes on.
+  DieApplyFource::enableClickNow = false;
+  controller().pausePlayToggleGame();
+  UserInfoText::myObj->startTextAnimation("No move", false);
+  run.frames(2);
+  EXPECT_EQ(bannerText(), "No move");
+  EXPECT_TRUE(DieApplyFource::enableClickNow);
+  tap({420, 200});
+  EXPECT_TRUE(throwTimes.empty());
+  controller().pausePlayToggleGame();
+  tap({420, 200});
+  EXPECT_EQ(throwTimes.size(), 1u);
+}
+
 TEST_F(PauseTest, TheBannerWaitAndTheDieStandStill) {
   DieApplyFource::enableClickNow = false;
   UserInfoText::myObj->startTextAnimation("It's Your Turn", true);
