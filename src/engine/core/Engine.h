@@ -1,5 +1,8 @@
 // The engine: owns every scene object, runs the frame, keeps time, the
 // scheduled calls by name, the timed routines and the scene table.
+// Engine.cpp holds the frame and reset; the rest sits in one file per
+// piece: EngineObjects, EngineLifecycle, EngineClock, EngineInvokes,
+// EngineRoutines, EngineScenes, EngineSystems.
 //
 // THE FRAME, in this order (Engine::frame is the one function that runs it):
 //   1. Time: the frame counter grows; game time advances by the frame time
@@ -131,6 +134,10 @@ class Engine {
 
  private:
   Engine() = default;
+
+  // Waits and scheduled calls compare game times accumulated frame by frame;
+  // this slack keeps "1.3 s at 60 frames a second" from slipping a frame.
+  static constexpr double kTimeSlack = 1e-6;
 
   struct Invoke {
     Handle script;
