@@ -39,8 +39,9 @@ void Engine::frame(float unscaledDelta) {
   input::beginFrame();
   mainthread::runPosted();
 
-  // 3. Pending starts.
+  // 3. Pending starts, then the news that a newly loaded scene has started.
   runPendingStarts();
+  announceSceneStarted();
 
   // 4. Pointer callbacks and the user-interface event system.
   for (auto& [priority, system] : systemsSnapshot()) system->afterInput();
@@ -104,6 +105,7 @@ void Engine::reset() {
   frameCount_ = 0;
   inFixedStep_ = false;
   pendingLoad_.clear();
+  sceneToStart_.reset();
   activeScene_.clear();
   ++sceneId_;
   loadCount_ = 0;

@@ -1,4 +1,4 @@
-// Calls scheduled by name on game time.
+// Calls scheduled by name, on game time or on unscaled time.
 
 #include "engine/core/Engine.h"
 
@@ -9,13 +9,18 @@
 
 namespace s3d {
 
-void Engine::scheduleInvoke(Script& script, std::string_view name, float delay) {
+void Engine::scheduleInvoke(Script& script, std::string_view name, float delay, InvokeClock clock) {
   if (!script.hasOperation(name)) {
     log::error("{} has no operation named \"{}\" to schedule", script.typeName(), name);
     return;
   }
-  if (!(delay >= 0) || !std::isfinite(delay)) delay = 0;
-  invokes_.push_back({script.handle(), std::string(name), time_ + delay, invokeOrder_++});
+  if (!std::isfinite(delay)) {
+    log::warn("{} scheduled \"{}\" with a delay of {}; it runs without delay", script.typeName(), name, delay);
+    delay = 0;
+  }
+  if (delay < 0) delay = 0;
+  const double now = clock == InvokeClock::Game ? time_ : unscaledTime_;
+  invokes_.push_back({script.handle(), std::string(name), now + delay, invokeOrder_++, clock});
 }
 
 void Engine::cancelInvoke(const Script& script, std::string_view name) {
@@ -33,13 +38,18 @@ bool Engine::isInvoking(const Script& script, std::string_view name) const {
 
 void Engine::runInvokes() {
   if (invokes_.empty()) return;
+  // How long past its due time a call is, on its own clock; the calls of
+  // one pass run longest-overdue first, then in the order they were made.
+  auto overdue = [this](const Invoke& i) { return (i.clock == InvokeClock::Game ? time_ : unscaledTime_) - i.due; };
   std::vector<Invoke> due;
   for (const Invoke& i : invokes_) {
-    if (i.due <= time_ + kTimeSlack) due.push_back(i);
+    if (overdue(i) + kTimeSlack >= 0) due.push_back(i);
   }
   if (due.empty()) return;
-  std::sort(due.begin(), due.end(), [](const Invoke& a, const Invoke& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
+  std::sort(due.begin(), due.end(), [&](const Invoke& a, const Invoke& b) {
+    const double lateA = overdue(a);
+    const double lateB = overdue(b);
+    return lateA != lateB ? lateA > lateB : a.order < b.order;
   });
   for (const Invoke& i : due) {
     // An earlier call of this batch may have cancelled this one.

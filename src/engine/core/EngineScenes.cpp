@@ -72,9 +72,21 @@ void Engine::performLoad() {
     for (const auto& o : objects_) {
       if (std::find(toWake.begin(), toWake.end(), o.get()) != toWake.end() && !o->isPendingDestroy()) wake(*o);
     }
+    const SceneLoadedArgs args{name, buildIndexOf(name), loadCount_};
+    sceneToStart_ = args;
     for (const auto& listener : sceneLoadedListeners_) listener(name);
+    SceneManager::sceneLoaded.raise(nullptr, args);
     flushDestroys();
   }
+}
+
+void Engine::announceSceneStarted() {
+  // Only the scene that got to start is announced: one that a wake-up
+  // replaced in the same load never started.
+  if (!sceneToStart_) return;
+  const SceneLoadedArgs args = std::move(*sceneToStart_);
+  sceneToStart_.reset();
+  SceneManager::sceneStarted.raise(nullptr, args);
 }
 
 GameObject& Engine::instantiate(const Template& from, Vec3 position, Quat rotation, Transform* parent) {
