@@ -22,16 +22,8 @@ Engine& Engine::get() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::frame(float unscaledDelta) {
-  if (!(unscaledDelta >= 0) || !std::isfinite(unscaledDelta)) {
-    log::warn("frame time {} is not a finite non-negative number; using 0", unscaledDelta);
-    unscaledDelta = 0;
-  }
   // 1. Time.
-  ++frameCount_;
-  unscaledDeltaTime_ = unscaledDelta;
-  deltaTime_ = unscaledDelta * timeScale_;
-  unscaledTime_ += unscaledDelta;
-  time_ += deltaTime_;
+  advanceClock(unscaledDelta);
   debugdraw::beginFrame();
 
   // 2. Input, then the work other threads handed to this one (service
@@ -100,8 +92,10 @@ void Engine::reset() {
   for (RoutineEntry& e : routines_) finishRoutine(e);
   routines_.clear();
   deltaTime_ = unscaledDeltaTime_ = 0;
-  time_ = fixedTime_ = unscaledTime_ = fixedAccumulator_ = 0;
+  time_ = fixedTime_ = unscaledTime_ = 0;
   timeScale_ = 1;
+  maximumDeltaTime_ = kDefaultMaximumDeltaTime;
+  fixedStepsThisFrame_ = 0;
   frameCount_ = 0;
   inFixedStep_ = false;
   pendingLoad_.clear();
