@@ -1,7 +1,6 @@
 #include "engine/core/Engine.h"
 
 #include "engine/core/MainThreadQueue.h"
-#include "engine/debug/DebugDrawState.h"
 #include "engine/input/InputState.h"
 #include "platform/log/Log.h"
 
@@ -14,7 +13,9 @@ Engine& Engine::get() {
   static Engine* instance = [] {
     // The thread that first reaches the engine is the one that runs frames.
     mainthread::adoptCurrentThread();
-    return new Engine();
+    auto* made = new Engine();
+    made->addBuiltInSystems();
+    return made;
   }();
   return *instance;
 }
@@ -22,9 +23,9 @@ Engine& Engine::get() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::frame(float unscaledDelta) {
-  // 1. Time.
+  // 1. Time, then the frame-start systems.
   advanceClock(unscaledDelta);
-  debugdraw::beginFrame();
+  for (auto& [order, system] : systemsSnapshot()) system->frameStart();
 
   // 2. Input, then the work other threads handed to this one (service
   // events, network messages), so that it all arrives between frames.
@@ -36,7 +37,7 @@ void Engine::frame(float unscaledDelta) {
   announceSceneStarted();
 
   // 4. Pointer callbacks and the user-interface event system.
-  for (auto& [priority, system] : systemsSnapshot()) system->afterInput();
+  for (auto& [order, system] : systemsSnapshot()) system->afterInput();
 
   // 5. Fixed steps.
   runFixedSteps();
@@ -52,16 +53,16 @@ void Engine::frame(float unscaledDelta) {
   runRoutines();
 
   // 8. Animation.
-  for (auto& [priority, system] : systemsSnapshot()) system->afterUpdate(deltaTime_);
+  for (auto& [order, system] : systemsSnapshot()) system->afterUpdate(deltaTime_);
 
-  // 9. lateUpdate and the GUI pass.
+  // 9. lateUpdate, then the GUI pass.
   forEachLiveScript([](Script& s) {
     if (s.started_ && s.isActiveAndEnabled()) s.lateUpdate();
   });
-  guiPass();
+  for (auto& [order, system] : systemsSnapshot()) system->afterLateUpdate();
 
   // 10. Audio.
-  for (auto& [priority, system] : systemsSnapshot()) system->endOfFrame(unscaledDeltaTime_);
+  for (auto& [order, system] : systemsSnapshot()) system->endOfFrame(unscaledDeltaTime_);
 
   // 11. Destroys, then a scene load.
   flushDestroys();
@@ -107,8 +108,7 @@ void Engine::reset() {
   screenHeight_ = 720;
   input::reset();
   mainthread::clear();
-  debugdraw::clear();
-  for (auto& [priority, system] : systemsSnapshot()) system->reset();
+  for (auto& [order, system] : systemsSnapshot()) system->reset();
 }
 
 }  // namespace s3d

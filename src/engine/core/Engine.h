@@ -141,8 +141,9 @@ class Engine {
   void addSceneLoadedListener(std::function<void(const std::string&)> listener);
 
   // --- Systems ------------------------------------------------------------
-  // Lower priority runs first within a phase. The engine does not own them.
-  void addSystem(EngineSystem* system, int priority);
+  // Within a phase, systems run in SystemOrder; two of the same place run
+  // in the order they registered. The engine does not own them.
+  void addSystem(EngineSystem* system, SystemOrder order);
 
   // The screen (window or virtual) in pixels.
   int screenWidth() const { return screenWidth_; }
@@ -184,7 +185,8 @@ class Engine {
   };
 
   bool isLive(const Script& s) const;
-  std::vector<std::pair<int, EngineSystem*>> systemsSnapshot() const;
+  std::vector<std::pair<SystemOrder, EngineSystem*>> systemsSnapshot() const;
+  void addBuiltInSystems();
   void runPendingStarts();
   void advanceClock(float unscaledDelta);
   void runFixedSteps();
@@ -202,7 +204,6 @@ class Engine {
   static bool isInSubtree(const Script* script, const std::vector<GameObject*>& subtree);
   void performLoad();
   void announceSceneStarted();
-  void guiPass();
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Script*> scripts_;
@@ -236,7 +237,7 @@ class Engine {
   std::vector<std::function<void(const std::string&)>> sceneLoadedListeners_;
   std::optional<SceneLoadedArgs> sceneToStart_;  // loaded, its starts not yet run
 
-  std::vector<std::pair<int, EngineSystem*>> systems_;
+  std::vector<std::pair<SystemOrder, EngineSystem*>> systems_;
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
 };

@@ -48,7 +48,7 @@ void Engine::runFixedSteps() {
     forEachLiveScript([](Script& s) {
       if (s.started_ && s.isActiveAndEnabled()) s.fixedUpdate();
     });
-    for (auto& [priority, system] : systemsSnapshot()) system->fixedStep(kFixedStep);
+    for (auto& [order, system] : systemsSnapshot()) system->fixedStep(kFixedStep);
     inFixedStep_ = false;
   }
   fixedStepsThisFrame_ = steps;

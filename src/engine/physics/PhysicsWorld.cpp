@@ -46,7 +46,7 @@ PhysicsWorld& PhysicsWorld::instance() {
     auto* made = new PhysicsWorld();
     // Before every other system's fixed step; the pointer callbacks come
     // before the user-interface event system, in the frame's order.
-    Engine::get().addSystem(made, 0);
+    Engine::get().addSystem(made, SystemOrder::Physics);
     PointerEvents::instance();
     return made;
   }();

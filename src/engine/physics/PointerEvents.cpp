@@ -13,7 +13,7 @@ PointerEvents& PointerEvents::instance() {
   static PointerEvents* system = [] {
     auto* made = new PointerEvents();
     // Before the user-interface event system (50), in the frame's order.
-    Engine::get().addSystem(made, 10);
+    Engine::get().addSystem(made, SystemOrder::PointerEvents);
     return made;
   }();
   return *system;

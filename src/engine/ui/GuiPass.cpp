@@ -26,7 +26,13 @@ Gui*& current() {
 
 void GuiPass::setGui(Gui* gui) { current() = gui; }
 
-void GuiPass::run(Engine& engine) {
+GuiPass& GuiPass::instance() {
+  static auto* pass = new GuiPass();
+  return *pass;
+}
+
+void GuiPass::afterLateUpdate() {
+  Engine& engine = Engine::get();
   static HeadlessGui headless;
   Gui& gui = current() ? *current() : headless;
   auto* recording = dynamic_cast<RecordingGui*>(&gui);
