@@ -2,12 +2,14 @@
 // callbacks, and their order within a phase.
 #include "engine/core/EngineSystem.h"
 #include "engine/log/LogCapture.h"
+#include "platform/core/EngineKey.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Script.h"
 #include "support/EngineTest.h"
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace s3d {
@@ -38,6 +40,10 @@ class Phases : public Script {
   void update() override { journal.push_back("update"); }
   void lateUpdate() override { journal.push_back("lateUpdate"); }
 };
+
+// Only the engine makes keys: a script cannot build one to drive callbacks.
+static_assert(!std::is_default_constructible_v<EngineKey>);
+static_assert(!std::is_constructible_v<EngineKey, int>);
 
 class SystemsTest : public EngineTest {};
 

@@ -1,4 +1,5 @@
 #include "engine/core/Engine.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include "engine/core/MainThreadQueue.h"
 #include "engine/input/InputState.h"
@@ -45,7 +46,7 @@ void Engine::frame(float unscaledDelta) {
   // 6. Update.
   runPendingStarts();
   forEachLiveScript([](Script& s) {
-    if (s.started_ && s.isActiveAndEnabled()) s.update();
+    if (s.hasStarted() && s.isActiveAndEnabled()) s.runUpdate(kEngineKey);
   });
 
   // 7. Scheduled calls, then routines.
@@ -57,7 +58,7 @@ void Engine::frame(float unscaledDelta) {
 
   // 9. lateUpdate, then the GUI pass.
   forEachLiveScript([](Script& s) {
-    if (s.started_ && s.isActiveAndEnabled()) s.lateUpdate();
+    if (s.hasStarted() && s.isActiveAndEnabled()) s.runLateUpdate(kEngineKey);
   });
   for (auto& [order, system] : systemsSnapshot()) system->afterLateUpdate();
 

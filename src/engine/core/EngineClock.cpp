@@ -9,6 +9,7 @@
 // fixed step, a routine, a scheduled call) is measured on the same clock.
 
 #include "engine/core/Engine.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ void Engine::runFixedSteps() {
     inFixedStep_ = true;
     runPendingStarts();
     forEachLiveScript([](Script& s) {
-      if (s.started_ && s.isActiveAndEnabled()) s.fixedUpdate();
+      if (s.hasStarted() && s.isActiveAndEnabled()) s.runFixedUpdate(kEngineKey);
     });
     for (auto& [order, system] : systemsSnapshot()) system->fixedStep(kFixedStep);
     inFixedStep_ = false;

@@ -1,4 +1,5 @@
 #include "engine/physics/PointerEvents.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -27,13 +28,13 @@ void PointerEvents::send(const Target& target, Call call) {
       if (object->isPendingDestroy() || !script->isActiveAndEnabled()) continue;
       switch (call) {
         case Call::Over:
-          script->onPointerOver();
+          script->runOnPointerOver(kEngineKey);
           break;
         case Call::Exit:
-          script->onPointerExit();
+          script->runOnPointerExit(kEngineKey);
           break;
         case Call::Drag:
-          script->onPointerDrag();
+          script->runOnPointerDrag(kEngineKey);
           break;
       }
     }

@@ -1,4 +1,5 @@
 #include "engine/ui/GuiPass.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include "engine/core/Engine.h"
 #include "engine/ui/RecordingGui.h"
@@ -38,7 +39,7 @@ void GuiPass::afterLateUpdate() {
   auto* recording = dynamic_cast<RecordingGui*>(&gui);
   if (recording) recording->beginPass();
   engine.forEachLiveScript([&](Script& s) {
-    if (s.started_ && s.isActiveAndEnabled()) s.onGui(gui);
+    if (s.hasStarted() && s.isActiveAndEnabled()) s.runOnGui(kEngineKey, gui);
   });
   if (recording) recording->endPass();
 }
