@@ -5,6 +5,9 @@
 #include "board/BoardModel.h"
 #include "frontend/DrawList.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "support/BoardFixture.h"
 
 #include <fmt/format.h>
@@ -75,6 +78,30 @@ TEST_F(DrawListTest, ListingLeavesTheSceneAsItWas) {
     EXPECT_EQ(o->transform().position(), std::get<1>(was[i]));
     EXPECT_EQ(o->activeSelf(), std::get<2>(was[i]));
   }
+}
+
+TEST_F(DrawListTest, TextOutsideACanvasStandsInTheWorld) {
+  // A nickname over a model is a label in the world; the same text under a
+  // canvas is the canvas's, drawn with the widgets.
+  GameObject& model = createObject("chosenModel");
+  model.transform().setPosition({2, 0, 3});
+  GameObject& nickname = createObject("nickname", &model.transform());
+  nickname.transform().setLocalPosition({0, 1.2f, 0});
+  nickname.addComponent<Text>("Ada").setFontSize(30);
+  GameObject& canvas = createObject("Canvas");
+  canvas.addComponent<Canvas>();
+  GameObject& caption = createObject("caption", &canvas.transform());
+  caption.addComponent<RectTransform>();
+  caption.addComponent<Text>("Menu");
+  frontend::MeshLibrary library;
+  const frontend::DrawList list = buildDrawList(library);
+  ASSERT_EQ(list.labels.size(), 1u);
+  EXPECT_EQ(list.labels[0].text, "Ada");
+  EXPECT_EQ(list.labels[0].position, Vec3(2, 1.2f, 3));
+  EXPECT_FLOAT_EQ(list.labels[0].fontSize, 30);
+  // Hidden with its model, it is not drawn.
+  model.setActive(false);
+  EXPECT_TRUE(buildDrawList(library).labels.empty());
 }
 
 }  // namespace
