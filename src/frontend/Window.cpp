@@ -293,9 +293,11 @@ bool Window::open(const WindowOptions& options, std::string& error) {
   }
   SDL_GL_MakeCurrent(w.window, w.context);
   w.vsync = SDL_GL_SetSwapInterval(1) == 0;
-  if (!w.vsync) {
+  if (!w.vsync && options.frameCap > 0) {
     s3d::log::info("window: the driver offers no vsync ({}); frames are paced to {} per second", SDL_GetError(),
                    options.frameCap);
+  } else if (!w.vsync) {
+    s3d::log::info("window: the driver offers no vsync ({}); frames are not paced", SDL_GetError());
   }
 
   IMGUI_CHECKVERSION();
