@@ -3,6 +3,7 @@
 // events, resizing, and the fall-back when there is no display at all.
 #include "board/BoardModel.h"
 #include "board/MoveCamera.h"
+#include "board/UserInfoText.h"
 #include "dice/DieApplyFource.h"
 #include "frontend/BoardArt.h"
 #include "frontend/Window.h"
@@ -269,6 +270,32 @@ TEST_F(WindowTest, AResizeKeepsControlsAnchoredAndClicksOnTheirBoxes) {
     EXPECT_EQ(std::lround(hit.point.x), boardModel::columnOf(box)) << "box " << box;
     EXPECT_EQ(std::lround(hit.point.z), boardModel::rowOf(box)) << "box " << box;
   }
+}
+
+TEST_F(WindowTest, TheTurnBannerGrowsInHoldsAndFades) {
+  openBoard();
+  frames(90);  // past the opening banner
+  GameObject* banner = GameObject::find("turnBanner");
+  ASSERT_NE(banner, nullptr);
+  const ScreenRect rect = banner->getComponent<RectTransform>()->screenRect();
+  // A point of the band clear of its text.
+  const Vec2 probe(rect.min.x + rect.size().x * 0.04f, rect.center().y);
+  auto bandShown = [&](const Image& shot) {
+    const Vec4 c = pixel(shot, probe);
+    return c.x > 0.85f && c.y > 0.4f && c.y < 0.7f && c.z < 0.4f;  // the accent orange
+  };
+  EXPECT_FALSE(bandShown(capture())) << "the banner shows while hidden";
+  banner->getComponent<UserInfoText>()->startTextAnimation("It's Your Turn", false);
+  frames(2);
+  const Image growing = capture();  // still small: the probe is outside it
+  frames(20);
+  const Image held = capture();
+  if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(held, std::string(keep) + "/banner.png");
+  frames(80);
+  const Image gone = capture();
+  EXPECT_FALSE(bandShown(growing)) << "the banner did not grow in";
+  EXPECT_TRUE(bandShown(held)) << "the banner is not held on screen";
+  EXPECT_FALSE(bandShown(gone)) << "the banner did not fade";
 }
 
 TEST_F(WindowTest, EveryCharacterIsDrawnWithItsOwnSilhouette) {
