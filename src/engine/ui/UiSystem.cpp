@@ -90,11 +90,15 @@ void UiSystem::afterInput() {
   const Vec2 pointer = Input::mousePosition();
   if (Input::getButtonDown("Fire1")) {
     GameObject* top = topmostTarget(pointer);
+    pressOverUi_ = top != nullptr;
     pressed_ = inSelfOrParents<Button>(top);
     InputField* field = inSelfOrParents<InputField>(top);
     if (InputField* old = focused_.get(); old && old != field) old->setFocused(false);
     focused_ = field && field->interactable() ? field : nullptr;
     if (InputField* now = focused_.get()) now->setFocused(true);
+  }
+  if (!Input::getButton("Fire1") && !Input::getButtonDown("Fire1") && !Input::getButtonUp("Fire1")) {
+    pressOverUi_ = false;
   }
   if (Input::getButtonUp("Fire1")) {
     Button* pressed = pressed_.get();
@@ -117,6 +121,7 @@ void UiSystem::reset() {
   canvases_.clear();
   pressed_ = nullptr;
   focused_ = nullptr;
+  pressOverUi_ = false;
 }
 
 }  // namespace s3d

@@ -33,6 +33,10 @@ class UiSystem final : public EngineSystem {
   // there would (tests and scripted input use it). False if none was hit.
   bool clickAt(Vec2 screenPoint);
 
+  // Whether the "Fire1" press being held began over an element that
+  // catches hits; false while nothing is held.
+  bool pressBeganOverUi() const { return pressOverUi_; }
+
   void afterInput() override;
   void reset() override;
 
@@ -40,6 +44,7 @@ class UiSystem final : public EngineSystem {
   std::vector<Canvas*> canvases_;
   Ref<Button> pressed_;
   Ref<InputField> focused_;
+  bool pressOverUi_ = false;
 };
 
 }  // namespace s3d
