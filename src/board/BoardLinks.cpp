@@ -43,6 +43,7 @@ void resumeGame() {
 
 void showWinPanel(bool show, const std::string& text, bool isPlayerWin) {
   if (PauseMenuScript* s = screens()) {
+    log::info("win panel {}: \"{}\"{}", show ? "shown" : "hidden", text, isPlayerWin ? " with the win sound" : "");
     s->showWinPanel(show, text, isPlayerWin);
     return;
   }
@@ -52,6 +53,7 @@ void showWinPanel(bool show, const std::string& text, bool isPlayerWin) {
 
 void showBlocker(const std::string& message) {
   if (PauseMenuScript* s = screens()) {
+    log::info("blocker shown: \"{}\"", message);
     s->ShowBlocker(false, message);
     return;
   }
@@ -60,6 +62,7 @@ void showBlocker(const std::string& message) {
 
 void showMultiplayerRequestPanel() {
   if (PauseMenuScript* s = screens()) {
+    log::info("restart request panel shown");
     s->ShowMultiplayerRequestPanel();
     return;
   }
