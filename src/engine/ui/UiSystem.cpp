@@ -86,6 +86,28 @@ bool UiSystem::clickAt(Vec2 screenPoint) {
   return true;
 }
 
+Button* UiSystem::findButton(std::string_view operation) const {
+  Button* found = nullptr;
+  forEachElement([&](GameObject& o) {
+    for (Button* b : o.getComponents<Button>()) {
+      if (!b->enabled() || !b->interactable()) continue;
+      for (const auto& binding : b->bindings()) {
+        if (binding.operation == operation) found = b;
+      }
+    }
+  });
+  return found;
+}
+
+Vec2 UiSystem::aimPoint(const Button& button) {
+  auto* rect = button.gameObject().getComponent<RectTransform>();
+  return rect ? rect->screenRect().center() : Vec2(0, 0);
+}
+
+bool UiSystem::reachable(const Button& button) const {
+  return inSelfOrParents<Button>(topmostTarget(aimPoint(button))) == &button;
+}
+
 void UiSystem::afterInput() {
   const Vec2 pointer = Input::mousePosition();
   if (Input::getButtonDown("Fire1")) {
