@@ -87,16 +87,21 @@ bool UiSystem::clickAt(Vec2 screenPoint) {
 }
 
 Button* UiSystem::findButton(std::string_view operation) const {
+  // The topmost one a press can reach, else the topmost one at all (a
+  // caller may want to know that it is there but covered).
   Button* found = nullptr;
+  Button* reached = nullptr;
   forEachElement([&](GameObject& o) {
     for (Button* b : o.getComponents<Button>()) {
       if (!b->enabled() || !b->interactable()) continue;
       for (const auto& binding : b->bindings()) {
-        if (binding.operation == operation) found = b;
+        if (binding.operation != operation) continue;
+        found = b;
+        if (reachable(*b)) reached = b;
       }
     }
   });
-  return found;
+  return reached ? reached : found;
 }
 
 Vec2 UiSystem::aimPoint(const Button& button) {

@@ -34,8 +34,9 @@ class UiSystem final : public EngineSystem {
   // there would (tests and scripted input use it). False if none was hit.
   bool clickAt(Vec2 screenPoint);
 
-  // The last-drawn (topmost) active, enabled, interactable button bound to
-  // the operation, whatever argument the binding passes; nullptr if none.
+  // An active, enabled, interactable button bound to the operation,
+  // whatever argument the binding passes: the topmost one a press can
+  // reach, else the topmost one; nullptr if none.
   // Drivers and tests find controls by what they do rather than by name.
   Button* findButton(std::string_view operation) const;
   // The point a click on the button aims at (its rectangle's centre), and
