@@ -22,6 +22,10 @@ bool parseCommandLine(int argc, char** argv, Options& options, int& exitCode) {
       ->check(CLI::Range(1, 1000000))
       ->needs(autoplay);
   cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")->needs(autoplay);
+  cli.add_flag("--flow", options.flow,
+               "With --autoplay: go from the boot scene through the menus, a game, a restart and back to the "
+               "main menu, pressing the screens' own controls")
+      ->needs(autoplay);
   auto* logLevel =
       cli.add_option("--log-level", level, "Lowest level of log lines shown: trace, debug, info, warn, error, off")
           ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));

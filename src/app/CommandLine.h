@@ -23,6 +23,8 @@ struct Options {
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
+  // With autoplay: the flow through every screen instead of whole games.
+  bool flow = false;
 };
 
 // Fills options; answers false when the program should exit at once (help

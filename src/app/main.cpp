@@ -2,6 +2,7 @@
 // the first scene and runs frames — headless at a fixed frame time, or in
 // the window once the desktop front end is built.
 #include "app/CommandLine.h"
+#include "app/Flow.h"
 #include "backends/EmbeddedServices.h"
 #include "board/Autoplay.h"
 #include "engine/core/Engine.h"
@@ -66,6 +67,13 @@ int main(int argc, char** argv) {
     std::printf("snakes3d: the window is not built yet; playing one game headless with simulated taps\n");
     options.autoplay = true;
     options.games = 1;
+  }
+  if (options.autoplay && options.flow) {
+    if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+    app::FlowOptions flow;
+    flow.seed = options.seedGiven ? options.seed : 1;
+    flow.dataDir = options.dataDir;
+    return app::runFlow(flow);
   }
   if (options.autoplay) return runAutoplay(options);
   if (options.seedGiven) s3d::Random::seed(options.seed);

@@ -69,7 +69,8 @@ void buildBoardOverlay(MainGameObject& controller) {
   GameObject* winRoot = nullptr;
   GameObject& win = kit::prompt(ui, "winPanel", {640, 360}, &winRoot);
   screens.winAlertText = kit::label(win, "winAlertText", "Won the game!!!", {0.5f, 1}, {0, -90}, {600, 90}, 48);
-  kit::button(win, screens, "onWinResetButton", "Play again", {0.5f, 0}, {-150, 70}, {260, 70});
+  kit::button(win, screens, "onWinResetButton", "Play again", {0.5f, 0}, {-150, 70}, {260, 70}, kit::kAccent,
+              "winResetButton");
   kit::button(win, screens, "onExit", "Main menu", {0.5f, 0}, {150, 70}, {260, 70}, kit::kSecondary, "winExitButton");
   winRoot->addComponent<AudioSource>();
   screens.winPanel = *winRoot;
