@@ -113,12 +113,13 @@ int runAutoplay(const Options& options, const std::optional<std::filesystem::pat
 // The flow through every screen. Without a named data folder it runs in a
 // fresh temporary one, removed afterwards, so that it starts as a first
 // start of the game does (no rating remembered, no saved record).
-int runFlowThroughScreens(const Options& options, const std::optional<std::filesystem::path>& named,
-                          std::ostream& out, std::ostream& err) {
+int runFlowThroughScreens(const Options& options, std::ostream& out, std::ostream& err) {
   if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
-  std::optional<std::filesystem::path> dataDir = options.dataDir.empty() ? std::nullopt : named;
+  std::optional<std::filesystem::path> dataDir;
   std::filesystem::path temporary;
-  if (!dataDir) {
+  if (!options.dataDir.empty()) {
+    if (!openDataFolder(options, dataDir, err)) return 2;
+  } else {
     std::string pattern = (std::filesystem::temp_directory_path() / "snakes3d-flow-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
       err << "snakes3d: --flow: no temporary data folder could be made\n";
@@ -200,9 +201,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "snakes3d: there is no scene named \"" << printable(scene) << "\"\n";
     return 2;
   }
+  if (options.autoplay && options.flow) return runFlowThroughScreens(options, out, err);
   std::optional<std::filesystem::path> dataDir;
   if (!openDataFolder(options, dataDir, err)) return 2;
-  if (options.autoplay && options.flow) return runFlowThroughScreens(options, dataDir, out, err);
   if (options.autoplay) return runAutoplay(options, dataDir, out, err);
   if (!options.headless) out << "snakes3d: the window is not built yet; running headless instead\n";
   return runScene(options, dataDir, scene, out);
