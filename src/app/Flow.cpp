@@ -78,6 +78,7 @@ class FlowDriver {
       click("onCharSelection");
       frames(2);
       expectShown("enemyCharGrp", "the opponent's carousel");
+      printScreen("PlayerSelection: the opponent's carousel");
     });
     step("pick the computer's character on its carousel and confirm", [&] {
       click("onNextBtn");
@@ -96,6 +97,7 @@ class FlowDriver {
       click("onExit");
       frames(1);
       expectShown("quitMenuPanel", "the confirmation prompt");
+      printScreen("boardGame: confirmation prompt");
       const std::string question = textOf("alertPanelText");
       say("the prompt asks \"" + question + "\"");
       if (question != "Are you sure to Quit game?") fail("the prompt asks the wrong question");
