@@ -1,11 +1,13 @@
 #include "backends/analytics/FileAnalytics.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "engine/files/OwnedFile.h"
 #include "platform/log/Log.h"
 
 namespace s3d {
@@ -22,13 +24,30 @@ std::string utcNow() {
   return fmt::format("{}.{:03}Z", text, millis);
 }
 
+// One flush is one append of whole lines under the file's lock, so that
+// several processes on one data folder never interleave their events, and
+// a torn line an earlier writer left is cut off before the first new one.
 void append(const std::filesystem::path& file, const std::vector<std::string>& lines) {
   std::error_code ignored;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
-  std::ofstream out(file, std::ios::app | std::ios::binary);
-  for (const std::string& line : lines) out << line << '\n';
-  out.flush();
-  if (!out) log::warn("analytics: {} event(s) could not be written to {}", lines.size(), file.string());
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  std::string why;
+  const int fd = files::openForAppend(file, 0644, why);
+  if (fd < 0) {
+    log::warn("analytics: {} event(s) could not be written: {}", lines.size(), why);
+    return;
+  }
+  std::size_t cut = 0;
+  const bool ok = files::appendLines(fd, text, why, &cut);
+  ::close(fd);
+  if (cut > 0) {
+    log::warn("analytics: a torn last line of {} byte(s) in {} was cut off", cut, file.string());
+  }
+  if (!ok) log::warn("analytics: {} event(s) could not be written to {}: {}", lines.size(), file.string(), why);
 }
 
 }  // namespace

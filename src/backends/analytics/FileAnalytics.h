@@ -1,8 +1,12 @@
 // Our own analytics service: custom events are queued in memory and, when
 // flushed, appended to a file as JSON lines, one event a line:
 //   {"time":"2025-01-31T12:00:00.123Z","name":"PLAYER_SELECTION","params":{"PlayerChar":"bird"}}
-// The appending runs on the service's worker thread. Events still queued
-// when the service goes away are written then, so none is lost.
+// The appending runs on the service's worker thread; each flush is one
+// append under the file's lock, so that processes sharing the file never
+// merge two events on one line, and a torn last line (a full disk, a kill)
+// is cut off before the next append. A FIFO, device or folder in the file's
+// place is refused at once with a log line. Events still queued when the
+// service goes away are written then.
 #pragma once
 
 #include <filesystem>
