@@ -33,7 +33,8 @@ struct LocalPushConfig {
   // for the run and there is no inbox.
   std::filesystem::path dataDir;
   // How often the inbox is read; 0 or less: only when pollInbox() is called.
-  double pollSeconds = 2;
+  // The game's period comes from its ServiceSettings, its one owner.
+  double pollSeconds = 0;
   WorkerMode worker = WorkerMode::Thread;
 };
 
