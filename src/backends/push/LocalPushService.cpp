@@ -79,7 +79,7 @@ std::string ensureToken(Core& core) {
         token = stored;
         std::string modeWhy;
         struct stat info {};
-        if (::lstat(file.c_str(), &info) == 0 && (info.st_mode & 07777) != 0600) {
+        if (::lstat(file.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
           if (files::ensureMode(file, 0600, modeWhy)) {
             log::info("push: the registration token file was open to other users; it is now readable by this user only");
           } else {

@@ -238,7 +238,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    why = "cannot make a temporary file next to \"" + path.string() + "\": " + errnoText(errno);
+    why = "cannot open \"" + path.string() + "\" for writing: " + errnoText(errno) +
+          " (no temporary file could be made next to it)";
     return false;
   }
   int error = 0;
