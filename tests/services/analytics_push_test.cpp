@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "backends/EmbeddedServices.h"
 #include "backends/analytics/FileAnalytics.h"
 #include "backends/push/LocalPushService.h"
 #include "platform/core/GameObject.h"
@@ -131,6 +132,92 @@ TEST_F(PushTest, InboxMessagesReachTheListenerAndBadFilesAreKeptAside) {
   services->push().pollInbox();
   run.frames(1);
   EXPECT_FALSE(logs.contains("Received a new message from: late")) << "stopped listeners hear nothing";
+  EXPECT_TRUE(std::filesystem::exists(inbox() / "4.json")) << "a message nobody heard waits for a listener";
+
+  listener.StartPushNotification();
+  services->push().pollInbox();
+  run.frames(1);
+  EXPECT_EQ(logs.count("Received a new message from: late"), 1);
+  EXPECT_FALSE(std::filesystem::exists(inbox() / "4.json"));
+}
+
+TEST_F(PushTest, AMessageLeavesTheInboxOnlyAfterItsHandlerHasRun) {
+  // Behind a row of unreadable files (too large), a good message: read, but
+  // the run ends before the next frame would have delivered it.
+  for (int i = 0; i < 20; ++i) drop(fmt::format("{:03}.json", i), std::string(70 * 1024, '{'));
+  drop("zz.json", R"({"from":"behind"})");
+  PushNotificaiton listener;
+  listener.StartPushNotification();
+  services->push().pollInbox();
+  EXPECT_TRUE(std::filesystem::exists(inbox() / "zz.json")) << "not heard yet";
+  EXPECT_EQ(logs.count("larger than 64 KiB"), 20);
+  EXPECT_TRUE(std::filesystem::exists(inbox() / "019.json.rejected"));
+
+  listener.StopPushNotification();
+  startServices(testConfig());  // the run ends here
+  run.frames(2);
+  EXPECT_FALSE(logs.contains("Received a new message from: behind"));
+  ASSERT_TRUE(std::filesystem::exists(inbox() / "zz.json")) << "left for the next start";
+
+  listener.StartPushNotification();
+  services->push().pollInbox();
+  EXPECT_TRUE(std::filesystem::exists(inbox() / "zz.json"));
+  run.frames(1);
+  EXPECT_EQ(logs.count("Received a new message from: behind"), 1);
+  EXPECT_FALSE(std::filesystem::exists(inbox() / "zz.json"));
+  run.frames(3);
+  services->push().pollInbox();
+  run.frames(1);
+  EXPECT_EQ(logs.count("Received a new message from: behind"), 1) << "heard once";
+}
+
+TEST_F(PushTest, SetAsideFilesNeverOverwriteEachOther) {
+  std::ofstream(inbox() / "bad.json.rejected") << "first";
+  const std::vector<std::string> expected = {"bad.json.rejected.2", "bad.json.rejected.3"};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    drop("bad.json", "bad " + std::to_string(i));
+    services->push().pollInbox();
+    EXPECT_TRUE(logs.contains("kept as " + expected[i])) << expected[i];
+    std::ifstream in(inbox() / expected[i]);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "bad " + std::to_string(i));
+  }
+  std::ifstream first(inbox() / "bad.json.rejected");
+  std::string text;
+  std::getline(first, text);
+  EXPECT_EQ(text, "first") << "the oldest set-aside file is intact";
+  EXPECT_FALSE(std::filesystem::exists(inbox() / "bad.json"));
+}
+
+int threadCount() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST_F(PushTest, HeadlessTheInboxIsReadByFramesOnTheServicesClock) {
+  // Inline workers (headless): no thread of the service's own; the inbox is
+  // read on the first frame and then every period of the frames' clock,
+  // however fast the frames turn.
+  services.reset();
+  const int before = threadCount();
+  EmbeddedServicesConfig config = testConfig();
+  config.push.pollSeconds = 1;
+  startServices(config);
+  EXPECT_EQ(threadCount(), before) << "headless push runs no thread of its own";
+  PushNotificaiton listener;
+  listener.StartPushNotification();
+  drop("early.json", R"({"from":"early"})");
+  run.frames(2);
+  EXPECT_EQ(logs.count("Received a new message from: early"), 1) << "read on the first frame";
+
+  drop("later.json", R"({"from":"later"})");
+  run.seconds(0.8);
+  EXPECT_FALSE(logs.contains("Received a new message from: later")) << "not before its period";
+  run.seconds(0.4);
+  EXPECT_EQ(logs.count("Received a new message from: later"), 1);
+  EXPECT_FALSE(std::filesystem::exists(inbox() / "later.json"));
 }
 
 TEST_F(PushTest, AListenerThatGoesAwayStopsListening) {

@@ -133,9 +133,14 @@ void postMessage(const std::weak_ptr<Core>& weak, PushMessage message, std::file
     std::error_code error;
     std::filesystem::remove(file, error);
     if (error) {
+      // Kept as handled, so that this run does not deliver it again.
       log::warn("push: the delivered message {} could not be removed from the inbox: {}", file.filename().string(),
                 error.message());
+      return;
     }
+    // The name is free again: a later file under it is a new message.
+    std::lock_guard lock(core->mutex);
+    core->handled.erase(file.filename().string());
   });
 }
 
@@ -295,6 +300,10 @@ void LocalPushService::readInbox(const std::shared_ptr<Core>& core) {
     std::filesystem::path kept;
     std::string asideWhy;
     if (files::setAside(file, ".rejected", kept, asideWhy)) {
+      {
+        std::lock_guard lock(core->mutex);
+        core->handled.erase(name);
+      }
       log::warn("push: the inbox file {} is not a message ({}); kept as {}", name, why, kept.filename().string());
     } else {
       log::warn("push: the inbox file {} is not a message ({}); left where it is: {}", name, why, asideWhy);
