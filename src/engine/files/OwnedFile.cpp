@@ -153,10 +153,10 @@ bool readWholeFile(const std::filesystem::path& path, std::string& out, std::str
 }
 
 int openForAppend(const std::filesystem::path& path, mode_t mode, std::string& why) {
-  // With O_NONBLOCK a FIFO without a reader fails at once (ENXIO) and one
-  // with a reader opens, to be refused by the check below.
+  // Read access too: the torn-line check reads the file's end. With
+  // O_NONBLOCK a FIFO opens at once, to be refused by the check below.
   const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+      ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) {
     why = openFailure(path, errno);
     return -1;
