@@ -488,7 +488,8 @@ void eventsRecoverWhenSpaceReturns(FaultyDisk& t) {
   std::ifstream in(t.disk / analyticsfile::kFileName);
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);) names.push_back(Json::parse(line).at("name"));
-  EXPECT_EQ(names, (std::vector<std::string>{"OLD", "AFTER"})) << "no torn piece, nothing glued on";
+  EXPECT_EQ(names, (std::vector<std::string>{"OLD", "BIG", "AFTER"}))
+      << "no torn piece, nothing glued on, the refused event kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(
