@@ -1,6 +1,8 @@
 // Analytics events for the character choice, and push messages: the token
 // kept and never shown, messages from the inbox and from other threads.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "services/GameAnalytics.h"
 #include "services/PushNotificaiton.h"
 #include "support/ServicesFixture.h"
+#include "support/TempDir.h"
 
 namespace s3d {
 namespace {
@@ -188,6 +191,50 @@ TEST_F(PushTest, SetAsideFilesNeverOverwriteEachOther) {
   std::getline(first, text);
   EXPECT_EQ(text, "first") << "the oldest set-aside file is intact";
   EXPECT_FALSE(std::filesystem::exists(inbox() / "bad.json"));
+}
+
+TEST_F(PushTest, TwoFirstStartsOnOneDataFolderAgreeOnOneToken) {
+  for (int round = 0; round < 10; ++round) {
+    testing::TempDir fresh("s3d-push");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string token;
+        {
+          LocalPushService push({fresh.path(), 0, WorkerMode::Inline});
+          push.addTokenReceived(&token, [&](std::string t) { token = std::move(t); });
+          run.frames(2);
+        }
+        const bool sent = token.size() == 64 && ::write(pipeEnds[1], token.data(), 64) == 64;
+        ::_exit(sent ? 0 : 1);
+      }
+    }
+    ::close(pipeEnds[1]);
+    std::string both(128, ' ');
+    std::size_t got = 0;
+    while (got < both.size()) {
+      const ssize_t n = ::read(pipeEnds[0], both.data() + got, both.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(pipeEnds[0]);
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(got, both.size());
+    EXPECT_EQ(both.substr(0, 64), both.substr(64)) << "round " << round;
+    std::ifstream in(fresh.path() / pushservice::kTokenFile);
+    std::string stored;
+    std::getline(in, stored);
+    EXPECT_EQ(stored, both.substr(0, 64)) << "the token both use is the one kept";
+  }
 }
 
 int threadCount() {

@@ -94,9 +94,18 @@ std::string ensureToken(Core& core) {
     if (token.empty()) {
       token = newToken();
       std::string writeWhy;
+      bool taken = false;
       if (!usable) {
         log::warn("push: the registration token lasts for this run only");
-      } else if (!files::writeFileAtomically(file, token, 0600, writeWhy)) {
+      } else if (missing ? files::writeNewFileAtomically(file, token, 0600, writeWhy, taken)
+                         : files::writeFileAtomically(file, token, 0600, writeWhy)) {
+        // Kept.
+      } else if (taken && files::readWholeFile(file, stored, why, 4096) &&
+                 isToken(stored.substr(0, stored.find('\n')))) {
+        // Another start on this data folder made the token first: one
+        // device, one token.
+        token = stored.substr(0, stored.find('\n'));
+      } else {
         log::warn("push: the registration token could not be kept ({}); it lasts for this run only", writeWhy);
       }
     }

@@ -1,6 +1,7 @@
 // Our own push messaging service. The device's registration token is made
-// once and kept in the data folder, readable by this user only; it is never
-// written to the log. Messages arrive through a local inbox: JSON files
+// once and kept in the data folder, readable by this user only (a file an
+// older version left open to others is tightened); two first starts on one
+// folder agree on one token; it is never written to the log. Messages arrive through a local inbox: JSON files
 // dropped into the inbox folder of the data folder, read every pollSeconds
 // (on a thread of the service, or between frames with inline workers), or
 // handed in with deliver(). Handlers run on the main thread, and a message

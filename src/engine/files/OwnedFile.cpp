@@ -222,7 +222,13 @@ bool appendLines(int fd, std::string_view lines, std::string& why, std::size_t* 
   return true;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode, std::string& why) {
+namespace {
+
+// The temporary write of both whole-file writes: `replace` renames over
+// what is there, else only into a free name.
+bool writeThroughTemporary(const std::filesystem::path& path, std::string_view bytes, mode_t mode, bool replace,
+                           std::string& why, bool& taken) {
+  taken = false;
   if (std::string kind = describeNonRegular(path); !kind.empty()) {
     why = refused(path, kind);
     return false;
@@ -250,14 +256,37 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     error = errno;
     ok = false;
   }
-  ok = ok && (::rename(temporary.c_str(), path.c_str()) == 0 || (error = errno, false));
+  if (ok) {
+    if (replace) {
+      if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ok = false;
+      }
+    } else if ((error = renameNoReplace(temporary, path)) != 0) {
+      ok = false;
+      taken = error == EEXIST;
+    }
+  }
   if (!ok) {
     ::unlink(temporary.c_str());
-    why = "cannot write \"" + path.string() + "\": " + errnoText(error) + "; the old file is unchanged";
+    why = taken ? "\"" + path.string() + "\" was made meanwhile by another writer"
+                : "cannot write \"" + path.string() + "\": " + errnoText(error) + "; the old file is unchanged";
     return false;
   }
   syncFolder(folder);
   return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode, std::string& why) {
+  bool taken = false;
+  return writeThroughTemporary(path, bytes, mode, true, why, taken);
+}
+
+bool writeNewFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode, std::string& why,
+                            bool& taken) {
+  return writeThroughTemporary(path, bytes, mode, false, why, taken);
 }
 
 std::filesystem::path setAsideName(const std::filesystem::path& file, std::string_view suffix) {

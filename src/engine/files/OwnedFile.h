@@ -53,6 +53,12 @@ bool appendLines(int fd, std::string_view lines, std::string& why, std::size_t* 
 // file at `path` is refused.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode, std::string& why);
 
+// Like writeFileAtomically, but only when nothing is at `path` yet: when
+// another writer got there first (two first starts at once), false with
+// `taken` set, and the file that is there stays.
+bool writeNewFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode, std::string& why,
+                            bool& taken);
+
 // The first free name for setting `file` aside: FILE + suffix, then
 // FILE + suffix + ".2", ".3", ... Empty when a thousand are taken.
 std::filesystem::path setAsideName(const std::filesystem::path& file, std::string_view suffix);
