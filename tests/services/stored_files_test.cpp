@@ -271,7 +271,7 @@ TEST(AnalyticsWriters, SeveralProcessesNeverMergeTwoEventsOnOneLine) {
     if (pid == 0) {
       {
         FileAnalytics analytics({file, WorkerMode::Inline});
-        writeEvents(analytics, "p" + std::to_string(w), kEvents, nullptr);
+        writeEvents(analytics, fmt::format("p{}", w), kEvents, nullptr);
       }
       ::_exit(0);
     }
@@ -298,7 +298,7 @@ TEST(AnalyticsWriters, SeveralServicesInOneProcessNeverMergeLines) {
     for (int w = 0; w < 3; ++w) services.push_back(std::make_unique<FileAnalytics>(FileAnalyticsConfig{file}));
     std::vector<std::thread> threads;
     for (int w = 0; w < 3; ++w) {
-      threads.emplace_back([&, w] { writeEvents(*services[w], "t" + std::to_string(w), 30, &expected[w]); });
+      threads.emplace_back([&, w] { writeEvents(*services[w], fmt::format("t{}", w), 30, &expected[w]); });
     }
     for (auto& t : threads) t.join();
   }  // each service writes what it still holds as it goes

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 namespace s3d::files {
 namespace {
 
@@ -28,7 +30,7 @@ std::string kindOf(mode_t mode) {
 }
 
 std::string refused(const std::filesystem::path& path, const std::string& kind) {
-  return "\"" + path.string() + "\" is " + kind + ", not a regular file; refused";
+  return fmt::format("\"{}\" is {}, not a regular file; refused", path.string(), kind);
 }
 
 // The reason an open failed, naming what is in the way when that is why.
@@ -37,14 +39,14 @@ std::string openFailure(const std::filesystem::path& path, int error) {
     std::string kind = describeNonRegular(path);
     if (!kind.empty()) return refused(path, kind);
   }
-  return "cannot open \"" + path.string() + "\": " + errnoText(error);
+  return fmt::format("cannot open \"{}\": {}", path.string(), errnoText(error));
 }
 
 // A descriptor known to be a regular file, or -1 (closed) with `why`.
 int keepIfRegular(int fd, const std::filesystem::path& path, std::string& why) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
-    why = "cannot examine \"" + path.string() + "\": " + errnoText(errno);
+    why = fmt::format("cannot examine \"{}\": {}", path.string(), errnoText(errno));
     ::close(fd);
     return -1;
   }
@@ -97,6 +99,12 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
   return 0;
 }
 
+// FILE + suffix for the first, then FILE + suffix + ".N", as the save's
+// backups are numbered.
+std::filesystem::path setAsideCandidate(const std::filesystem::path& file, std::string_view suffix, int n) {
+  return n == 1 ? fmt::format("{}{}", file.string(), suffix) : fmt::format("{}{}.{}", file.string(), suffix, n);
+}
+
 }  // namespace
 
 std::string describeNonRegular(const std::filesystem::path& path) {
@@ -127,7 +135,7 @@ bool readWholeFile(const std::filesystem::path& path, std::string& out, std::str
   if (keepIfRegular(fd, path, why) < 0) return false;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > maxBytes) {
-    why = "\"" + path.string() + "\" is larger than " + std::to_string(maxBytes) + " bytes";
+    why = fmt::format("\"{}\" is larger than {} bytes", path.string(), maxBytes);
     ::close(fd);
     return false;
   }
@@ -136,13 +144,13 @@ bool readWholeFile(const std::filesystem::path& path, std::string& out, std::str
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      why = "cannot read \"" + path.string() + "\": " + errnoText(errno);
+      why = fmt::format("cannot read \"{}\": {}", path.string(), errnoText(errno));
       ::close(fd);
       return false;
     }
     if (n == 0) break;
     if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
-      why = "\"" + path.string() + "\" is larger than " + std::to_string(maxBytes) + " bytes";
+      why = fmt::format("\"{}\" is larger than {} bytes", path.string(), maxBytes);
       ::close(fd);
       return false;
     }
@@ -168,7 +176,7 @@ bool appendLines(int fd, std::string_view lines, std::string& why, std::size_t* 
   if (cutBytes) *cutBytes = 0;
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) {
-      why = "cannot lock the file: " + errnoText(errno);
+      why = fmt::format("cannot lock the file: {}", errnoText(errno));
       return false;
     }
   }
@@ -179,7 +187,7 @@ bool appendLines(int fd, std::string_view lines, std::string& why, std::size_t* 
 
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
-    why = "cannot examine the file: " + errnoText(errno);
+    why = fmt::format("cannot examine the file: {}", errnoText(errno));
     return false;
   }
   off_t size = info.st_size;
@@ -205,7 +213,7 @@ bool appendLines(int fd, std::string_view lines, std::string& why, std::size_t* 
         if (!found) keep = from;
       }
       if (::ftruncate(fd, keep) != 0) {
-        why = "cannot cut off a torn last line: " + errnoText(errno);
+        why = fmt::format("cannot cut off a torn last line: {}", errnoText(errno));
         return false;
       }
       if (cutBytes) *cutBytes = static_cast<std::size_t>(size - keep);
@@ -216,7 +224,8 @@ bool appendLines(int fd, std::string_view lines, std::string& why, std::size_t* 
   if (!writeAll(fd, lines, error)) {
     // Take back what did go in, so that the file still ends on a whole line.
     const bool restored = ::ftruncate(fd, size) == 0;
-    why = errnoText(error) + (restored ? "" : "; a torn line is left for the next append to cut off");
+    why = fmt::format("{}{}", errnoText(error),
+                      restored ? "" : "; a torn line is left for the next append to cut off");
     return false;
   }
   return true;
@@ -239,13 +248,13 @@ bool writeThroughTemporary(const std::filesystem::path& path, std::string_view b
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = folder / ("." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    temporary = folder / fmt::format(".{}.tmp-{}-{}", base, ::getpid(), counter++);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    why = "cannot open \"" + path.string() + "\" for writing: " + errnoText(errno) +
-          " (no temporary file could be made next to it)";
+    why = fmt::format("cannot open \"{}\" for writing: {} (no temporary file could be made next to it)",
+                      path.string(), errnoText(errno));
     return false;
   }
   int error = 0;
@@ -269,8 +278,8 @@ bool writeThroughTemporary(const std::filesystem::path& path, std::string_view b
   }
   if (!ok) {
     ::unlink(temporary.c_str());
-    why = taken ? "\"" + path.string() + "\" was made meanwhile by another writer"
-                : "cannot write \"" + path.string() + "\": " + errnoText(error) + "; the old file is unchanged";
+    why = taken ? fmt::format("\"{}\" was made meanwhile by another writer", path.string())
+                : fmt::format("cannot write \"{}\": {}; the old file is unchanged", path.string(), errnoText(error));
     return false;
   }
   syncFolder(folder);
@@ -291,7 +300,7 @@ bool writeNewFileAtomically(const std::filesystem::path& path, std::string_view 
 
 std::filesystem::path setAsideName(const std::filesystem::path& file, std::string_view suffix) {
   for (int n = 1; n <= 1000; ++n) {
-    std::filesystem::path candidate = file.string() + std::string(suffix) + (n == 1 ? "" : "." + std::to_string(n));
+    std::filesystem::path candidate = setAsideCandidate(file, suffix, n);
     struct stat info {};
     if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) return candidate;
   }
@@ -301,7 +310,7 @@ std::filesystem::path setAsideName(const std::filesystem::path& file, std::strin
 bool setAside(const std::filesystem::path& file, std::string_view suffix, std::filesystem::path& keptAs,
               std::string& why) {
   for (int n = 1; n <= 1000; ++n) {
-    std::filesystem::path candidate = file.string() + std::string(suffix) + (n == 1 ? "" : "." + std::to_string(n));
+    std::filesystem::path candidate = setAsideCandidate(file, suffix, n);
     const int error = renameNoReplace(file, candidate);
     if (error == 0) {
       keptAs = std::move(candidate);
@@ -309,11 +318,11 @@ bool setAside(const std::filesystem::path& file, std::string_view suffix, std::f
       return true;
     }
     if (error != EEXIST) {
-      why = "cannot set \"" + file.string() + "\" aside: " + errnoText(error);
+      why = fmt::format("cannot set \"{}\" aside: {}", file.string(), errnoText(error));
       return false;
     }
   }
-  why = "every set-aside name of \"" + file.string() + "\" is taken";
+  why = fmt::format("every set-aside name of \"{}\" is taken", file.string());
   return false;
 }
 
@@ -327,7 +336,7 @@ bool ensureMode(const std::filesystem::path& path, mode_t mode, std::string& why
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0;
   if (ok && (info.st_mode & 07777) != mode) ok = ::fchmod(fd, mode) == 0;
-  if (!ok) why = "cannot set the permissions of \"" + path.string() + "\": " + errnoText(errno);
+  if (!ok) why = fmt::format("cannot set the permissions of \"{}\": {}", path.string(), errnoText(errno));
   ::close(fd);
   return ok;
 }
