@@ -189,6 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(info.st_mode & 0777, 0600u);
                       EXPECT_EQ(slurp(p), kToken + "\n");
                     }},
+        SpecialCase{"TokenReadOnlyForThisUser", pushservice::kTokenFile,
+                    [](const fs::path& p) { put(p, kToken + "\n", 0400); },
+                    [](StoredFilesTest& t) { EXPECT_EQ(t.askToken(), kToken); }, {},
+                    [](StoredFilesTest&, const fs::path& p) {
+                      struct stat info {};
+                      ASSERT_EQ(::stat(p.c_str(), &info), 0);
+                      EXPECT_EQ(info.st_mode & 0777, 0400u) << "a stricter mode is left alone";
+                    }},
         SpecialCase{"EventsFileIsAFifo", analyticsfile::kFileName, makeFifo,
                     [](StoredFilesTest& t) { t.logOneEvent(); },
                     {"analytics: 1 event(s) could not be written", "is a FIFO, not a regular file; refused"},
@@ -220,6 +228,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"is a FIFO, not a regular file; refused"},
                     [](StoredFilesTest&, const fs::path& p) { EXPECT_TRUE(fs::is_fifo(p)); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoredFilesTest, AReadOnlyEventsFileKeepsTheEventsForLater) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes through read-only permissions (the read-only disk cases cover it)";
+  seed("");
+  const fs::path file = dataDir / analyticsfile::kFileName;
+  ::chmod(file.c_str(), 0444);
+  const auto before = snapshot(dataDir);
+  logOneEvent();
+  EXPECT_TRUE(logs.contains("Permission denied; kept for the next flush"));
+  EXPECT_EQ(snapshot(dataDir), before);
+  EXPECT_EQ(services->analytics().queued(), 1u);
+  ::chmod(file.c_str(), 0644);
+  services->analytics().flush();
+  services->drain();
+  std::ifstream in(file);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) names.push_back(Json::parse(line).at("name"));
+  EXPECT_EQ(names, (std::vector<std::string>{"OLD", "NEW"}));
+  EXPECT_EQ(services->analytics().queued(), 0u);
+}
 
 TEST_F(StoredFilesTest, ATornLastEventIsCutOffBeforeTheNextOne) {
   // A writer stopped half-way (a full disk, a kill) left part of an event.

@@ -295,7 +295,11 @@ void LocalPushService::readInbox(const std::shared_ptr<Core>& core) {
     std::string why;
     bool missing = false;
     if (!files::readWholeFile(file, text, why, pushservice::kMaxMessageBytes, &missing)) {
-      if (missing) continue;  // taken away meanwhile
+      if (missing) {  // taken away meanwhile
+        std::lock_guard lock(core->mutex);
+        core->handled.erase(name);
+        continue;
+      }
       if (why.find("larger than") != std::string::npos) why = "larger than 64 KiB";
     }
     PushMessage message;
