@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ServiceSetup.h"
 #include "backends/games/LocalGamePlatform.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -15,7 +16,6 @@
 #include "services/GameServiceHandler.h"
 #include "services/SaveManager.h"
 #include "services/ServiceSettings.h"
-#include "services/ServiceSetup.h"
 #include "support/ServicesFixture.h"
 
 namespace s3d {
