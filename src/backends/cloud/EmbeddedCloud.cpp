@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backends/cloud/KeyPath.h"
+#include "engine/records/JsonValue.h"
 #include "engine/storage/Sqlite.h"
 #include "platform/core/MainThread.h"
 #include "platform/log/Log.h"
@@ -116,8 +117,9 @@ PendingDone EmbeddedCloudDatabase::setRawJsonValue(const std::string& path, std:
     };
     if (!location.usable) return fail(location.error);
     if (!openStore(*store, location, version)) return fail("the database cannot be opened");
-    Json value = Json::parse(json, nullptr, false);
-    if (value.is_discarded()) return fail("the value is not JSON");
+    std::string why;
+    Json value = records::parseJson(json, &why);
+    if (value.is_discarded()) return fail("the value is unreadable: " + why);
     std::vector<std::pair<std::string, std::string>> leaves;
     std::string error;
     if (!flatten(value, path, leaves, error)) return fail(error);
@@ -185,8 +187,11 @@ Pending<DataSnapshot> EmbeddedCloudDatabase::getValue(const std::string& path) {
       if (step == sqlite::StepResult::Done) break;
       if (step == sqlite::StepResult::Error) return fail("the database refused the read: " + db.lastError());
       const std::string full = below.columnText(0);
-      Json value = Json::parse(below.columnText(1), nullptr, false);
-      if (value.is_discarded()) return fail("a stored value at '" + cloud::printablePath(full) + "' is unreadable");
+      std::string why;
+      Json value = records::parseJson(below.columnText(1), &why);
+      if (value.is_discarded()) {
+        return fail("a stored value at '" + cloud::printablePath(full) + "' is unreadable: " + why);
+      }
       Json* node = &tree;
       std::size_t start = path.size() + 1;
       for (;;) {
