@@ -181,6 +181,21 @@ TEST(JsonRecords, NumbersTakeTheirShortestForm) {
   EXPECT_NE(json.find("\"side\":1}"), std::string::npos) << json;
 }
 
+TEST(JsonRecords, NegativeZeroKeepsItsSign) {
+  // "-0" would read back as the integer 0: the sign is written so it survives.
+  Everything e;
+  e.single = -0.0f;
+  e.precise = -0.0;
+  const std::string json = toJson(e);
+  EXPECT_NE(json.find("\"single\":-0.0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"precise\":-0.0,"), std::string::npos) << json;
+  Everything back;
+  ASSERT_TRUE(fromJson(json, back));
+  EXPECT_TRUE(std::signbit(back.single));
+  EXPECT_TRUE(std::signbit(back.precise));
+  EXPECT_EQ(toJson(back), json);
+}
+
 TEST(JsonRecords, RoundTripsEveryFieldType) {
   Board board = sampleBoard();
   std::string json = toJson(board);

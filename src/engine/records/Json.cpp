@@ -31,6 +31,13 @@ void appendChars(std::string& out, F value) {
   if (ec == std::errc()) out.append(buffer, end);
 }
 
+// "-0" reads back as the integer 0, which has no sign; "-0.0" reads as the
+// floating-point negative zero it was.
+template <class F>
+void keepNegativeZero(std::string& out, F value) {
+  if (value == 0 && std::signbit(value)) out += ".0";
+}
+
 }  // namespace
 
 void jsonWriteString(std::string& out, std::string_view text) {
@@ -50,6 +57,7 @@ void jsonWriteFloat(std::string& out, float value) {
     return;
   }
   appendChars(out, value);
+  keepNegativeZero(out, value);
 }
 
 void jsonWriteDouble(std::string& out, double value) {
@@ -58,6 +66,7 @@ void jsonWriteDouble(std::string& out, double value) {
     return;
   }
   appendChars(out, value);
+  keepNegativeZero(out, value);
 }
 
 bool JsonNode::isObject() const { return node_ != nullptr && asJson(node_).is_object(); }
