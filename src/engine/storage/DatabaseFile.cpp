@@ -126,14 +126,16 @@ DatabaseFileResult openDatabaseFile(sqlite::Database& db, const fs::path& file, 
     // reader for ever): it tells what is in the way, and it pins the very
     // file that SQLite is about to check, for the move below.
     Fd found;
+    int openErrno = 0;
     if (file != ":memory:") {
       found.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      openErrno = found.fd < 0 ? errno : 0;
       struct stat st {};
       if (found.fd >= 0 && ::fstat(found.fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         return fail(
             fmt::format("'{}' is {}, not a database file; it is left alone", file.string(), kindOf(st.st_mode)));
       }
-      if (found.fd < 0 && errno == EISDIR) {
+      if (found.fd < 0 && openErrno == EISDIR) {
         return fail(fmt::format("'{}' is a folder, not a database file; it is left alone", file.string()));
       }
     }
@@ -150,7 +152,7 @@ DatabaseFileResult openDatabaseFile(sqlite::Database& db, const fs::path& file, 
     if (attempt > 0) return fail(fmt::format("'{}' is still damaged after a fresh start: {}", file.string(), why));
     if (found.fd < 0) {
       return fail(fmt::format("'{}' is damaged ({}) and cannot be moved aside: {}", file.string(), why,
-                              std::strerror(errno)));
+                              std::strerror(openErrno)));
     }
 
     // Another process may be repairing the same file at once: under a lock
