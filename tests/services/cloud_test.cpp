@@ -81,11 +81,10 @@ TEST_F(CloudTest, AStoredRecordLoadsBackWithEqualStrings) {
   EXPECT_EQ(reads[0].userLvlData, stored.userLvlData);
   EXPECT_TRUE(errors.empty());
   // The node holds the record's two members as string children.
-  EXPECT_EQ(read("User_g1/cmData").rawJsonValue, "\"" +
-                                                     std::string("{\\\"userName\\\":\\\"Ann \\\\\\\"the quick\\\\\\\" "
-                                                                 "\\\\\\\\ Émile_\\\",\\\"userCurrentLevel\\\":5,"
-                                                                 "\\\"userScore\\\":380}") +
-                                                     "\"");
+  EXPECT_EQ(read("User_g1/cmData").rawJsonValue,
+            "\"{\\\"userName\\\":\\\"Ann \\\\\\\"the quick\\\\\\\" "
+            "\\\\\\\\ Émile_\\\",\\\"userCurrentLevel\\\":5,"
+            "\\\"userScore\\\":380}\"");
 }
 
 TEST_F(CloudTest, ALoadOfAnEmptyPathRaisesOneValueNotFound) {
@@ -338,8 +337,13 @@ TEST_F(CloudTest, AValueOverTheJsonLimitsIsRefusedAndNothingElseChanges) {
   ASSERT_TRUE(write("User_keep", R"({"cmData":"kept"})"));
   std::string deep(32000, '[');
   deep += std::string(32000, ']');
-  const std::string values[] = {deep, "{\"a\":" + std::string(70000, '{'),
-                                "\"" + std::string(records::kMaxJsonTextBytes, 'x') + "\""};
+  // Built by appending: g++ 12 at -O3 warns falsely on "literal" + string.
+  std::string unclosed = "{\"a\":";
+  unclosed.append(70000, '{');
+  std::string large = "\"";
+  large.append(records::kMaxJsonTextBytes, 'x');
+  large += '"';
+  const std::string values[] = {deep, unclosed, large};
   for (const std::string& value : values) {
     logs.clear();
     EXPECT_FALSE(write("User_deep", value));

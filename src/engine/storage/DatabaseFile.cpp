@@ -76,7 +76,10 @@ fs::path moveAsideNumbered(const fs::path& file, std::string_view suffix, std::s
   for (int n = 1; n <= kMaxNumber; ++n) {
     fs::path target = file;
     target += std::string(suffix);
-    if (n > 1) target += "." + std::to_string(n);
+    if (n > 1) {
+      target += ".";
+      target += std::to_string(n);
+    }
     if (!renameNoReplace(file, target)) {
       if (errno == EEXIST) continue;
       if (error != nullptr) *error = fmt::format("cannot move it to '{}': {}", target.string(), std::strerror(errno));
