@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -462,22 +463,38 @@ std::vector<int> inProcesses(int count, const std::function<bool(int)>& child) {
   return statuses;
 }
 
-TEST_F(StoredSettingsTest, ProcessesStartingOnOneDamagedFileRepairItOnce) {
-  for (int round = 0; round < 5; ++round) {
-    SCOPED_TRACE(round);
-    TempDir folder;
-    writeFile(folder.path() / "settings.db", std::string(8192, 'G'));
-    constexpr int kProcesses = 6;
-    const std::vector<int> statuses = inProcesses(kProcesses, [&](int i) {
-      return storage::openStoredSettings(folder.path()) &&
-             StoredSettings::setString(fmt::format("process{}", i), "here");
-    });
-    EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
-    EXPECT_EQ(readFile(folder.path() / "settings.db.corrupt"), std::string(8192, 'G'));
-    EXPECT_FALSE(fs::exists(folder.path() / "settings.db.corrupt.2")) << "a fresh file was taken for a damaged one";
-    ASSERT_TRUE(storage::openStoredSettings(folder.path()));
-    for (int i = 0; i < kProcesses; ++i) EXPECT_EQ(StoredSettings::getString(fmt::format("process{}", i)), "here") << i;
-    storage::closeStoredSettings();
+TEST_F(StoredSettingsTest, ProcessesStartingTogetherAllGetTheOneFile) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> found;  // the settings file's bytes before the start
+  };
+  const std::vector<Case> cases = {
+      {"a fresh data folder", std::nullopt},
+      {"a damaged file, repaired once", std::string(8192, 'G')},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+      TempDir folder;
+      if (c.found) writeFile(folder.path() / "settings.db", *c.found);
+      constexpr int kProcesses = 6;
+      const std::vector<int> statuses = inProcesses(kProcesses, [&](int i) {
+        return storage::openStoredSettings(folder.path()) &&
+               StoredSettings::setString(fmt::format("process{}", i), "here");
+      });
+      EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+      if (c.found) {
+        EXPECT_EQ(readFile(folder.path() / "settings.db.corrupt"), *c.found);
+      } else {
+        EXPECT_FALSE(fs::exists(folder.path() / "settings.db.corrupt"));
+      }
+      EXPECT_FALSE(fs::exists(folder.path() / "settings.db.corrupt.2")) << "a fresh file was taken for a damaged one";
+      ASSERT_TRUE(storage::openStoredSettings(folder.path()));
+      for (int i = 0; i < kProcesses; ++i) {
+        EXPECT_EQ(StoredSettings::getString(fmt::format("process{}", i)), "here") << i;
+      }
+      storage::closeStoredSettings();
+    }
   }
 }
 
