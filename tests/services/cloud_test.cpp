@@ -82,9 +82,7 @@ TEST_F(CloudTest, AStoredRecordLoadsBackWithEqualStrings) {
   EXPECT_TRUE(errors.empty());
   // The node holds the record's two members as string children.
   EXPECT_EQ(read("User_g1/cmData").rawJsonValue,
-            "\"{\\\"userName\\\":\\\"Ann \\\\\\\"the quick\\\\\\\" "
-            "\\\\\\\\ Émile_\\\",\\\"userCurrentLevel\\\":5,"
-            "\\\"userScore\\\":380}\"");
+            R"("{\"userName\":\"Ann \\\"the quick\\\" \\\\ Émile_\",\"userCurrentLevel\":5,\"userScore\":380}")");
 }
 
 TEST_F(CloudTest, ALoadOfAnEmptyPathRaisesOneValueNotFound) {
