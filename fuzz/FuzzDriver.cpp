@@ -6,12 +6,18 @@
 // The targets keep libFuzzer's entry point, so the same sources also build
 // with clang's -fsanitize=fuzzer where that is at hand.
 //
-//   fuzz_x [-runs=N] [-max_total_time=SECONDS] [-seed=N] [-max_len=BYTES] CORPUS_DIR...
+//   fuzz_x [-runs=N] [-max_total_time=SECONDS] [-seed=N] [-max_len=BYTES] [-stack_kib=N] CORPUS_DIR...
+//
+// The inputs run on a thread with a small stack (1 MiB unless -stack_kib
+// says otherwise, as small as a worker thread's might be), so a reader that
+// recurses once per level of a deep text fails here rather than passing on
+// the main thread's larger stack.
 //
 // A crash (a sanitizer report, a signal, an abort from a target's check)
 // first writes the input that caused it to crash-<seed>-<run> in the working
 // folder, so it can be replayed: fuzz_x crash-... (a file instead of a folder).
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -172,11 +178,13 @@ int main(int argc, char** argv) {
   unsigned long long seconds = 5;
   unsigned long long seed = 1;
   unsigned long long maxLen = 4096;
+  unsigned long long stackKib = 1024;
   std::vector<std::filesystem::path> inputs;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (readNumber(arg, "-runs=", runs) || readNumber(arg, "-max_total_time=", seconds) ||
-        readNumber(arg, "-seed=", seed) || readNumber(arg, "-max_len=", maxLen)) {
+        readNumber(arg, "-seed=", seed) || readNumber(arg, "-max_len=", maxLen) ||
+        readNumber(arg, "-stack_kib=", stackKib)) {
       continue;
     }
     if (!arg.empty() && arg.front() == '-') {
@@ -206,23 +214,59 @@ int main(int argc, char** argv) {
   if (corpus.empty()) corpus.emplace_back();
 
   if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(saveCurrent);
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(signal, onSignal);
-
-  auto run = [&](std::vector<std::uint8_t> input, unsigned long long number) {
-    std::snprintf(gCrashName, sizeof gCrashName, "crash-%llu-%llu", seed, number);
-    gCurrent = std::move(input);
-    LLVMFuzzerTestOneInput(gCurrent.data(), gCurrent.size());
-  };
-
   unsigned long long done = 0;
-  for (const auto& entry : corpus) run(entry, done++);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  Mutator mutator(static_cast<std::uint32_t>(seed));
-  std::mt19937 pick(static_cast<std::uint32_t>(seed) * 2654435761u);
-  while (done < runs && std::chrono::steady_clock::now() < deadline) {
-    const auto& base = corpus[std::uniform_int_distribution<std::size_t>(0, corpus.size() - 1)(pick)];
-    run(mutator.mutate(base, corpus, maxLen), done++);
+  auto loop = [&] {
+    // Under a sanitizer, its own handlers (on their own stack) report a
+    // crash and call saveCurrent. Elsewhere ours do, on a stack of their
+    // own, so that a stack overflow still writes the input.
+    static std::vector<char> signalStack(1 << 16);
+    if (__sanitizer_set_death_callback == nullptr) {
+      stack_t alternate{};
+      alternate.ss_sp = signalStack.data();
+      alternate.ss_size = signalStack.size();
+      ::sigaltstack(&alternate, nullptr);
+      struct sigaction action {};
+      action.sa_handler = onSignal;
+      action.sa_flags = SA_ONSTACK;
+      sigemptyset(&action.sa_mask);
+      for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(signal, &action, nullptr);
+    } else {
+      // A failed check aborts, which the sanitizer does not report by default.
+      struct sigaction action {};
+      action.sa_handler = onSignal;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(SIGABRT, &action, nullptr);
+    }
+
+    auto run = [&](std::vector<std::uint8_t> input, unsigned long long number) {
+      std::snprintf(gCrashName, sizeof gCrashName, "crash-%llu-%llu", seed, number);
+      gCurrent = std::move(input);
+      LLVMFuzzerTestOneInput(gCurrent.data(), gCurrent.size());
+    };
+
+    for (const auto& entry : corpus) run(entry, done++);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    Mutator mutator(static_cast<std::uint32_t>(seed));
+    std::mt19937 pick(static_cast<std::uint32_t>(seed) * 2654435761u);
+    while (done < runs && std::chrono::steady_clock::now() < deadline) {
+      const auto& base = corpus[std::uniform_int_distribution<std::size_t>(0, corpus.size() - 1)(pick)];
+      run(mutator.mutate(base, corpus, maxLen), done++);
+    }
+    std::printf("fuzz: %llu inputs (%zu from the corpus), seed %llu, no failure\n", done, corpus.size(), seed);
+  };
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, static_cast<std::size_t>(std::max(stackKib, 256ULL)) * 1024);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<decltype(loop)*>(arg))();
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attributes, body, &loop) != 0) {
+    std::fprintf(stderr, "fuzz: cannot start the fuzzing thread\n");
+    return 2;
   }
-  std::printf("fuzz: %llu inputs (%zu from the corpus), seed %llu, no failure\n", done, corpus.size(), seed);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
   return 0;
 }
