@@ -118,13 +118,17 @@ TEST_F(PushTest, InboxMessagesReachTheListenerAndBadFilesAreKeptAside) {
   drop("1.json", R"({"from":"news","notification":{"title":"Hi","body":"A new board"},"data":{"n":1}})");
   drop("2.json", "not json");
   drop("3.json", R"({"notification":{"title":"no sender"}})");
+  // 64 KiB nested 32,000 deep: refused before any walk of it, not a crash.
+  drop("4.json", std::string(32000, '[') + std::string(32000, ']'));
   services->push().pollInbox();
   run.frames(1);
   EXPECT_EQ(logs.count("Received a new message from: news"), 1);
   EXPECT_FALSE(std::filesystem::exists(inbox() / "1.json")) << "a delivered message leaves the inbox";
   EXPECT_TRUE(std::filesystem::exists(inbox() / "2.json.rejected"));
   EXPECT_TRUE(std::filesystem::exists(inbox() / "3.json.rejected"));
-  EXPECT_EQ(logs.count("is not a message"), 2);
+  EXPECT_TRUE(std::filesystem::exists(inbox() / "4.json.rejected"));
+  EXPECT_EQ(logs.count("is not a message"), 3);
+  EXPECT_EQ(logs.count("nested more than"), 1);
 
   services->push().pollInbox();
   run.frames(1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/files/OwnedFile.h"
+#include "engine/records/JsonValue.h"
 #include "platform/core/MainThread.h"
 #include "platform/log/Log.h"
 
@@ -151,9 +152,12 @@ void postMessage(const std::weak_ptr<Core>& weak, PushMessage message, std::file
 }
 
 bool readMessage(const std::string& text, PushMessage& out, std::string& why) {
-  Json j = Json::parse(text, nullptr, false);
+  // Outside text: the limited reader refuses a deeply nested file before
+  // any walk of it could recurse far enough to overflow the stack.
+  std::string refusal;
+  Json j = records::parseJson(text, &refusal);
   if (j.is_discarded() || !j.is_object()) {
-    why = "not a JSON object";
+    why = j.is_discarded() && refusal.rfind("refused", 0) == 0 ? refusal : "not a JSON object";
     return false;
   }
   auto text_of = [](const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
