@@ -15,6 +15,8 @@ bool parseCommandLine(int argc, char** argv, Options& options, int& exitCode) {
   cli.add_option("--data-dir", options.dataDir, "Folder for stored settings and local records");
   cli.add_option("--database-url", options.databaseUrl,
                  "Address of the cloud records' database: sqlite:FILE or a file: address (relative to the data folder)");
+  cli.add_option("--server", options.server,
+                 "Room server for online play, HOST:PORT (default: this machine, served by the game itself if none runs)");
   auto* seed = cli.add_option("--seed", options.seed, "Seed of the random numbers, for repeatable runs");
   auto* autoplay = cli.add_flag("--autoplay", options.autoplay,
                                 "Play whole games against the computer, headless, with simulated taps for side 1");

@@ -3,6 +3,7 @@
 // the window once the desktop front end is built.
 #include "app/CommandLine.h"
 #include "backends/EmbeddedServices.h"
+#include "backends/net/RoomClient.h"
 #include "board/Autoplay.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessRunner.h"
@@ -14,6 +15,7 @@
 #include "platform/log/Log.h"
 #include "platform/device/Device.h"
 #include "platform/math/Random.h"
+#include "platform/net/Network.h"
 #include "scenes/SceneTable.h"
 #include "services/ServiceSettings.h"
 #include "services/ServiceSetup.h"
@@ -88,6 +90,18 @@ int main(int argc, char** argv) {
   if (!options.databaseUrl.empty()) serviceSettings.cloudDBURL = options.databaseUrl;
   s3d::EmbeddedServices services(
       embeddedServicesConfig(serviceSettings, dataDir.value_or(std::filesystem::path()), options.headless));
+  // The room service: our room server at --server, or the default local one
+  // (served from this process when none runs there).
+  s3d::net::RoomClientConfig roomConfig;
+  if (!options.server.empty()) {
+    std::string error;
+    if (!s3d::net::parseServerAddress(options.server, roomConfig.host, roomConfig.port, error)) {
+      std::fprintf(stderr, "snakes3d: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  s3d::net::RoomClient room(roomConfig);
+  s3d::Network::setService(&room);
 
   if (options.frames < 0 && options.seconds < 0) {
     // Headless with no limit: a short run that shows the engine working.

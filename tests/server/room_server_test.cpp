@@ -1,6 +1,6 @@
 // The room server over a real transport on loopback: matchmaking, rooms,
 // the master client, ordering of calls, limits and malformed input.
-#include "WireClient.h"
+#include "support/WireClient.h"
 
 #include "engine/log/LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "WireClient.h"
+#include "support/WireClient.h"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>
