@@ -78,6 +78,7 @@ struct RoomLoop::Impl {
   std::uint64_t nextSeq = 1;
   std::size_t connectedCount = 0;
   double now = 0;
+  enet_uint32 lastSilenceScan = 0;
   LoopStats counters;
   // Reused for every message, so a steady stream of calls reuses capacity.
   wire::ClientMessage in;
@@ -407,6 +408,21 @@ struct RoomLoop::Impl {
     send(c);
   }
 
+  // A few times a second: peers gone quiet are dead, and leave their rooms.
+  void dropSilentPeers() {
+    const enet_uint32 t = host->serviceTime;
+    if (wire::timeDifference(t, lastSilenceScan) < 250) return;
+    lastSilenceScan = t;
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+      ENetPeer* peer = &host->peers[i];
+      if (peer->state != ENET_PEER_STATE_CONNECTED || !clients[i].connected) continue;
+      if (wire::timeDifference(t, peer->lastReceiveTime) < settings.silentPeerLimitMs) continue;
+      log::info("room server: {} silent for {} ms; dropped", who(clients[i]), wire::timeDifference(t, peer->lastReceiveTime));
+      disconnected(peer);
+      enet_peer_reset(peer);
+    }
+  }
+
   void disconnected(ENetPeer* peer) {
     Client& c = clientOf(peer);
     if (!c.connected) return;
@@ -468,6 +484,7 @@ void RoomLoop::pump(double nowSeconds, std::uint32_t waitMs) {
     result = enet_host_service(d.host, &event, 0);
   }
   if (result < 0) log::warn("room server: the transport reported a socket error");
+  d.dropSilentPeers();
   enet_host_flush(d.host);
 }
 

@@ -45,6 +45,10 @@ struct ServerSettings {
   std::uint32_t pingIntervalMs = 500;
   std::uint32_t peerTimeoutMinimumMs = 2000;
   std::uint32_t peerTimeoutMaximumMs = 4000;
+  // A peer not heard from at all for this long is dropped, however the
+  // transport's retransmission back-off stands; both sides ping every
+  // pingIntervalMs, so a live peer is never this quiet.
+  std::uint32_t silentPeerLimitMs = 4000;
 };
 
 // Refusal codes carried with every refused request or notice.

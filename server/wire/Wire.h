@@ -29,6 +29,12 @@ bool sendReliable(_ENetPeer* peer, const std::string& bytes);
 void setPeerTimeouts(_ENetPeer* peer, std::uint32_t pingIntervalMs, std::uint32_t timeoutMinimumMs,
                      std::uint32_t timeoutMaximumMs);
 
+// Milliseconds between two readings of the transport's clock, either order.
+inline std::uint32_t timeDifference(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t d = a - b;
+  return d >= 86400000u ? b - a : d;
+}
+
 // "127.0.0.1:47250" for a transport address.
 std::string addressText(std::uint32_t host, std::uint16_t port);
 

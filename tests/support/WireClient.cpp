@@ -148,8 +148,8 @@ ServerRig::ServerRig(server::ServerSettings settings) : loop(std::move(settings)
   EXPECT_TRUE(loop.listen(0, "127.0.0.1"));
 }
 
-WireClient& ServerRig::connect(const std::string& nickName, const std::string& version) {
-  clients.push_back(std::make_unique<WireClient>(loop.port(), nickName, version));
+WireClient& ServerRig::connect(const std::string& nickName, const std::string& version, std::uint16_t port) {
+  clients.push_back(std::make_unique<WireClient>(port != 0 ? port : loop.port(), nickName, version));
   WireClient& c = *clients.back();
   EXPECT_TRUE(pumpUntil([&] { return c.welcomed(); })) << nickName << " was not welcomed";
   pumpUntil([] { return false; }, 0.02);  // let the client's settings arrive
@@ -160,6 +160,7 @@ WireClient& ServerRig::connect(const std::string& nickName, const std::string& v
 void ServerRig::pumpAll(std::uint32_t waitMs) {
   loop.pump(now, 0);
   for (auto& c : clients) c->pump(0);
+  if (alsoPump) alsoPump();
   if (waitMs > 0) loop.pump(now, waitMs);
 }
 

@@ -68,7 +68,8 @@ class ServerRig {
   server::RoomLoop loop;
   double now = 0;  // the loop's clock; advanced only by the test
 
-  WireClient& connect(const std::string& nickName, const std::string& version = "0.0.1");
+  // Connects a client (through `port` when given, else straight to the loop).
+  WireClient& connect(const std::string& nickName, const std::string& version = "0.0.1", std::uint16_t port = 0);
   // Pumps the loop and every client until the condition holds or the real
   // time runs out; answers the condition.
   bool pumpUntil(const std::function<bool()>& done, double realSeconds = 3);
@@ -77,6 +78,8 @@ class ServerRig {
   void pumpAll(std::uint32_t waitMs = 1);
 
   std::vector<std::unique_ptr<WireClient>> clients;
+  // Runs with every pump (a relay between a client and the server).
+  std::function<void()> alsoPump;
 };
 
 }  // namespace s3d::testing

@@ -263,6 +263,13 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         }
         result = enet_host_service(host, &event, 0);
       }
+      // The server pings every half second: a long silence is a dead link,
+      // reported now rather than after the transport's back-off.
+      if (peer != nullptr && peerConnected && !asked &&
+          wire::timeDifference(host->serviceTime, peer->lastReceiveTime) >= config.timeoutMaximumMs) {
+        enet_peer_reset(peer);
+        lost("Lost the connection to the room server at " + target);
+      }
       enet_host_flush(host);
     }
 
