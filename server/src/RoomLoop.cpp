@@ -30,6 +30,7 @@ struct Client {
   double lastRefill = 0;  // loop time of the last refill
   double lastLimitNotice = -1;
   int malformed = 0;
+  std::uint32_t connectedAt = 0;  // transport clock
 };
 
 struct Member {
@@ -398,6 +399,7 @@ struct RoomLoop::Impl {
     c.connected = true;
     c.tokens = settings.maxCallsPerSecond;
     c.lastRefill = now;
+    c.connectedAt = host->serviceTime;
     ++connectedCount;
     wire::setPeerTimeouts(peer, settings.pingIntervalMs, settings.peerTimeoutMinimumMs, settings.peerTimeoutMaximumMs);
     log::debug("room server: client {} connected from {}", peer->incomingPeerID,
@@ -416,8 +418,10 @@ struct RoomLoop::Impl {
     for (std::size_t i = 0; i < host->peerCount; ++i) {
       ENetPeer* peer = &host->peers[i];
       if (peer->state != ENET_PEER_STATE_CONNECTED || !clients[i].connected) continue;
-      if (wire::timeDifference(t, peer->lastReceiveTime) < settings.silentPeerLimitMs) continue;
-      log::info("room server: {} silent for {} ms; dropped", who(clients[i]), wire::timeDifference(t, peer->lastReceiveTime));
+      const std::uint32_t silent =
+          std::min(wire::timeDifference(t, peer->lastReceiveTime), wire::timeDifference(t, clients[i].connectedAt));
+      if (silent < settings.silentPeerLimitMs) continue;
+      log::info("room server: {} silent for {} ms; dropped", who(clients[i]), silent);
       disconnected(peer);
       enet_peer_reset(peer);
     }

@@ -77,6 +77,10 @@ class RoomClientTest : public testing::EngineTest {
     net::RoomClientConfig config;
     config.port = server.port();
     config.embedWhenAbsent = false;
+    // Short timeouts keep the lost-server cases quick.
+    config.pingIntervalMs = 250;
+    config.timeoutMinimumMs = 1000;
+    config.timeoutMaximumMs = 1500;
     client = std::make_unique<net::RoomClient>(config);
     Network::setService(client.get());
     listener = &createObject("listener").addComponent<Listener>();
@@ -250,6 +254,15 @@ TEST_F(RoomClientTest, CallsAfterTheMastersLoadWaitUntilTheNewSceneHasStarted) {
   EXPECT_EQ(SceneManager::activeSceneName(), "select");
   EXPECT_FALSE(receiver->calledBeforeStart);
   EXPECT_EQ(receiver->values, (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST_F(RoomClientTest, AQuietConnectionIsNotTakenForALostOne) {
+  connect();
+  client->createRoom("quiet", RoomOptions{});
+  ASSERT_TRUE(framesUntil([&] { return listener->saw("joined"); }));
+  framesUntil([] { return false; }, 2.5);  // well past the client's silence limit
+  EXPECT_TRUE(client->isConnected());
+  EXPECT_TRUE(client->inRoom());
 }
 
 TEST_F(RoomClientTest, ALostServerIsReportedAsADisconnect) {

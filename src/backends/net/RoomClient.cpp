@@ -177,6 +177,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
     std::uint64_t peerGeneration = 0;
     bool peerConnected = false;
     bool asked = false;  // the client asked for this disconnect
+    std::uint32_t connectedAt = 0;  // transport clock; the handshake does not count as heard
     std::string target;
 
     auto lost = [&](std::string cause) {
@@ -240,7 +241,10 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       int result = enet_host_service(host, &event, 2);
       while (result > 0) {
         switch (event.type) {
-          case ENET_EVENT_TYPE_CONNECT: peerConnected = true; break;
+          case ENET_EVENT_TYPE_CONNECT:
+            peerConnected = true;
+            connectedAt = host->serviceTime;
+            break;
           case ENET_EVENT_TYPE_RECEIVE: {
             Inbound in;
             in.generation = peerGeneration;
@@ -266,7 +270,8 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       // The server pings every half second: a long silence is a dead link,
       // reported now rather than after the transport's back-off.
       if (peer != nullptr && peerConnected && !asked &&
-          wire::timeDifference(host->serviceTime, peer->lastReceiveTime) >= config.timeoutMaximumMs) {
+          std::min(wire::timeDifference(host->serviceTime, peer->lastReceiveTime),
+                   wire::timeDifference(host->serviceTime, connectedAt)) >= config.timeoutMaximumMs) {
         enet_peer_reset(peer);
         lost("Lost the connection to the room server at " + target);
       }
