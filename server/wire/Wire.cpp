@@ -1,6 +1,7 @@
 #include "server/wire/Wire.h"
 
 #include <enet/enet.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <arpa/inet.h>
 
@@ -23,7 +24,12 @@ bool decode(const void* data, std::size_t size, ServerMessage& out) {
 bool initTransport() {
   static std::once_flag once;
   static bool ok = false;
-  std::call_once(once, [] { ok = enet_initialize() == 0; });
+  std::call_once(once, [] {
+    // The message library would print a line of its own for every
+    // malformed string; we log each dropped packet once, in our words.
+    google::protobuf::SetLogHandler(nullptr);
+    ok = enet_initialize() == 0;
+  });
   return ok;
 }
 

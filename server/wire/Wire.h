@@ -17,8 +17,10 @@ namespace s3d::wire {
 bool decode(const void* data, std::size_t size, ClientMessage& out);
 bool decode(const void* data, std::size_t size, ServerMessage& out);
 
-// Starts the transport library once per process; false (logged by the
-// caller) when it cannot start. Safe from any thread.
+// Starts the transport library once per process and keeps the message
+// library's own log lines out of the output (every dropped packet gets a
+// line of ours); false (logged by the caller) when the transport cannot
+// start. Safe from any thread.
 bool initTransport();
 
 // Sends one serialized message reliably on channel 0; false when the
