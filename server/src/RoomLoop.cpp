@@ -473,19 +473,29 @@ void RoomLoop::pump(double nowSeconds, std::uint32_t waitMs) {
   Impl& d = *impl_;
   if (d.host == nullptr) return;
   d.now = std::max(d.now, nowSeconds);
+  // A service call sweeps every peer slot of the host, so it runs once per
+  // pump unless a large batch suggests more is waiting in the socket; the
+  // events it queued are taken with the cheap check.
   ENetEvent event;
-  int result = enet_host_service(d.host, &event, waitMs);
-  while (result > 0) {
-    switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT: d.connected(event.peer); break;
-      case ENET_EVENT_TYPE_RECEIVE:
-        d.received(d.clientOf(event.peer), *event.packet);
-        enet_packet_destroy(event.packet);
-        break;
-      case ENET_EVENT_TYPE_DISCONNECT: d.disconnected(event.peer); break;
-      case ENET_EVENT_TYPE_NONE: break;
-    }
-    result = enet_host_service(d.host, &event, 0);
+  int result = 0;
+  for (int round = 0; round < 8; ++round) {
+    result = enet_host_service(d.host, &event, round == 0 ? waitMs : 0);
+    if (result <= 0) break;
+    int batch = 0;
+    do {
+      ++batch;
+      switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT: d.connected(event.peer); break;
+        case ENET_EVENT_TYPE_RECEIVE:
+          d.received(d.clientOf(event.peer), *event.packet);
+          enet_packet_destroy(event.packet);
+          break;
+        case ENET_EVENT_TYPE_DISCONNECT: d.disconnected(event.peer); break;
+        case ENET_EVENT_TYPE_NONE: break;
+      }
+      result = enet_host_check_events(d.host, &event);
+    } while (result > 0);
+    if (batch < 128) break;
   }
   if (result < 0) log::warn("room server: the transport reported a socket error");
   d.dropSilentPeers();
