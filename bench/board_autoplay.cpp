@@ -4,7 +4,7 @@
 //   game_s_per_wall_s             = game seconds simulated per wall second
 // and the cost of one frame of the board while nothing moves and while a
 // token walks.
-#include "board/Autoplay.h"
+#include "app/Autoplay.h"
 #include "board/PlayerMovement.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessRunner.h"

@@ -1,42 +1,191 @@
 #include "app/CommandLine.h"
 
+#include "backends/net/RoomClient.h"
+#include "engine/log/Printable.h"
+
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string_view>
 
 namespace app {
+namespace {
 
-bool parseCommandLine(int argc, char** argv, Options& options, int& exitCode) {
+constexpr int kUsageError = 2;
+
+// 100000000 as "100,000,000".
+std::string grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The value as the user typed it, escaped and cut short: a message never
+// echoes a control character or a 300-digit number.
+std::string shown(std::string_view text) {
+  constexpr std::size_t kLongest = 24;
+  if (text.size() <= kLongest) return "\"" + s3d::log::printable(text) + "\"";
+  return "\"" + s3d::log::printable(text.substr(0, kLongest)) + "...\" (" + std::to_string(text.size()) +
+         " characters)";
+}
+
+// Decimal digits only: no sign, no leading zero (unless the number is 0),
+// no prefix, no spaces, nothing after the digits, nothing over 2^64 - 1.
+std::optional<std::uint64_t> decimal(std::string_view text) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A whole number in [min, max], into `target`.
+template <class T>
+CLI::Option* wholeOption(CLI::App& cli, const std::string& name, T& target, std::uint64_t min, std::uint64_t max,
+                         const std::string& what, const std::string& description) {
+  return cli.add_option_function<std::string>(
+      name,
+      [&target, name, min, max, what](const std::string& text) {
+        const std::optional<std::uint64_t> value = decimal(text);
+        if (!value || *value < min || *value > max) {
+          throw CLI::ValidationError(name, fmt::format("{} is not {} from {} to {} (decimal digits only: no sign, "
+                                                       "no leading zeros)",
+                                                       shown(text), what, grouped(min), grouped(max)));
+        }
+        target = static_cast<T>(*value);
+      },
+      description);
+}
+
+// Seconds of game time: decimal digits with an optional fraction ("2",
+// "2.5", "0.25"), in [0, max].
+CLI::Option* secondsOption(CLI::App& cli, const std::string& name, double& target, double max,
+                           const std::string& description) {
+  return cli.add_option_function<std::string>(
+      name,
+      [&target, name, max](const std::string& text) {
+        bool wellFormed = !text.empty() && text.front() != '.' && text.back() != '.';
+        int points = 0;
+        for (char c : text) {
+          if (c == '.') {
+            ++points;
+          } else if (c < '0' || c > '9') {
+            wellFormed = false;
+          }
+        }
+        double value = 0;
+        if (wellFormed && points <= 1) {
+          const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+          wellFormed = ec == std::errc() && end == text.data() + text.size();
+        } else {
+          wellFormed = false;
+        }
+        if (!wellFormed || !std::isfinite(value) || value < 0 || value > max) {
+          throw CLI::ValidationError(
+              name, fmt::format("{} is not a number of seconds from 0 to {} (decimal, such as 2 or 2.5)", shown(text),
+                                grouped(static_cast<std::uint64_t>(max))));
+        }
+        target = value;
+      },
+      description);
+}
+
+}  // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& args, Options& options) {
   CLI::App cli{"Snakes3D: snakes and ladders in 3D, against the computer or online."};
+  cli.name("snakes3d");
   std::string level = "info";
   cli.add_flag("--headless", options.headless, "Run without a window, at a fixed frame time, as fast as possible");
-  cli.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
-  cli.add_option("--seconds", options.seconds, "Stop after this many seconds of game time")
-      ->check(CLI::NonNegativeNumber);
-  cli.add_option("--scene", options.scene, "Start in this scene instead of the first one");
-  cli.add_option("--data-dir", options.dataDir, "Folder for stored settings and local records");
-  cli.add_option("--database-url", options.databaseUrl,
-                 "Address of the cloud records' database: sqlite:FILE or a file: address (relative to the data folder)");
+  auto* frames = wholeOption(cli, "--frames", options.frames, 1, kMaxFrames, "a number of frames",
+                             "Stop after N frames, the first of which loads the scene (1 to 100,000,000)")
+                    ->type_name("N");
+  auto* seconds =
+      secondsOption(cli, "--seconds", options.seconds, kMaxSeconds,
+                    "Stop after S seconds of game time (0 to 1,000,000, such as 2.5)")
+          ->type_name("S");
+  auto* scene = cli.add_option("--scene", options.scene, "Start in this scene instead of the first one (Boot)")
+                    ->type_name("NAME");
+  cli.add_option("--data-dir", options.dataDir, "Folder for stored settings and local records")->type_name("DIR");
+  auto* databaseUrl = cli.add_option(
+      "--database-url", options.databaseUrl,
+      "Address of the cloud records' database: sqlite:FILE or a file: address (relative to the data folder)")
+                          ->type_name("URL");
+  auto* seed = wholeOption(cli, "--seed", options.seed, 0, std::numeric_limits<std::uint64_t>::max(),
+                           "a seed (a whole number)",
+                           "Seed of the random numbers, for repeatable runs (0 to 2^64 - 1)")
+                   ->type_name("N");
   cli.add_option("--server", options.server,
-                 "Room server for online play, HOST:PORT (default: this machine, served by the game itself if none runs)");
-  auto* seed = cli.add_option("--seed", options.seed, "Seed of the random numbers, for repeatable runs");
+                 "Room server for online play (default: this machine, served by the game itself if none runs)")
+      ->type_name("HOST:PORT");
+  auto* noServices = cli.add_flag("--no-services", options.noServices,
+                                  "Run without the outside services (ads, sign-in, cloud records, push, analytics) "
+                                  "and without the save");
   auto* autoplay = cli.add_flag("--autoplay", options.autoplay,
                                 "Play whole games against the computer, headless, with simulated taps for side 1");
-  cli.add_option("--games", options.games, "Number of games to play with --autoplay")
-      ->check(CLI::Range(1, 1000000))
+  wholeOption(cli, "--games", options.games, 1, kMaxGames, "a number of games",
+              "Number of games to play with --autoplay (1 to 1,000,000)")
+      ->type_name("N")
       ->needs(autoplay);
-  cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")->needs(autoplay);
+  cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
+      ->type_name("FILE")
+      ->needs(autoplay);
   auto* logLevel =
       cli.add_option("--log-level", level, "Lowest level of log lines shown: trace, debug, info, warn, error, off")
-          ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
+          ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}))
+          ->type_name("LEVEL");
+
+  ParseResult result;
+  std::ostringstream out;
+  std::ostringstream err;
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
-    cli.parse(argc, argv);
+    cli.parse(reversed);
+    // Combinations in which an option would be silently ignored.
+    auto refuse = [](const std::string& message) { throw CLI::ValidationError(message); };
+    if (frames->count() > 0 && seconds->count() > 0) {
+      refuse("--frames and --seconds are two limits for one run: give only one");
+    }
+    if (options.autoplay && scene->count() > 0) {
+      refuse("--scene cannot be used with --autoplay, which always plays the board");
+    }
+    if (options.autoplay && (frames->count() > 0 || seconds->count() > 0)) {
+      refuse(std::string(frames->count() > 0 ? "--frames" : "--seconds") +
+             " cannot be used with --autoplay, which plays whole games: use --games");
+    }
+    if (!options.server.empty()) {
+      std::string host, error;
+      std::uint16_t port = 0;
+      if (!s3d::net::parseServerAddress(options.server, host, port, error)) refuse("--server: " + error);
+    }
+    if (noServices->count() > 0 && databaseUrl->count() > 0) {
+      refuse("--database-url has no use with --no-services, which starts no cloud records");
+    }
   } catch (const CLI::ParseError& e) {
-    exitCode = cli.exit(e);
-    return false;
+    const int code = cli.exit(e, out, err);
+    result.exitCode = code == 0 ? 0 : kUsageError;
+    result.out = out.str();
+    result.err = err.str();
+    return result;
   }
   options.seedGiven = seed->count() > 0;
   options.logLevelGiven = logLevel->count() > 0;
   s3d::log::parseLevel(level, options.logLevel);
-  return true;
+  result.run = true;
+  return result;
 }
 
 }  // namespace app

@@ -1,33 +1,62 @@
-// The game's command line (see --help).
+// The game's command line (see --help, and the README's table of options).
+//
+// Numbers are decimal only: "010" and "0x10" are refused rather than read
+// as octal 8 or hex 16, and so are signs where a count is asked for, empty
+// values, fractions in whole numbers, exponents, nan and inf. Each number
+// has bounds, shown in the message when a value falls outside them. Options
+// that would be ignored in the combination given are refused, so that a
+// command line always means what it says.
+//
+// To add an option: a field in Options, one add_... line in
+// CommandLine.cpp (wholeOption and secondsOption parse numbers the same way
+// as the rest), a row in the README's table, and a case in
+// tests/app/command_line_test.cpp.
 #pragma once
 
 #include "platform/log/Log.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace app {
 
+// The bounds of the numeric options.
+inline constexpr std::int64_t kMaxFrames = 100'000'000;
+inline constexpr double kMaxSeconds = 1'000'000;
+inline constexpr int kMaxGames = 1'000'000;
+
 struct Options {
   bool headless = false;
-  long long frames = -1;   // stop after this many frames (-1: no limit)
-  double seconds = -1;     // stop after this much game time (-1: no limit)
-  std::string scene;       // start here instead of the first scene
-  std::string dataDir;     // stored settings and local records
-  std::string databaseUrl;  // the cloud records' database address; empty: the setting
-  std::string server;  // the room server, HOST:PORT; empty: the default local one
-  std::uint64_t seed = 0;  // random numbers; 0 picks one from the clock
+  std::int64_t frames = -1;  // stop after this many frames (-1: no limit)
+  double seconds = -1;       // stop after this much game time (-1: no limit)
+  std::string scene;         // start here instead of the first scene
+  std::string dataDir;       // stored settings and local records
+  std::string databaseUrl;   // the cloud records' database address; empty: the setting
+  std::string server;        // the room server, HOST:PORT; empty: the default local one
+  std::uint64_t seed = 0;    // random numbers, when seedGiven
   bool seedGiven = false;
   s3d::log::Level logLevel = s3d::log::Level::Info;
   bool logLevelGiven = false;
+  // Run without the embedded outside services and the long-lived services
+  // objects (ads, sign-in, cloud records, push, analytics, the save).
+  bool noServices = false;
   // Headless autoplay: whole games against the computer, and their report.
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
 };
 
-// Fills options; answers false when the program should exit at once (help
-// shown, or a bad argument), with the exit code to use.
-bool parseCommandLine(int argc, char** argv, Options& options, int& exitCode);
+// What parsing decided: run with the options, or exit at once with this
+// status after showing `out` (help) or `err` (what was wrong).
+struct ParseResult {
+  bool run = false;
+  int exitCode = 0;
+  std::string out;
+  std::string err;
+};
+
+// args are the arguments after the program's name.
+ParseResult parseCommandLine(const std::vector<std::string>& args, Options& options);
 
 }  // namespace app

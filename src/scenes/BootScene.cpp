@@ -25,16 +25,20 @@ class BootSequence final : public s3d::Script {
 };
 
 void buildBoot() {
+  makeLongLivedObjects();
+  s3d::createObject("Boot").addComponent<BootSequence>();
+}
+
+}  // namespace
+
+void makeLongLivedObjects() {
   // CloudDB first: the handler looks for it on its own object when it wakes.
   s3d::GameObject& services = s3d::createObject("GameServices");
   services.addComponent<CloudDB>();
   services.addComponent<GameServiceHandler>();
   s3d::createObject("SaveManager").addComponent<SaveManager>();
   s3d::createObject("GameAnalytics").addComponent<GameAnalytics>();
-  s3d::createObject("Boot").addComponent<BootSequence>();
 }
-
-}  // namespace
 
 void registerBootScene() { s3d::SceneManager::registerScene(kBootScene, buildBoot); }
 

@@ -9,4 +9,10 @@ namespace scenes {
 inline constexpr const char* kBootScene = "Boot";
 void registerBootScene();
 
+// The boot scene's work without opening the menu: the services object, the
+// save manager and the analytics object, each surviving scene loads (and
+// destroying itself when one already lives). A start in another scene calls
+// it first, so that every scene finds what a real start leaves behind.
+void makeLongLivedObjects();
+
 }  // namespace scenes

@@ -79,11 +79,8 @@ TEST_F(CloudTest, AStoredRecordLoadsBackWithEqualStrings) {
   EXPECT_EQ(reads[0].userLvlData, stored.userLvlData);
   EXPECT_TRUE(errors.empty());
   // The node holds the record's two members as string children.
-  EXPECT_EQ(read("User_g1/cmData").rawJsonValue, "\"" +
-                                                     std::string("{\\\"userName\\\":\\\"Ann \\\\\\\"the quick\\\\\\\" "
-                                                                 "\\\\\\\\ Émile_\\\",\\\"userCurrentLevel\\\":5,"
-                                                                 "\\\"userScore\\\":380}") +
-                                                     "\"");
+  EXPECT_EQ(read("User_g1/cmData").rawJsonValue,
+            R"("{\"userName\":\"Ann \\\"the quick\\\" \\\\ Émile_\",\"userCurrentLevel\":5,\"userScore\":380}")");
 }
 
 TEST_F(CloudTest, ALoadOfAnEmptyPathRaisesOneValueNotFound) {

@@ -9,7 +9,7 @@
 #include "services/CloudDB.h"
 #include "services/GameServiceHandler.h"
 #include "services/ServiceSettings.h"
-#include "services/ServiceSetup.h"
+#include "app/ServiceSetup.h"
 
 namespace s3d::testing {
 

@@ -1,6 +1,7 @@
 #include "platform/log/Log.h"
 
 #include "engine/log/LogCapture.h"
+#include "engine/log/Printable.h"
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -58,7 +59,10 @@ void write(Level level, std::string_view line) {
     std::lock_guard lock(capturesMutex());
     for (LogCapture* capture : captures()) capture->add(level, line);
   }
-  if (level >= gThreshold.load()) logger().log(toSpd(level), "{}", line);
+  // One line in, one line out: a control character that came with outside
+  // text (a folder, a name) is shown escaped rather than written to the
+  // terminal, where it could split the line or forge another.
+  if (level >= gThreshold.load()) logger().log(toSpd(level), "{}", printable(line));
 }
 
 bool enabled(Level level) { return level >= gThreshold.load() || gCaptureCount.load() > 0; }

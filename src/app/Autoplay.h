@@ -5,6 +5,11 @@
 // has opened. Each game runs until the turn controller's endGame; a game in
 // which no throw comes for a minute of game time is stopped as stalled.
 //
+// With the long-lived services object alive (a start through the boot
+// scene's work), each game is left as a player leaves the board: an
+// interstitial is asked for and the run waits for its end (headless ads
+// close by themselves), so a long run exercises the services too.
+//
 // The board scene must be registered under "boardGame" before run().
 #pragma once
 
@@ -27,6 +32,10 @@ struct Options {
   // The player's reaction after the tap gate opens, in game seconds.
   float minTapDelay = 0.15f;
   float maxTapDelay = 0.6f;
+  // With the services object alive: ask for an interstitial after each
+  // game, and wait at most this long (game seconds) for its end.
+  bool adAfterEachGame = true;
+  double adWaitSeconds = 30;
 };
 
 struct GameRecord {
@@ -52,6 +61,8 @@ struct Report {
   int rescues = 0;
   double gameSeconds = 0;
   double wallSeconds = 0;
+  int adsAsked = 0;  // interstitials asked for after a game
+  int adsEnded = 0;  // of those, the ones whose end was announced
   std::vector<GameRecord> perGame;
 };
 

@@ -1,4 +1,4 @@
-#include "services/ServiceSetup.h"
+#include "app/ServiceSetup.h"
 
 #include "platform/device/Device.h"
 

@@ -1,6 +1,6 @@
 // Headless autoplay: seeded whole games that follow the board's rules move
 // by move, give the same report for the same seed, and count stalls.
-#include "board/Autoplay.h"
+#include "app/Autoplay.h"
 #include "support/TempDir.h"
 #include "support/BoardFixture.h"
 #include "support/BoardRules.h"
@@ -104,7 +104,8 @@ TEST_F(AutoplayTest, TheReportHasEveryFieldAndIsWrittenToTheFileAsked) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : j.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"games", "seed", "completed", "stalled", "side1Wins", "side2Wins", "throws",
-                                            "faceCounts", "rescues", "gameSeconds", "wallSeconds", "perGame"}));
+                                            "faceCounts", "rescues", "gameSeconds", "wallSeconds", "adsAsked", "adsEnded",
+                                            "perGame"}));
   EXPECT_EQ(j["faceCounts"].size(), 6u);
   std::vector<std::string> gameKeys;
   for (const auto& [key, value] : j["perGame"][0].items()) gameKeys.push_back(key);

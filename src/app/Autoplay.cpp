@@ -1,4 +1,4 @@
-#include "board/Autoplay.h"
+#include "app/Autoplay.h"
 
 #include "board/BoardEvents.h"
 #include "board/GameConfi.h"
@@ -12,6 +12,8 @@
 #include "platform/math/Random.h"
 #include "platform/physics/Camera.h"
 #include "platform/ui/EventSystem.h"
+#include "services/AdManager.h"
+#include "services/GameServiceHandler.h"
 
 #include <cerrno>
 #include <chrono>
@@ -124,6 +126,29 @@ GameRecord playOne(const Options& options) {
   return record;
 }
 
+// Leaves the board as a player does: an interstitial, and a wait for its
+// end. Answers whether an ad was asked for, and in `ended` whether its end
+// came in time.
+bool adAfterGame(const Options& options, bool& ended) {
+  ended = false;
+  if (!options.adAfterEachGame || !GameServiceHandler::instance || !GameServiceHandler::instance->adsManager) {
+    return false;
+  }
+  AdManager& ads = *GameServiceHandler::instance->adsManager;
+  if (ads.adUnitId.empty()) return false;  // advertising is off
+  int ends = 0;
+  const int key = 0;
+  AdManager::OnAdEnd.subscribe(&key, [&ends](std::string, AdManager::AdEndStatus) { ++ends; });
+  ads.LoadFullScreenAd(true);
+  Engine& engine = Engine::get();
+  const double until = Time::time() + options.adWaitSeconds;
+  while (ends == 0 && Time::time() < until) engine.frame(options.frameTime);
+  AdManager::OnAdEnd.unsubscribe(&key);
+  if (ends == 0) log::warn("autoplay: the interstitial after a game did not end within {:.0f} s", options.adWaitSeconds);
+  ended = ends > 0;
+  return true;
+}
+
 }  // namespace
 
 Report run(const Options& options) {
@@ -148,6 +173,11 @@ Report run(const Options& options) {
     }
     report.gameSeconds += record.gameSeconds;
     report.perGame.push_back(std::move(record));
+    bool ended = false;
+    if (adAfterGame(options, ended)) {
+      ++report.adsAsked;
+      report.adsEnded += ended ? 1 : 0;
+    }
   }
   report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return report;
@@ -166,6 +196,8 @@ std::string toJson(const Report& report) {
   j["rescues"] = report.rescues;
   j["gameSeconds"] = report.gameSeconds;
   j["wallSeconds"] = report.wallSeconds;
+  j["adsAsked"] = report.adsAsked;
+  j["adsEnded"] = report.adsEnded;
   nlohmann::ordered_json games = nlohmann::ordered_json::array();
   for (const GameRecord& g : report.perGame) {
     nlohmann::ordered_json one;
@@ -201,10 +233,10 @@ std::string summaryLine(const Report& report) {
   const double speed = report.wallSeconds > 0 ? report.gameSeconds / report.wallSeconds : 0;
   return fmt::format(
       "autoplay: {} games (seed {}): {} completed, {} stalled; side 1 won {}, side 2 won {}; {} throws, faces "
-      "{}/{}/{}/{}/{}/{}, {} rescues; {:.1f} s of game time in {:.2f} s ({:.3f} s a game, {:.0f}x)",
+      "{}/{}/{}/{}/{}/{}, {} rescues; {} of {} ads ended; {:.1f} s of game time in {:.2f} s ({:.3f} s a game, {:.0f}x)",
       report.games, report.seed, report.completed, report.stalled, report.side1Wins, report.side2Wins, report.throws,
       report.faceCounts[0], report.faceCounts[1], report.faceCounts[2], report.faceCounts[3], report.faceCounts[4],
-      report.faceCounts[5], report.rescues, report.gameSeconds, report.wallSeconds, perGame, speed);
+      report.faceCounts[5], report.rescues, report.adsEnded, report.adsAsked, report.gameSeconds, report.wallSeconds, perGame, speed);
 }
 
 }  // namespace autoplay

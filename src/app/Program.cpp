@@ -1,0 +1,191 @@
+#include "app/Program.h"
+
+#include "app/Autoplay.h"
+#include "app/CommandLine.h"
+#include "app/ServiceSetup.h"
+#include "backends/EmbeddedServices.h"
+#include "backends/net/RoomClient.h"
+#include "engine/core/Engine.h"
+#include "engine/core/HeadlessRunner.h"
+#include "engine/log/Printable.h"
+#include "engine/storage/DataDir.h"
+#include "engine/storage/SettingsStore.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
+#include "platform/math/Random.h"
+#include "platform/net/Network.h"
+#include "scenes/BootScene.h"
+#include "scenes/SceneTable.h"
+#include "services/ServiceSettings.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace app {
+namespace {
+
+using s3d::log::printable;
+
+// The data folder, its stored settings and the embedded services, for as
+// long as the run lasts; closed in the reverse order.
+class Wiring {
+ public:
+  Wiring(const Options& options, const std::optional<std::filesystem::path>& dataDir) {
+    if (dataDir) settingsOpen_ = s3d::storage::openStoredSettings(*dataDir);
+    // The room service: our room server at --server (checked when the
+    // command line was read), or the default local one, served from this
+    // process when none runs there.
+    s3d::net::RoomClientConfig room;
+    if (!options.server.empty()) {
+      std::string error;
+      s3d::net::parseServerAddress(options.server, room.host, room.port, error);
+    }
+    room_ = std::make_unique<s3d::net::RoomClient>(room);
+    s3d::Network::setService(room_.get());
+    if (options.noServices) return;
+    ServiceSettings& settings = ServiceSettings::current();
+    if (!options.databaseUrl.empty()) settings.cloudDBURL = options.databaseUrl;
+    // Headless: the services work inline and full-screen ads close by
+    // themselves, so that a run is the same run after run.
+    services_ = std::make_unique<s3d::EmbeddedServices>(
+        embeddedServicesConfig(settings, dataDir.value_or(std::filesystem::path()), true));
+  }
+  ~Wiring() {
+    // The scripts hold the services' objects: gone first.
+    s3d::Engine::get().reset();
+    services_.reset();
+    room_.reset();
+    if (settingsOpen_) s3d::storage::closeStoredSettings();
+  }
+  Wiring(const Wiring&) = delete;
+  Wiring& operator=(const Wiring&) = delete;
+
+ private:
+  bool settingsOpen_ = false;
+  std::unique_ptr<s3d::EmbeddedServices> services_;
+  std::unique_ptr<s3d::net::RoomClient> room_;
+};
+
+// A folder named on the command line must be usable: the run would
+// otherwise keep nothing, with only a log line to say so. Without one, the
+// usual places are tried, and a run in memory is the fallback.
+bool openDataFolder(const Options& options, std::optional<std::filesystem::path>& dataDir, std::ostream& err) {
+  if (!options.dataDir.empty()) {
+    std::string error;
+    if (!s3d::storage::ensureDataDir(options.dataDir, &error)) {
+      err << "snakes3d: --data-dir: cannot use \"" << printable(options.dataDir) << "\": " << printable(error) << '\n';
+      return false;
+    }
+  }
+  dataDir = s3d::storage::prepareDataDir(options.dataDir.empty() ? std::nullopt
+                                                                 : std::optional<std::string_view>(options.dataDir));
+  return true;
+}
+
+int runAutoplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
+                std::ostream& err) {
+  // Per-move diagnostics would drown the summary; ask for them explicitly.
+  if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+  autoplay::Options play;
+  play.games = options.games;
+  play.seed = options.seedGiven
+                  ? options.seed
+                  : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  autoplay::Report report;
+  {
+    Wiring wiring(options, dataDir);
+    if (!options.noServices) {
+      scenes::makeLongLivedObjects();
+      s3d::Engine::get().frame(0);  // they start before the first board loads
+    }
+    report = autoplay::run(play);
+  }
+  out << autoplay::summaryLine(report) << '\n';
+  int exitCode = report.stalled > 0 ? 1 : 0;
+  if (!options.report.empty()) {
+    std::string error;
+    if (autoplay::writeReport(report, options.report, error)) {
+      out << "snakes3d: report written to " << printable(options.report) << '\n';
+    } else {
+      err << "snakes3d: " << printable(error) << '\n';
+      exitCode = exitCode != 0 ? exitCode : 3;
+    }
+  }
+  if (report.stalled > 0) err << "snakes3d: " << report.stalled << " of " << report.games << " games stalled\n";
+  return exitCode;
+}
+
+int runScene(Options options, const std::optional<std::filesystem::path>& dataDir, const std::string& scene,
+             std::ostream& out) {
+  if (options.frames < 0 && options.seconds < 0) {
+    // Headless with no limit: a short run that shows the engine working.
+    options.seconds = 3;
+  }
+  if (options.seedGiven) s3d::Random::seed(options.seed);
+  Wiring wiring(options, dataDir);
+  auto& engine = s3d::Engine::get();
+  // Whatever scene starts, the long-lived services exist first, as after a
+  // real start; the boot scene makes them itself.
+  if (!options.noServices && scene != scenes::kBootScene) scenes::makeLongLivedObjects();
+  s3d::SceneManager::loadScene(scene);
+  s3d::HeadlessRunner run;
+  const auto wallStart = std::chrono::steady_clock::now();
+  engine.frame(0);  // the first frame: performs the load
+  // A quit control (the menu's) ends the run early.
+  const double end = s3d::Time::time() + options.seconds - 1e-9;
+  const std::int64_t frames = options.frames;
+  run.until(
+      [&] {
+        if (s3d::Device::quitRequested()) return true;
+        return frames >= 0 ? s3d::Time::frameCount() >= frames : s3d::Time::time() >= end;
+      },
+      // Bounded even while the game is paused or slowed (time scale 0 or
+      // 0.1), when game time crawls or stands still.
+      frames >= 0 ? frames : static_cast<std::int64_t>(options.seconds * 60 * 100) + 600);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  out << fmt::format("snakes3d: scene \"{}\": {} frames, {:.2f} s of game time in {:.3f} s, {} objects\n",
+                     printable(s3d::SceneManager::activeSceneName()), s3d::Time::frameCount(), s3d::Time::time(),
+                     wall, engine.objects().size());
+  return 0;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options options;
+  const ParseResult parsed = parseCommandLine(args, options);
+  out << parsed.out;
+  err << parsed.err;
+  if (!parsed.run) return parsed.exitCode;
+  s3d::log::setThreshold(options.logLevel);
+
+  scenes::registerAll();
+  const bool plainStart = !options.headless && options.scene.empty() && !options.autoplay && options.frames < 0 &&
+                          options.seconds < 0;
+  if (plainStart) {
+    // Until the window exists, a plain start shows the game itself: one
+    // whole game against the computer, with the player's taps simulated.
+    out << "snakes3d: the window is not built yet; playing one game headless with simulated taps\n";
+    options.autoplay = true;
+    options.games = 1;
+  }
+  const std::string scene = options.scene.empty() ? scenes::firstScene() : options.scene;
+  if (!options.autoplay && !s3d::SceneManager::isRegistered(scene)) {
+    err << "snakes3d: there is no scene named \"" << printable(scene) << "\"\n";
+    return 2;
+  }
+  std::optional<std::filesystem::path> dataDir;
+  if (!openDataFolder(options, dataDir, err)) return 2;
+  if (options.autoplay) return runAutoplay(options, dataDir, out, err);
+  if (!options.headless) out << "snakes3d: the window is not built yet; running headless instead\n";
+  return runScene(options, dataDir, scene, out);
+}
+
+}  // namespace app
