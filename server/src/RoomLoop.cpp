@@ -22,6 +22,7 @@ struct Room;
 struct Client {
   ENetPeer* peer = nullptr;
   bool connected = false;
+  bool closing = false;  // being disconnected: nothing more it sends counts
   std::string nickName;
   std::string gameVersion;
   Room* room = nullptr;
@@ -140,6 +141,7 @@ struct RoomLoop::Impl {
     log::warn("room server: disconnecting {}: {}", who(c), reason);
     notice(c, code, reason, true);
     leaveRoom(c);
+    c.closing = true;
     enet_peer_disconnect_later(c.peer, static_cast<enet_uint32>(code));
   }
 
@@ -353,7 +355,7 @@ struct RoomLoop::Impl {
   // ---- events -----------------------------------------------------------
 
   void received(Client& c, const ENetPacket& packet) {
-    if (!c.connected) return;
+    if (!c.connected || c.closing) return;
     if (packet.dataLength > settings.maxMessageBytes) {
       ++counters.refusals;
       log::warn("room server: {} sent {} bytes, over the limit of {}; dropped", who(c), packet.dataLength,

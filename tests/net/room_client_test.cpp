@@ -185,6 +185,16 @@ TEST_F(RoomClientTest, RequestsOutsideTheirStateAreRefusedHere) {
   ASSERT_TRUE(framesUntil([&] { return listener->saw("random failed: No open room to join"); }));
 }
 
+TEST_F(RoomClientTest, AReconnectAtOnceReportsOnlyTheNewConnection) {
+  connect();
+  client->disconnect();
+  ASSERT_TRUE(client->connectUsingSettings());
+  ASSERT_TRUE(framesUntil([&] { return client->isConnected(); }));
+  framesUntil([] { return false; }, 0.2);
+  EXPECT_EQ(listener->events, (std::vector<std::string>{"connected", "connected"}));
+  EXPECT_TRUE(client->isConnected());
+}
+
 TEST_F(RoomClientTest, CallsReachTheViewWithTheirSenderAndBadOnesAreDroppedWithALogLine) {
   GameObject& die = createObject("die");
   die.addComponent<NetworkView>(7);

@@ -353,12 +353,16 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
     if (in.kind == Inbound::Kind::Disconnected) {
       if (in.generation <= reportedDisconnect) return;
       reportedDisconnect = in.generation;
-      std::string cause = disconnectCause.empty() ? in.cause : disconnectCause;
-      if (in.generation == generation) {
-        connected = connecting = false;
-        resetRoom();
-        disconnectCause.clear();
+      if (in.generation != generation) {
+        // A connection we closed ourselves and have since replaced: its end
+        // is no news to the scripts, who are waiting for the new one.
+        log::debug("room client: an earlier connection closed: {}", in.cause);
+        return;
       }
+      std::string cause = disconnectCause.empty() ? in.cause : disconnectCause;
+      connected = connecting = false;
+      resetRoom();
+      disconnectCause.clear();
       log::info("room client: disconnected: {}", cause);
       Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnDisconnected(cause); });
       return;
