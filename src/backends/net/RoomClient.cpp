@@ -363,7 +363,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       connected = connecting = false;
       resetRoom();
       disconnectCause.clear();
-      log::info("room client: disconnected: {}", cause);
+      log::info("room client: disconnected (connection {}): {}", in.generation, cause);
       Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnDisconnected(cause); });
       return;
     }
