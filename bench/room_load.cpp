@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
           continue;
         }
         c.peer->data = &c;
-        s3d::wire::setPeerTimeouts(c.peer, 500, 2000, 4000);
+        s3d::wire::setPeerTimeouts(c.peer, 500, 4000, 5500);
         c.state = Client::Connecting;
       }
     }

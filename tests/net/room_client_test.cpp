@@ -79,8 +79,9 @@ class RoomClientTest : public testing::EngineTest {
     config.embedWhenAbsent = false;
     // Short timeouts keep the lost-server cases quick.
     config.pingIntervalMs = 250;
-    config.timeoutMinimumMs = 1000;
-    config.timeoutMaximumMs = 1500;
+    config.silenceLimitMs = 1500;
+    config.timeoutMinimumMs = 1500;
+    config.timeoutMaximumMs = 2000;
     client = std::make_unique<net::RoomClient>(config);
     Network::setService(client.get());
     listener = &createObject("listener").addComponent<Listener>();

@@ -271,7 +271,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       // reported now rather than after the transport's back-off.
       if (peer != nullptr && peerConnected && !asked &&
           std::min(wire::timeDifference(host->serviceTime, peer->lastReceiveTime),
-                   wire::timeDifference(host->serviceTime, connectedAt)) >= config.timeoutMaximumMs) {
+                   wire::timeDifference(host->serviceTime, connectedAt)) >= config.silenceLimitMs) {
         enet_peer_reset(peer);
         lost("Lost the connection to the room server at " + target);
       }
