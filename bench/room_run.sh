@@ -5,7 +5,8 @@
 # per 4,000 clients; load processes on the other cores, clients joining in
 # pairs, one call to all per second each (RATE=10 for ten). Prints the
 # load clients' figures, the server's CPU share over the measured window
-# and its memory per client.
+# and its memory per client. JOIN_RATE sets the pairs-joining pace per load
+# process (clients per second).
 set -euo pipefail
 build=${1:?usage: room_run.sh BUILD_DIR [CLIENTS...]}
 shift
@@ -37,7 +38,7 @@ for n in "${counts[@]}"; do
     outs+=("$out")
     taskset -c "$load_cores" timeout $(( warmup + seconds + 30 )) "$build/bench/bench_room_load" --port "$port" \
       --loops "$loops" --clients "$count" --first $(( p * count )) --rate "$rate" --seconds "$seconds" \
-      --warmup "$warmup" >"$out" 2>&1 &
+      --warmup "$warmup" --join-per-second "${JOIN_RATE:-2000}" >"$out" 2>&1 &
     pids+=($!)
   done
   sleep "$warmup"
