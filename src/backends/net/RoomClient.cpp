@@ -238,7 +238,8 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       }
 
       ENetEvent event;
-      int result = enet_host_service(host, &event, 2);
+      // Short waits while connected keep calls prompt; idle, wake rarely.
+      int result = enet_host_service(host, &event, peer != nullptr ? 2 : 20);
       while (result > 0) {
         switch (event.type) {
           case ENET_EVENT_TYPE_CONNECT:
