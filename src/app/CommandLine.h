@@ -45,6 +45,8 @@ struct Options {
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
+  // With autoplay: the flow through every screen instead of whole games.
+  bool flow = false;
 };
 
 // What parsing decided: run with the options, or exit at once with this
