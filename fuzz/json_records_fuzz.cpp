@@ -18,8 +18,6 @@
 #include "platform/records/Record.h"
 #include "services/CloudDB.h"  // the cloud records' shapes, as the game declares them
 
-
-
 enum class Side : std::int32_t { One = 1, Two = 2 };
 
 struct Everything {
