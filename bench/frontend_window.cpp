@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
   }
   // Another scene for comparison: S3D_BENCH_SCENE=Demo.
   const char* other = std::getenv("S3D_BENCH_SCENE");
+  const double opened = secondsSinceProcessStart();
   s3d::SceneManager::loadScene(other && *other ? other : "boardGame");
   s3d::Engine::get().frame(0);
   window.frame(1.0f / 60);  // the first presented frame of the board
@@ -139,7 +140,9 @@ int main(int argc, char** argv) {
   std::printf("  frames per second   %.1f\n", static_cast<double>(times.size()) / total);
   std::printf("  frame time p50      %.2f ms\n", percentile(times, 0.5) * 1000);
   std::printf("  frame time p99      %.2f ms\n", percentile(times, 0.99) * 1000);
-  std::printf("  start to first frame %.3f s (process start to the board's first presented frame)\n", firstFrame);
+  std::printf("  start to first frame %.3f s (process start to the board's first presented frame; "
+              "the window, GL context, shaders and fonts ready at %.3f s)\n",
+              firstFrame, opened);
   std::printf("  peak resident memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   window.close();
   return 0;

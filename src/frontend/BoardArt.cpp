@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <map>
 
@@ -31,8 +32,19 @@ const Vec4 kRung = hexColor(0xC68642);
 Vec4 darker(Vec4 c, float f) { return {c.x * f, c.y * f, c.z * f, c.w}; }
 
 void fillRect(Image& img, int x0, int y0, int x1, int y1, Vec4 c) {
-  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
-    for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) img.set(x, y, c);
+  // One pixel's bytes, copied along each row: the picture is large and
+  // made while the window opens.
+  const unsigned char bytes[4] = {
+      static_cast<unsigned char>(std::lround(std::clamp(c.x, 0.0f, 1.0f) * 255)),
+      static_cast<unsigned char>(std::lround(std::clamp(c.y, 0.0f, 1.0f) * 255)),
+      static_cast<unsigned char>(std::lround(std::clamp(c.z, 0.0f, 1.0f) * 255)),
+      static_cast<unsigned char>(std::lround(std::clamp(c.w, 0.0f, 1.0f) * 255))};
+  x0 = std::max(0, x0);
+  x1 = std::min(img.width, x1);
+  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y) {
+    unsigned char* row = img.rgba.data() + static_cast<std::size_t>(y * img.width) * 4;
+    for (int x = x0; x < x1; ++x) std::memcpy(row + static_cast<std::size_t>(x) * 4, bytes, 4);
+  }
 }
 
 // Anti-aliased by coverage of a small supersampled grid.

@@ -1,6 +1,7 @@
 #include "frontend/DrawList.h"
 
 #include "board/BoardModel.h"
+#include "board/GameConfi.h"
 #include "dice/DieValue.h"
 #include "engine/core/Engine.h"
 #include "frontend/BoardArt.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 
+#include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
@@ -47,9 +49,12 @@ void addBounds(DrawList& list, const Mesh& mesh, const Mat4& model) {
   }
 }
 
+// The object whose item is being listed, for the item's record.
+const std::string* currentObject = nullptr;
+
 void push(DrawList& list, const Mesh& mesh, const std::string& key, const Mat4& model, Vec4 tint, bool shadows,
           float glow = 0) {
-  list.items.push_back({key, model, tint, shadows, glow});
+  list.items.push_back({key, model, tint, shadows, glow, currentObject ? *currentObject : std::string()});
   addBounds(list, mesh, model);
 }
 
@@ -91,7 +96,8 @@ Pose poseOf(const s3d::GameObject& object) {
     pose.motion = motionFromState(animation->playingClip(), "");
     pose.time = animation->time();
   }
-  pose.speed = 1;
+  // Tokens walk at the game's speed (boxes a second); the stride follows.
+  pose.speed = static_cast<float>(std::max(1, GameConfi::charMoveSpeed));
   return pose;
 }
 
@@ -102,7 +108,7 @@ void addFigure(DrawList& list, MeshLibrary& library, const s3d::GameObject& obje
   const std::vector<Mat4> joints = poseFigure(*figure, poseOf(object));
   for (std::size_t i = 0; i < figure->parts.size(); ++i) {
     if (figure->parts[i].vertices.empty()) continue;
-    const std::string key = "figure:" + name + ":" + std::to_string(i);
+    const std::string key = fmt::format("figure:{}:{}", name, i);
     const Mesh& mesh = library.get(key, [&] { return figure->parts[i]; });
     push(list, mesh, key, model * joints[i], Vec4(1), true);
   }
@@ -118,8 +124,8 @@ void addBoard(DrawList& list, MeshLibrary& library) {
   });
   int snakes = 0;
   for (const BoardLink& link : links) {
-    const std::string key = (link.ladder ? "ladder:" : "snake:") + std::to_string(link.from) + "-" +
-                            std::to_string(link.to) + (link.ladder ? "" : ":" + std::to_string(snakes));
+    const std::string key = link.ladder ? fmt::format("ladder:{}-{}", link.from, link.to)
+                                        : fmt::format("snake:{}-{}:{}", link.from, link.to, snakes);
     const int index = snakes;
     const Mesh& mesh = library.get(key, [&] { return link.ladder ? ladderMesh(link) : snakeMesh(link, index); });
     push(list, mesh, key, Mat4(1), Vec4(1), true);
@@ -180,6 +186,7 @@ DrawList buildDrawList(MeshLibrary& library) {
 
     const auto* renderer = object.getComponent<s3d::MeshRenderer>();
     if (!renderer || !renderer->enabled()) continue;
+    currentObject = &object.name();
     const std::string& kind = renderer->mesh();
     const Mat4 model = object.transform().localToWorldMatrix();
     const s3d::Color c = renderer->color();
@@ -192,15 +199,15 @@ DrawList buildDrawList(MeshLibrary& library) {
     } else if (kind == "boardRim") {
       const auto* collider = object.getComponent<s3d::BoxCollider>();
       const Vec3 size = collider ? collider->size() : Vec3(1);
-      const std::string key = "rim:" + format(size);
+      const std::string key = fmt::format("rim:{}", format(size));
       const Mesh& mesh = library.get(key, [&] { return boardRimWall(size, hexColor(0x6B4226)); });
       push(list, mesh, key, model, Vec4(1), true);
     } else if (kind == "die") {
       const auto* collider = object.getComponent<s3d::BoxCollider>();
       const float size = collider ? collider->size().x : 0.5f;
       const std::vector<DieFace> faces = dieFaces(object);
-      std::string key = "die:" + format(Vec3(size));
-      for (const DieFace& f : faces) key += ":" + std::to_string(f.value) + "@" + format(f.normal);
+      std::string key = fmt::format("die:{}", format(Vec3(size)));
+      for (const DieFace& f : faces) key += fmt::format(":{}@{}", f.value, format(f.normal));
       const Mesh& mesh = library.get(key, [&] { return dieMesh(size, faces); });
       push(list, mesh, key, model, tint, true);
     } else if (kind.starts_with("character:")) {
@@ -226,6 +233,7 @@ DrawList buildDrawList(MeshLibrary& library) {
            renderer->castShadows());
     }
   }
+  currentObject = nullptr;
   return list;
 }
 

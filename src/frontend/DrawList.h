@@ -20,6 +20,7 @@ struct DrawItem {
   s3d::Vec4 tint{1, 1, 1, 1};
   bool castShadows = true;
   float glow = 0;  // 0..1: how much of the colour is drawn unlit
+  std::string object;  // the scene object it was made for (the board's links: the board)
 };
 
 // A label standing in the 3D scene, drawn facing the camera.

@@ -79,7 +79,8 @@ void main() {
   vec3 n = normalize(vNormal);
   float diffuse = max(dot(n, uToLight), 0.0);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-  vec3 colour = base.rgb * (ambient + uSun * diffuse * lit());
+  // Faces turned from the sun need no shadow look-up.
+  vec3 colour = base.rgb * (ambient + (diffuse > 0.0 ? uSun * diffuse * lit() : vec3(0.0)));
   colour = mix(colour, base.rgb, uGlow);
   outColor = vec4(min(colour, vec3(1.0)), base.a);
 }

@@ -294,9 +294,11 @@ bool Window::open(const WindowOptions& options, std::string& error) {
   }
   SDL_GL_MakeCurrent(w.window, w.context);
   w.vsync = SDL_GL_SetSwapInterval(1) == 0;
-  if (!w.vsync) {
+  if (!w.vsync && options.frameCap > 0) {
     s3d::log::info("window: the driver offers no vsync ({}); frames are paced to {} per second", SDL_GetError(),
                    options.frameCap);
+  } else if (!w.vsync) {
+    s3d::log::info("window: the driver offers no vsync ({}); frames are not paced", SDL_GetError());
   }
 
   IMGUI_CHECKVERSION();
@@ -361,6 +363,9 @@ bool Window::frame(std::optional<float> deltaTime) {
 
   // 1. Events: SDL's queue becomes this frame's input (or the recording's).
   std::vector<InputEvent> events;
+  // A replay owns the input until its last recorded frame; then the person
+  // at the window takes over.
+  const bool replayingNow = w.replaying && frameNumber <= w.lastReplayFrame;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     ImGui_ImplSDL2_ProcessEvent(&e);
@@ -370,7 +375,7 @@ bool Window::frame(std::optional<float> deltaTime) {
         (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)) {
       w.updateSize();
     }
-    if (!w.replaying) w.translate(e, events);
+    if (!replayingNow) w.translate(e, events);
   }
   if (w.quit) return false;
 
@@ -378,7 +383,7 @@ bool Window::frame(std::optional<float> deltaTime) {
   const Clock::time_point now = Clock::now();
   float dt = std::clamp(std::chrono::duration<float>(now - w.lastFrame).count(), 0.0f, 0.25f);
   if (deltaTime) dt = *deltaTime;
-  if (w.replaying) {
+  if (replayingNow) {
     if (auto it = w.replay.find(frameNumber); it != w.replay.end()) {
       dt = it->second.deltaTime;
       events = it->second.events;

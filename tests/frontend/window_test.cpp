@@ -3,6 +3,7 @@
 // events, resizing, and the fall-back when there is no display at all.
 #include "board/BoardModel.h"
 #include "board/MoveCamera.h"
+#include "board/UserInfoText.h"
 #include "dice/DieApplyFource.h"
 #include "frontend/BoardArt.h"
 #include "frontend/Window.h"
@@ -16,15 +17,19 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Layers.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/MeshRenderer.h"
+#include "frontend/Models.h"
 #include "platform/ui/RectTransform.h"
 #include "support/BoardFixture.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 
 using namespace s3d;
@@ -267,6 +272,77 @@ TEST_F(WindowTest, AResizeKeepsControlsAnchoredAndClicksOnTheirBoxes) {
   }
 }
 
+TEST_F(WindowTest, TheTurnBannerGrowsInHoldsAndFades) {
+  openBoard();
+  frames(90);  // past the opening banner
+  GameObject* banner = GameObject::find("turnBanner");
+  ASSERT_NE(banner, nullptr);
+  const ScreenRect rect = banner->getComponent<RectTransform>()->screenRect();
+  // A point of the band clear of its text.
+  const Vec2 probe(rect.min.x + rect.size().x * 0.04f, rect.center().y);
+  auto bandShown = [&](const Image& shot) {
+    const Vec4 c = pixel(shot, probe);
+    return c.x > 0.85f && c.y > 0.4f && c.y < 0.7f && c.z < 0.4f;  // the accent orange
+  };
+  EXPECT_FALSE(bandShown(capture())) << "the banner shows while hidden";
+  banner->getComponent<UserInfoText>()->startTextAnimation("It's Your Turn", false);
+  frames(2);
+  const Image growing = capture();  // still small: the probe is outside it
+  frames(20);
+  const Image held = capture();
+  if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(held, std::string(keep) + "/banner.png");
+  frames(80);
+  const Image gone = capture();
+  EXPECT_FALSE(bandShown(growing)) << "the banner did not grow in";
+  EXPECT_TRUE(bandShown(held)) << "the banner is not held on screen";
+  EXPECT_FALSE(bandShown(gone)) << "the banner did not fade";
+}
+
+TEST_F(WindowTest, EveryCharacterIsDrawnWithItsOwnSilhouette) {
+  // The eight side by side, seen from the front; each one's patch of the
+  // picture must hold a figure, and no two patches may look alike.
+  const auto& names = frontend::characterNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    GameObject& figure = createObject(names[i]);
+    figure.transform().setPosition({static_cast<float>(i) - 3.5f, 0, 0});
+    figure.addComponent<MeshRenderer>(std::string("character:").append(names[i]));
+  }
+  GameObject& camera = createObject("Main Camera");
+  camera.setTag("MainCamera");
+  camera.transform().setPosition({0, 0.5f, 8.5f});
+  camera.transform().setEulerAngles({0, 180, 0});  // facing them
+  camera.addComponent<Camera>().setFieldOfView(30);
+  frames(2);
+  const Image shot = capture();
+  if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(shot, std::string(keep) + "/characters.png");
+
+  std::vector<std::vector<bool>> masks;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Vec2 centre = screenOf({static_cast<float>(i) - 3.5f, 0.3f, 0});
+    const int half = static_cast<int>(glm::length(screenOf({static_cast<float>(i) - 3.0f, 0.3f, 0}) - centre));
+    std::vector<bool> mask;
+    int covered = 0;
+    for (int dy = -half; dy < half; ++dy) {
+      for (int dx = -half; dx < half; ++dx) {
+        const Vec4 c = pixel(shot, centre + Vec2(dx, dy));
+        // The sky is pale blue; anything else is the figure.
+        const bool sky = c.z > c.x + 0.04f && c.z > 0.85f;
+        mask.push_back(!sky);
+        covered += sky ? 0 : 1;
+      }
+    }
+    EXPECT_GT(covered, half * half / 4) << names[i] << " is hardly drawn";
+    masks.push_back(mask);
+  }
+  for (std::size_t a = 0; a < masks.size(); ++a) {
+    for (std::size_t b = a + 1; b < masks.size(); ++b) {
+      std::size_t differ = 0;
+      for (std::size_t k = 0; k < masks[a].size(); ++k) differ += masks[a][k] != masks[b][k] ? 1 : 0;
+      EXPECT_GT(differ, masks[a].size() / 50) << names[a] << " and " << names[b] << " have one silhouette";
+    }
+  }
+}
+
 // Runs the game's program with no display; answers its exit status.
 int runWithoutDisplay(const std::string& arguments, std::string& output) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" S3D_GAME_PROGRAM "' " + arguments + " 2>&1";
@@ -276,6 +352,55 @@ int runWithoutDisplay(const std::string& arguments, std::string& output) {
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
   const int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the game's program with the display the tests have.
+int runGame(const std::string& arguments, std::string& output) {
+  const std::string command = "'" S3D_GAME_PROGRAM "' " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Replay, ASeededSessionPlaysBackToTheSamePicture) {
+  std::string reason;
+  if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
+  const auto dir = std::filesystem::temp_directory_path() / ("s3d-replay-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // A press over the middle of the board at frame 5: the die flies, lands
+  // and the token walks; frame times vary from frame to frame, as a
+  // person's would.
+  {
+    std::ofstream input(dir / "session.input");
+    input << "snakes3d-input 1\n";
+    for (int f = 0; f < 120; ++f) {
+      input << "frame " << f << " " << (f % 3 == 0 ? 0.021 : 0.0155) << "\n";
+      if (f == 5) input << "move 700 330\ndown 0\n";
+      if (f == 7) input << "up 0\n";
+    }
+  }
+  std::string pictures[2];
+  for (int run = 0; run < 2; ++run) {
+    std::string output;
+    const auto shot = dir / fmt::format("shot{}.png", run);
+    const int status = runGame("--data-dir '" + dir.string() + "' --no-services --log-level warn --scene boardGame --seed 4 " +
+                                   "--replay-input '" + (dir / "session.input").string() + "' --frames 100 --screenshot '" +
+                                   shot.string() + "'",
+                               output);
+    ASSERT_EQ(status, 0) << output;
+    pictures[run] = readFile(shot);
+    ASSERT_FALSE(pictures[run].empty()) << output;
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]) << "the replayed sessions drew different pictures";
+  std::filesystem::remove_all(dir);
 }
 
 TEST(NoDisplay, TheGameSaysSoAndPlaysHeadless) {

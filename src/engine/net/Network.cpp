@@ -121,12 +121,12 @@ void NetworkView::send(const std::string& method, RpcTarget target, const Values
   Network::service().rpc(viewId_, method, target, arguments);
 }
 
-bool NetworkView::deliver(std::string_view method, const Values& arguments) {
+bool NetworkView::deliver(std::string_view method, const Values& arguments, int senderActor) {
   for (auto* script : gameObject().getComponents<Script>()) {
-    if (script->hasRemote(method)) return script->callRemote(method, arguments);
+    if (script->hasRemote(method)) return script->callRemote(method, arguments, senderActor);
   }
-  log::error("remote call \"{}\" for \"{}\" (view {}) refused: no script there accepts it", method,
-             gameObject().name(), viewId_);
+  log::error("remote call \"{}\" for \"{}\" (view {}) from actor {} refused: no script there accepts it", method,
+             gameObject().name(), viewId_, senderActor);
   return false;
 }
 
