@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <thread>
 
 using namespace frontend::audio;
 using s3d::AudioClip;
@@ -385,6 +387,21 @@ TEST_F(Device, OpensOnTheSilentDriverAndTakesEachFramesSound) {
   output.frame(kFrame);  // closed: nothing happens
 }
 
+TEST_F(Device, TheDeviceTakesWhatTheFramesQueued) {
+  AudioOutput output;
+  ASSERT_TRUE(output.open());
+  auto& source = s3d::createObject("speaker").addComponent<AudioSource>();
+  source.playOneShot({"win", 0.7f, {}});
+  for (int i = 0; i < 5; ++i) {
+    run.frames(1);
+    output.frame(kFrame);
+  }
+  ASSERT_GT(output.queued(), 0u);
+  // The silent driver pulls at the device's pace; give it ample time.
+  for (int wait = 0; wait < 200 && output.queued() > 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(output.queued(), 0u);
+}
+
 TEST_F(Device, FramesFasterThanTheDeviceNeverQueueWithoutBound) {
   AudioOutput output;
   ASSERT_TRUE(output.open());
@@ -392,7 +409,7 @@ TEST_F(Device, FramesFasterThanTheDeviceNeverQueueWithoutBound) {
     run.frames(1);
     output.frame(0.25f);
   }
-  EXPECT_LE(output.queued(), static_cast<std::size_t>(0.25 * output.sampleRate()));
+  EXPECT_LE(output.queued(), static_cast<std::size_t>(0.15 * output.sampleRate()));  // a lag bounded well under a second
 }
 
 TEST_F(Device, AnUnusableDriverFallsBackToSilenceWithOneLogLine) {

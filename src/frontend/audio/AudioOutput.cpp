@@ -18,7 +18,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kDeviceChunk = 512;   // samples per device callback (about 12 ms)
 constexpr float kLead = 0.03f;      // seconds queued before the device starts taking
-constexpr float kMostQueued = 0.2f; // older samples are dropped beyond this lag
+constexpr float kMostQueued = 0.12f; // older samples are dropped beyond this lag
 
 bool tryOpen(std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
