@@ -10,6 +10,7 @@
 #include "engine/log/LogCapture.h"
 #include "frontend/audio/AudioOutput.h"
 #include "frontend/audio/Mixer.h"
+#include "frontend/Window.h"
 #include "frontend/audio/Synth.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -20,10 +21,16 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace frontend::audio;
 using s3d::AudioClip;
@@ -420,4 +427,48 @@ TEST_F(Device, AnUnusableDriverFallsBackToSilenceWithOneLogLine) {
   EXPECT_STREQ(output.driver(), "dummy");
   EXPECT_EQ(capture.count("sound:"), 1);
   EXPECT_TRUE(capture.contains("no sound device"));
+}
+
+// ------------------------------------------------------ the game's window
+
+namespace {
+
+int countOf(const std::string& text, const std::string& fragment) {
+  int n = 0;
+  for (std::size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(GameWindowSound, WithoutASoundDeviceTheGameSaysSoInOneLineAndPlaysOn) {
+  std::string reason;
+  if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
+  const auto dir = std::filesystem::temp_directory_path() / ("s3d-audio-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const struct {
+    const char* environment;
+    bool deviceMissing;  // the run must say so
+  } cases[] = {
+      {"SDL_AUDIODRIVER=no-such-driver", true},
+      {"-u SDL_AUDIODRIVER", !std::filesystem::exists("/dev/snd")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    const std::string command = std::string("env ") + c.environment + " '" S3D_GAME_PROGRAM "' --data-dir '" + dir.string() +
+                                "' --no-services --scene boardGame --frames 20 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_LE(countOf(output, "sound:"), 1) << output;
+    if (c.deviceMissing) {
+      EXPECT_EQ(countOf(output, "sound: no sound device"), 1) << output;
+      EXPECT_EQ(countOf(output, "ALSA lib"), 0) << output;  // no library chatter besides our line
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
