@@ -192,6 +192,9 @@ TEST_F(MixerTest, EachFrameGivesItsLengthOfSoundWithNoSampleLostBetweenFrames) {
     mixer.mixFrame(s3d::AudioSystem::instance(), bad, out);
     EXPECT_TRUE(out.empty());
   }
+  // A stall of hours mixes no more than a second.
+  mixer.mixFrame(s3d::AudioSystem::instance(), 1e6f, out);
+  EXPECT_LE(out.size(), static_cast<std::size_t>(kRate));
 }
 
 TEST_F(MixerTest, AOneShotSoundsWholeOnceFromStartToEnd) {

@@ -14,6 +14,7 @@ namespace {
 
 constexpr float kTolerance = 0.002f;  // seconds of slack when matching a voice to last frame's
 constexpr float kEndFade = 0.005f;    // a sound cut by its clip's end fades over this
+constexpr float kLongestFrame = 1.0f;  // seconds
 
 std::uint64_t keyOf(s3d::Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
 
@@ -26,7 +27,7 @@ float expected(float position, float dt, float length, bool loops) {
 
 bool near(float a, float b, float length, bool loops) {
   float d = std::abs(a - b);
-  if (loops && length > 0) d = std::min(d, length - d);
+  if (loops && length > 0) d = std::min(d, std::abs(length - d));
   return d <= kTolerance;
 }
 
@@ -59,6 +60,7 @@ void Mixer::render(std::vector<float>& out, const s3d::AudioClip& clip, float en
   const double rate = bank_.sampleRate();
   const double length = clip.length;
   const std::size_t n = out.size();
+  const bool cut = static_cast<double>(samples.size()) / rate > length - kEndFade;
   for (std::size_t j = 0; j < n; ++j) {
     // Output sample j is heard at this point of the voice.
     double t = end - static_cast<double>(n - j) / rate;
@@ -70,16 +72,16 @@ void Mixer::render(std::vector<float>& out, const s3d::AudioClip& clip, float en
     if (t >= length) continue;
     const auto i = static_cast<std::size_t>(t * rate);
     if (i >= samples.size()) continue;
-    float fade = 1;
-    if (static_cast<double>(samples.size()) / rate > length - kEndFade) {
-      fade = static_cast<float>(std::clamp((length - t) / kEndFade, 0.0, 1.0));
-    }
+    const float fade = cut ? static_cast<float>(std::clamp((length - t) / kEndFade, 0.0, 1.0)) : 1.0f;
     out[j] += samples[i] * gain * fade;
   }
 }
 
 void Mixer::mixFrame(const s3d::AudioSystem& system, float dt, std::vector<float>& out) {
+  // A frame's time as the engine took it; a stall longer than a second
+  // (or a time that is no time) mixes at most a second.
   if (!(dt > 0) || !std::isfinite(dt)) dt = 0;
+  dt = std::min(dt, kLongestFrame);
   carry_ += static_cast<double>(dt) * bank_.sampleRate();
   const auto n = static_cast<std::size_t>(carry_);
   carry_ -= static_cast<double>(n);
