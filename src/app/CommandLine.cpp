@@ -138,6 +138,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
       ->type_name("FILE")
       ->needs(autoplay);
+  auto* flow = cli.add_flag("--flow", options.flow,
+                            "With --autoplay: go from the boot scene through the menus, a game, a restart and "
+                            "back to the main menu, pressing the screens' own controls")
+                   ->needs(autoplay);
   auto* logLevel =
       cli.add_option("--log-level", level, "Lowest level of log lines shown: trace, debug, info, warn, error, off")
           ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}))
@@ -168,6 +172,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
       refuse(std::string("--size, --fullscreen, --screenshot, --show-fps, --record-input and --replay-input need "
                          "the window: they cannot be used with ") +
              (options.headless ? "--headless" : "--autoplay"));
+    }
+    if (flow->count() > 0 && (noServices->count() > 0 || !options.report.empty())) {
+      refuse(std::string(noServices->count() > 0 ? "--no-services" : "--report") +
+             " cannot be used with --flow, which goes through the screens with the services and writes no report");
     }
     if (noServices->count() > 0 && databaseUrl->count() > 0) {
       refuse("--database-url has no use with --no-services, which starts no cloud records");

@@ -48,6 +48,8 @@ struct Options {
   // The window: size, full screen, screenshots, the frame-rate corner and
   // input recording (frontend/WindowOptions.h).
   frontend::WindowOptions window;
+  // With autoplay: the flow through every screen instead of whole games.
+  bool flow = false;
 };
 
 // What parsing decided: run with the options, or exit at once with this

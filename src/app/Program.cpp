@@ -2,6 +2,7 @@
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/Flow.h"
 #include "app/ServiceSetup.h"
 #include "backends/EmbeddedServices.h"
 #include "engine/core/Engine.h"
@@ -22,6 +23,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -110,6 +112,38 @@ int runAutoplay(const Options& options, const std::optional<std::filesystem::pat
   return exitCode;
 }
 
+// The flow through every screen. Without a named data folder it runs in a
+// fresh temporary one, removed afterwards, so that it starts as a first
+// start of the game does (no rating remembered, no saved record).
+int runFlowThroughScreens(const Options& options, std::ostream& out, std::ostream& err) {
+  if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+  std::optional<std::filesystem::path> dataDir;
+  std::filesystem::path temporary;
+  if (!options.dataDir.empty()) {
+    if (!openDataFolder(options, dataDir, err)) return 2;
+  } else {
+    std::string pattern = (std::filesystem::temp_directory_path() / "snakes3d-flow-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      err << "snakes3d: --flow: no temporary data folder could be made\n";
+      return 2;
+    }
+    temporary = pattern;
+    dataDir = temporary;
+  }
+  int exitCode = 0;
+  {
+    Wiring wiring(options, dataDir);
+    FlowOptions flow;
+    flow.seed = options.seedGiven ? options.seed : 1;
+    exitCode = runFlow(flow, out, err);
+  }
+  if (!temporary.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(temporary, ignored);
+  }
+  return exitCode;
+}
+
 int runScene(Options options, const std::optional<std::filesystem::path>& dataDir, const std::string& scene,
              std::ostream& out) {
   if (options.frames < 0 && options.seconds < 0) {
@@ -183,6 +217,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "snakes3d: there is no scene named \"" << printable(scene) << "\"\n";
     return 2;
   }
+  if (options.autoplay && options.flow) return runFlowThroughScreens(options, out, err);
   std::optional<std::filesystem::path> dataDir;
   if (!openDataFolder(options, dataDir, err)) return 2;
   if (options.autoplay) return runAutoplay(options, dataDir, out, err);

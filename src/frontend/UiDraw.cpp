@@ -162,18 +162,42 @@ ImFont* UiFonts::pick(float pixels, bool bold) const {
   return set.back().second;
 }
 
-bool drawIcon(ImDrawList& d, std::string_view sprite, float x0, float y0, float x1, float y1, unsigned ink) {
+namespace {
+
+enum class Icon { None, Pause, Resume, Settings, SoundOff, SoundOn, Reset, Left, Right, Close };
+
+// The icon a sprite names: the words its name is made of ("pauseIcon",
+// "arrowLeft", "soundOff"); panels, backdrops and button faces name none.
+Icon iconOf(std::string_view sprite) {
   const std::string name = lower(sprite);
+  auto has = [&](const char* w) { return name.find(w) != std::string::npos; };
+  if (has("pause")) return Icon::Pause;
+  if (has("resume") || has("play")) return Icon::Resume;
+  if (has("setting") || has("gear")) return Icon::Settings;
+  if (has("soundoff") || has("sound_off") || has("mute") || (has("sound") && has("off"))) return Icon::SoundOff;
+  if (has("sound") || has("music") || has("speaker")) return Icon::SoundOn;
+  if (has("reset") || has("restart") || has("replay")) return Icon::Reset;
+  if (has("arrowleft") || has("left") || has("prev")) return Icon::Left;
+  if (has("arrowright") || has("right") || has("next")) return Icon::Right;
+  if (has("close")) return Icon::Close;
+  return Icon::None;
+}
+
+}  // namespace
+
+bool isIcon(std::string_view sprite) { return iconOf(sprite) != Icon::None; }
+
+bool drawIcon(ImDrawList& d, std::string_view sprite, float x0, float y0, float x1, float y1, unsigned ink) {
+  const Icon icon = iconOf(sprite);
   const ImVec2 c((x0 + x1) / 2, (y0 + y1) / 2);
   const float s = std::min(x1 - x0, y1 - y0) / 2;
-  auto has = [&](const char* w) { return name.find(w) != std::string::npos; };
-  if (has("pause")) {
+  if (icon == Icon::Pause) {
     d.AddRectFilled(ImVec2(c.x - s * 0.42f, c.y - s * 0.5f), ImVec2(c.x - s * 0.12f, c.y + s * 0.5f), ink, s * 0.06f);
     d.AddRectFilled(ImVec2(c.x + s * 0.12f, c.y - s * 0.5f), ImVec2(c.x + s * 0.42f, c.y + s * 0.5f), ink, s * 0.06f);
-  } else if (has("resume") || has("play")) {
+  } else if (icon == Icon::Resume) {
     d.AddTriangleFilled(ImVec2(c.x - s * 0.35f, c.y - s * 0.5f), ImVec2(c.x + s * 0.5f, c.y),
                         ImVec2(c.x - s * 0.35f, c.y + s * 0.5f), ink);
-  } else if (has("setting") || has("gear")) {
+  } else if (icon == Icon::Settings) {
     const int teeth = 8;
     for (int i = 0; i < teeth; ++i) {
       const float a = i * 2 * kPi / teeth;
@@ -186,29 +210,29 @@ bool drawIcon(ImDrawList& d, std::string_view sprite, float x0, float y0, float 
                       ImVec2(c.x + dir.x * r0 + side.x * w, c.y + dir.y * r0 + side.y * w), ink);
     }
     d.AddCircle(c, s * 0.32f, ink, 24, s * 0.2f);
-  } else if (has("soundoff") || has("sound_off") || has("mute") || (has("sound") && has("off"))) {
+  } else if (icon == Icon::SoundOff) {
     speaker(d, ImVec2(c.x - s * 0.1f, c.y), s, ink);
     d.AddLine(ImVec2(c.x + s * 0.15f, c.y - s * 0.25f), ImVec2(c.x + s * 0.6f, c.y + s * 0.25f), ink, s * 0.12f);
     d.AddLine(ImVec2(c.x + s * 0.6f, c.y - s * 0.25f), ImVec2(c.x + s * 0.15f, c.y + s * 0.25f), ink, s * 0.12f);
-  } else if (has("sound") || has("music") || has("speaker")) {
+  } else if (icon == Icon::SoundOn) {
     speaker(d, ImVec2(c.x - s * 0.1f, c.y), s, ink);
     for (int i = 1; i <= 2; ++i) {
       d.PathArcTo(ImVec2(c.x - s * 0.1f, c.y), s * (0.22f + 0.2f * i), -0.8f, 0.8f, 12);
       d.PathStroke(ink, 0, s * 0.1f);
     }
-  } else if (has("reset") || has("restart") || has("replay")) {
+  } else if (icon == Icon::Reset) {
     d.PathArcTo(c, s * 0.45f, -kPi * 0.35f, kPi * 1.35f, 24);
     d.PathStroke(ink, 0, s * 0.14f);
     const ImVec2 tip(c.x + std::cos(-kPi * 0.35f) * s * 0.45f, c.y + std::sin(-kPi * 0.35f) * s * 0.45f);
     d.AddTriangleFilled(ImVec2(tip.x - s * 0.28f, tip.y - s * 0.12f), ImVec2(tip.x + s * 0.12f, tip.y + s * 0.28f),
                         ImVec2(tip.x + s * 0.16f, tip.y - s * 0.22f), ink);
-  } else if (has("left") || has("previous") || has("back")) {
+  } else if (icon == Icon::Left) {
     d.AddLine(ImVec2(c.x + s * 0.2f, c.y - s * 0.45f), ImVec2(c.x - s * 0.25f, c.y), ink, s * 0.16f);
     d.AddLine(ImVec2(c.x - s * 0.25f, c.y), ImVec2(c.x + s * 0.2f, c.y + s * 0.45f), ink, s * 0.16f);
-  } else if (has("right") || has("next") || has("arrow")) {
+  } else if (icon == Icon::Right) {
     d.AddLine(ImVec2(c.x - s * 0.2f, c.y - s * 0.45f), ImVec2(c.x + s * 0.25f, c.y), ink, s * 0.16f);
     d.AddLine(ImVec2(c.x + s * 0.25f, c.y), ImVec2(c.x - s * 0.2f, c.y + s * 0.45f), ink, s * 0.16f);
-  } else if (has("close")) {
+  } else if (icon == Icon::Close) {
     d.AddLine(ImVec2(c.x - s * 0.4f, c.y - s * 0.4f), ImVec2(c.x + s * 0.4f, c.y + s * 0.4f), ink, s * 0.16f);
     d.AddLine(ImVec2(c.x + s * 0.4f, c.y - s * 0.4f), ImVec2(c.x - s * 0.4f, c.y + s * 0.4f), ink, s * 0.16f);
   } else {
@@ -244,7 +268,7 @@ void drawCanvases(ImDrawList& draw, const UiFonts& fonts, int /*screenWidth*/, i
     if (image && image->enabled()) {
       Vec4 face(image->color().r, image->color().g, image->color().b, image->color().a);
       const std::string& sprite = image->sprite();
-      const bool icon = !sprite.empty() && sprite != "bannerBand";
+      const bool icon = isIcon(sprite);
       if (sprite == "bannerBand") face = shade(accent, 1.0f) * Vec4(1, 1, 1, 0.92f);
       if (icon) face = hexColor(0x4A90D9);
       if (button && !button->interactable()) face = disabled;
@@ -255,10 +279,8 @@ void drawCanvases(ImDrawList& draw, const UiFonts& fonts, int /*screenWidth*/, i
         const ImVec2 c((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2);
         draw.AddCircleFilled(ImVec2(c.x, c.y + 3 * scale), r, colour(Vec4(0, 0, 0, 0.25f), look.alpha), 40);
         draw.AddCircleFilled(c, r, colour(face, look.alpha), 40);
-        if (!drawIcon(draw, sprite, c.x - r * 0.8f, c.y - r * 0.8f, c.x + r * 0.8f, c.y + r * 0.8f,
-                      colour(Vec4(1), look.alpha))) {
-          drawText(draw, fonts, sprite.substr(0, 1), r, box, s3d::TextAlign::Center, IM_COL32_WHITE, look.alpha);
-        }
+        drawIcon(draw, sprite, c.x - r * 0.8f, c.y - r * 0.8f, c.x + r * 0.8f, c.y + r * 0.8f,
+                 colour(Vec4(1), look.alpha));
       } else if (face.w > 0.001f) {
         // Full-screen backdrops stay square; everything else is rounded.
         const bool backdrop = (box.max.x - box.min.x) >= screenHeight && (box.max.y - box.min.y) >= screenHeight * 0.9f;

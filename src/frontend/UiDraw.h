@@ -30,7 +30,10 @@ class UiFonts {
   std::vector<std::pair<float, ImFont*>> regular_;
 };
 
-// The icons drawn in code, by sprite name; false for a name that is no icon.
+// The icons drawn in code, by sprite name (pause, resume, settings, sound
+// on and off, reset, the two arrows, close); false for a name that is no
+// icon, such as a panel's or a button face's, which is drawn as a rectangle.
+bool isIcon(std::string_view sprite);
 bool drawIcon(ImDrawList& draw, std::string_view sprite, float x0, float y0, float x1, float y1, unsigned colour);
 
 void drawCanvases(ImDrawList& draw, const UiFonts& fonts, int screenWidth, int screenHeight, double time);

@@ -7,6 +7,7 @@
 #include "frontend/BoardArt.h"
 #include "frontend/InputEvents.h"
 #include "frontend/Models.h"
+#include "frontend/UiDraw.h"
 #include "frontend/WindowOptions.h"
 #include "scenes/BoardLayout.h"
 
@@ -301,4 +302,19 @@ TEST(InputRecording, EventsRoundTripAndBadLinesAreSkipped) {
   std::map<std::int64_t, RecordedFrame> none;
   EXPECT_FALSE(readRecording((std::filesystem::temp_directory_path() / "s3d-no-such-recording").string(), none));
   EXPECT_TRUE(none.empty());
+}
+
+TEST(Icons, OnlyIconNamesAreDrawnAsIcons) {
+  // Panels, backdrops and button faces are coloured rectangles; a name
+  // such as "backdrop" must not turn into an arrow, nor "panel" into a disc.
+  const struct {
+    const char* sprite;
+    bool icon;
+  } cases[] = {
+      {"pauseIcon", true}, {"resumeIcon", true}, {"settingsIcon", true}, {"soundOn", true},
+      {"soundOff", true},  {"arrowLeft", true},  {"arrowRight", true},   {"resetIcon", true},
+      {"panel", false},    {"backdrop", false},  {"button", false},      {"bannerBand", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(frontend::isIcon(c.sprite), c.icon) << c.sprite;
 }

@@ -169,13 +169,13 @@ TEST_F(WindowTest, ThePressOverTheBoardThrowsAndAPressOnAControlDoesNot) {
   openBoard();
   frames(30);
   // The pause control lies over the board's corner: pressing it pauses
-  // the game and is not a throw; pressing it again resumes.
-  const Vec2 pause = centreOf("pauseButton");
-  click(pause);
+  // the game and is not a throw; the pause menu's resume control, over the
+  // middle of the board, resumes it and is no throw either.
+  click(centreOf("pauseButton"));
   frames(30);
   EXPECT_TRUE(throwTimes.empty());
   EXPECT_EQ(Time::timeScale(), 0.0f);
-  click(pause);
+  click(centreOf("resumeButton"));
   frames(5);
   EXPECT_TRUE(throwTimes.empty());
   EXPECT_EQ(Time::timeScale(), 1.0f);
