@@ -222,17 +222,41 @@ TEST_F(MixerTest, AVolumeOfZeroSilencesTheMixAndAHalfHalvesIt) {
   const std::vector<float> full = frames(20);
   EXPECT_GT(peakOf(full), 0.1f);
 
+  // A change of volume glides over one frame, then holds.
   source.setVolume(0.5f);
+  frame();
   const std::vector<float> half = frames(20);
   EXPECT_NEAR(peakOf(half), peakOf(full) / 2, 0.01f);
 
   source.setVolume(0);
+  const std::vector<float> glide = frame();
+  EXPECT_LT(std::abs(glide.back()), 1e-3f);
   const std::vector<float> none = frames(20);
   EXPECT_TRUE(source.isPlaying());
   EXPECT_TRUE(silent(none));
   // A one-shot at full scale on a silent source is silent too.
   source.playOneShot({"dieThrow", 0.35f, {}}, 1.0f);
   EXPECT_TRUE(silent(frames(10)));
+}
+
+TEST_F(MixerTest, AVolumeChangeGlidesWithoutAStep) {
+  AudioSource& source = makeSource();
+  source.setClip(hum());  // a low tone: neighbouring samples lie close
+  source.setLoop(true);
+  source.play();
+  std::vector<float> heard = frames(10);
+  const auto largestStep = [](const std::vector<float>& s) {
+    float step = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) step = std::max(step, std::abs(s[i] - s[i - 1]));
+    return step;
+  };
+  const float steady = largestStep(heard);
+  for (float volume : {0.0f, 1.0f, 0.2f, 1.0f}) {
+    source.setVolume(volume);
+    const std::vector<float> more = frames(3);
+    heard.insert(heard.end(), more.begin(), more.end());
+  }
+  EXPECT_LT(largestStep(heard), steady * 1.5f);
 }
 
 TEST_F(MixerTest, StopSilencesAtOnce) {

@@ -54,8 +54,9 @@ float limit(float sample) {
   return std::copysign(std::min(bent, 1.0f), sample);
 }
 
-void Mixer::render(std::vector<float>& out, const s3d::AudioClip& clip, float end, bool wrap, float gain) {
-  if (gain <= 0 || clip.length <= 0) return;
+void Mixer::render(std::vector<float>& out, const s3d::AudioClip& clip, float end, bool wrap, float gainFrom,
+                   float gainTo) {
+  if ((gainFrom <= 0 && gainTo <= 0) || clip.length <= 0) return;
   const std::vector<float>& samples = bank_.samplesFor(clip);
   const double rate = bank_.sampleRate();
   const double length = clip.length;
@@ -73,6 +74,7 @@ void Mixer::render(std::vector<float>& out, const s3d::AudioClip& clip, float en
     const auto i = static_cast<std::size_t>(t * rate);
     if (i >= samples.size()) continue;
     const float fade = cut ? static_cast<float>(std::clamp((length - t) / kEndFade, 0.0, 1.0)) : 1.0f;
+    const float gain = gainFrom + (gainTo - gainFrom) * static_cast<float>(j + 1) / static_cast<float>(n);
     out[j] += samples[i] * gain * fade;
   }
 }
@@ -110,6 +112,7 @@ void Mixer::mixFrame(const s3d::AudioSystem& system, float dt, std::vector<float
     // during it (their last stretch is still to be heard).
     std::vector<bool> continuing(state.voices.size(), false);
     std::vector<const VoiceState*> ended;
+    float volumeBefore = state.volume;
     if (auto before = last_.find(key); before != last_.end()) {
       std::vector<const VoiceState*> survivors;
       for (const VoiceState& v : before->second.voices) {
@@ -131,12 +134,19 @@ void Mixer::mixFrame(const s3d::AudioSystem& system, float dt, std::vector<float
           for (std::size_t i = 0; i < survivors.size(); ++i) continuing[i + offset] = true;
         }
       }
+      volumeBefore = before->second.volume;
       if (!matched || stopped.contains(key)) ended.clear();
-      for (const VoiceState* v : ended) render(out, v->clip, v->position + dt, false, before->second.volume * v->volumeScale);
+      for (const VoiceState* v : ended) {
+        render(out, v->clip, v->position + dt, false, volumeBefore * v->volumeScale, volumeBefore * v->volumeScale);
+      }
     }
+    // A change of volume glides over the frame rather than stepping with a
+    // click; a voice that starts now starts at the new volume.
     for (std::size_t i = 0; i < state.voices.size(); ++i) {
       const VoiceState& v = state.voices[i];
-      render(out, v.clip, v.position, continuing[i] && v.loops, state.volume * v.volumeScale);
+      const float to = state.volume * v.volumeScale;
+      const float from = continuing[i] ? volumeBefore * v.volumeScale : to;
+      render(out, v.clip, v.position, continuing[i] && v.loops, from, to);
     }
   }
   last_ = std::move(now);

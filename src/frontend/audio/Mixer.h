@@ -59,7 +59,9 @@ class Mixer {
     float volume = 1;
   };
 
-  void render(std::vector<float>& out, const s3d::AudioClip& clip, float end, bool wrap, float gain);
+  // Adds the voice's stretch ending at `end` seconds into its clip, its
+  // gain going from one value to the other over the frame.
+  void render(std::vector<float>& out, const s3d::AudioClip& clip, float end, bool wrap, float gainFrom, float gainTo);
 
   SoundBank& bank_;
   double carry_ = 0;  // the part of a sample the last frames left over
