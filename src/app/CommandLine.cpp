@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "backends/net/RoomClient.h"
 #include "engine/log/Printable.h"
 
 #include <CLI/CLI.hpp>
@@ -126,6 +127,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
                            "a seed (a whole number)",
                            "Seed of the random numbers, for repeatable runs (0 to 2^64 - 1)")
                    ->type_name("N");
+  cli.add_option("--server", options.server,
+                 "Room server for online play (default: this machine, served by the game itself if none runs)")
+      ->type_name("HOST:PORT");
   auto* noServices = cli.add_flag("--no-services", options.noServices,
                                   "Run without the outside services (ads, sign-in, cloud records, push, analytics) "
                                   "and without the save");
@@ -172,6 +176,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
       refuse(std::string("--size, --fullscreen, --screenshot, --show-fps, --record-input and --replay-input need "
                          "the window: they cannot be used with ") +
              (options.headless ? "--headless" : "--autoplay"));
+    }
+    if (!options.server.empty()) {
+      std::string host, error;
+      std::uint16_t port = 0;
+      if (!s3d::net::parseServerAddress(options.server, host, port, error)) refuse("--server: " + error);
     }
     if (flow->count() > 0 && (noServices->count() > 0 || !options.report.empty())) {
       refuse(std::string(noServices->count() > 0 ? "--no-services" : "--report") +

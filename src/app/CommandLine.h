@@ -34,6 +34,7 @@ struct Options {
   std::string scene;         // start here instead of the first scene
   std::string dataDir;       // stored settings and local records
   std::string databaseUrl;   // the cloud records' database address; empty: the setting
+  std::string server;        // the room server, HOST:PORT; empty: the default local one
   std::uint64_t seed = 0;    // random numbers, when seedGiven
   bool seedGiven = false;
   s3d::log::Level logLevel = s3d::log::Level::Info;

@@ -5,6 +5,7 @@
 #include "app/Flow.h"
 #include "app/ServiceSetup.h"
 #include "backends/EmbeddedServices.h"
+#include "backends/net/RoomClient.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessRunner.h"
 #include "engine/log/Printable.h"
@@ -16,6 +17,7 @@
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/math/Random.h"
+#include "platform/net/Network.h"
 #include "scenes/BootScene.h"
 #include "scenes/SceneTable.h"
 #include "services/ServiceSettings.h"
@@ -40,6 +42,16 @@ class Wiring {
  public:
   Wiring(const Options& options, const std::optional<std::filesystem::path>& dataDir, bool headless = true) {
     if (dataDir) settingsOpen_ = s3d::storage::openStoredSettings(*dataDir);
+    // The room service: our room server at --server (checked when the
+    // command line was read), or the default local one, served from this
+    // process when none runs there.
+    s3d::net::RoomClientConfig room;
+    if (!options.server.empty()) {
+      std::string error;
+      s3d::net::parseServerAddress(options.server, room.host, room.port, error);
+    }
+    room_ = std::make_unique<s3d::net::RoomClient>(room);
+    s3d::Network::setService(room_.get());
     if (options.noServices) return;
     ServiceSettings& settings = ServiceSettings::current();
     if (!options.databaseUrl.empty()) settings.cloudDBURL = options.databaseUrl;
@@ -53,6 +65,7 @@ class Wiring {
     // The scripts hold the services' objects: gone first.
     s3d::Engine::get().reset();
     services_.reset();
+    room_.reset();
     if (settingsOpen_) s3d::storage::closeStoredSettings();
   }
   Wiring(const Wiring&) = delete;
@@ -61,6 +74,7 @@ class Wiring {
  private:
   bool settingsOpen_ = false;
   std::unique_ptr<s3d::EmbeddedServices> services_;
+  std::unique_ptr<s3d::net::RoomClient> room_;
 };
 
 // A folder named on the command line must be usable: the run would

@@ -78,6 +78,9 @@ void Network::setService(RoomService* service) { registry().current = service; }
 
 void Network::addCallbackTarget(Script& owner, RoomCallbacks& callbacks) {
   auto& targets = registry().targets;
+  // A destroyed script's entry goes first: a new script may sit at its
+  // address and would otherwise pass for it and never be called.
+  std::erase_if(targets, [](const auto& t) { return !resolve(t.owner); });
   if (std::any_of(targets.begin(), targets.end(), [&](const auto& t) { return t.callbacks == &callbacks; })) return;
   targets.push_back({owner.handle(), &callbacks});
 }
