@@ -12,6 +12,7 @@
 #include "platform/core/Time.h"
 #include "platform/math/Euler.h"
 #include "platform/physics/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -99,6 +100,27 @@ TEST_F(SelectionTest, ASlideBringsTheNextModelToTheCentreAndTheOldOneOut) {
   EXPECT_NEAR(model("playerChars", 1).position().x, player().centerPos, 0.1f);
   EXPECT_LT(model("playerChars", 0).position().x, player().centerPos - 100) << "on its way out to the left";
   EXPECT_EQ(model("playerChars", 1).position().y, 0.0f) << "only x is driven";
+}
+
+TEST_F(SelectionTest, OnlyTheCentredAndTheSlidingModelsAreDrawn) {
+  // The waiting models stand beside the carousel, in sight of the side
+  // stations; drawn, they would show there as a heap of characters.
+  loadSelection();
+  auto drawn = [&](int index) { return model("playerChars", index).gameObject().getComponent<MeshRenderer>()->enabled(); };
+  EXPECT_TRUE(drawn(0));
+  for (int i = 1; i < static_cast<int>(kPlayerOrder.size()); ++i) EXPECT_FALSE(drawn(i)) << "waiting model " << i;
+  player().onNextBtn();
+  EXPECT_TRUE(drawn(0)) << "slides out in sight";
+  EXPECT_TRUE(drawn(1)) << "slides in in sight";
+  ASSERT_TRUE(runUntil([&] { return !player().sliding(); }, 600));
+  EXPECT_FALSE(drawn(0)) << "gone once off the stage";
+  EXPECT_TRUE(drawn(1));
+  EXPECT_FALSE(drawn(2));
+  player().onPrevBtn();
+  player().onPrevBtn();  // a press at the first model changes nothing
+  ASSERT_TRUE(runUntil([&] { return !player().sliding(); }, 600));
+  EXPECT_TRUE(drawn(0));
+  EXPECT_FALSE(drawn(1));
 }
 
 TEST_F(SelectionTest, APressDuringASlideFinishesItAtOnce) {
