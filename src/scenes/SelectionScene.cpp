@@ -84,7 +84,8 @@ GameObject& group(GameObject& ui, Camera_Rotate& viewer, const std::string& name
                                      side + "Prev");
   carousel.rightBtn = kit::iconButton(root, carousel, "onNextBtn", "arrowRight", {1, 0.5f}, {-90, 0}, {110, 110},
                                       side + "Next");
-  kit::button(root, viewer, confirmOperation, confirmCaption, {0.5f, 0}, {0, 130}, {360, 76});
+  // High enough to stay clear of the banner at the foot of the screen.
+  kit::button(root, viewer, confirmOperation, confirmCaption, {0.5f, 0}, {0, 160}, {360, 76});
   return root;
 }
 

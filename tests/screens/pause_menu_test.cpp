@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
+#include "platform/services/AdNetwork.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -55,11 +56,12 @@ class PauseMenuTest : public ScreensTest {
   std::unique_ptr<FakeRoomService> room;
 };
 
-// A banner advertisement covers the top or the bottom 90 pixels of a
-// 720-line screen; the buttons of the panels must stay clear of both.
+// A standard banner, drawn at twice its points on the 720-line reference
+// screen, covers the top or the bottom of the screen; the buttons of the
+// panels must stay clear of both.
 void expectButtonsClearOfTheBannerBands(GameObject& root, const std::string& panel) {
   const float height = static_cast<float>(Screen::height());
-  const float band = 90.0f * height / 720.0f;
+  const float band = static_cast<float>(AdSize::banner().height * 2) * height / 720.0f;
   int buttons = 0;
   std::vector<Transform*> open{&root.transform()};
   while (!open.empty()) {

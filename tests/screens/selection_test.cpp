@@ -13,6 +13,7 @@
 #include "platform/math/Euler.h"
 #include "platform/physics/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/services/AdNetwork.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -121,6 +122,26 @@ TEST_F(SelectionTest, OnlyTheCentredAndTheSlidingModelsAreDrawn) {
   ASSERT_TRUE(runUntil([&] { return !player().sliding(); }, 600));
   EXPECT_TRUE(drawn(0));
   EXPECT_FALSE(drawn(1));
+}
+
+TEST_F(SelectionTest, TheConfirmButtonsStayClearOfTheBottomBanner) {
+  // The selection shows a standard banner at the foot of the screen, drawn
+  // at twice its points on the 720-line reference screen.
+  loadSelection();
+  const float band = static_cast<float>(AdSize::banner().height * 2) * static_cast<float>(Screen::height()) / 720.0f;
+  for (const char* stage : {"playerCharGrp", "enemyCharGrp"}) {
+    viewer().playerCharGrp->setActive(std::string(stage) == "playerCharGrp");
+    viewer().enemyCharGrp->setActive(std::string(stage) == "enemyCharGrp");
+    int confirms = 0;
+    for (Transform* child : GameObject::find(stage)->transform().children()) {
+      if (!child->gameObject().getComponent<Button>()) continue;
+      const auto r = child->gameObject().getComponent<RectTransform>()->screenRect();
+      if (r.max.y > static_cast<float>(Screen::height()) / 3) continue;  // the arrows stand higher
+      ++confirms;
+      EXPECT_GE(r.min.y, band) << stage << ": \"" << child->gameObject().name() << "\"";
+    }
+    EXPECT_EQ(confirms, 1) << stage;
+  }
 }
 
 TEST_F(SelectionTest, APressDuringASlideFinishesItAtOnce) {
