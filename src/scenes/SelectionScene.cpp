@@ -127,8 +127,10 @@ void buildSelection() {
   kit::iconButton(ui, viewer, "resetBtn", "resetIcon", {1, 1}, {-70, -50}, {80, 80});
   kit::iconButton(ui, viewer, "prevBtn", "arrowLeft", {0, 0}, {70, 160}, {80, 80}, "viewPrev");
   kit::iconButton(ui, viewer, "nextBtn", "arrowRight", {1, 0}, {-70, 160}, {80, 80}, "viewNext");
-  auto& hint = kit::label(ui, "swipeInfoText", "Drag a character sideways to turn it", {0.5f, 0.5f}, {0, -200},
-                          {700, 50}, 28, Color::white());
+  // Between the title and the model, clear of every control, in the
+  // title's ink: white does not read on the pale sky.
+  auto& hint = kit::label(ui, "swipeInfoText", "Drag a character sideways to turn it", {0.5f, 0.5f}, {0, 220},
+                          {700, 50}, 28);
   viewer.swipeInfoText = hint.gameObject();
 }
 

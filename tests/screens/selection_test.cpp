@@ -18,6 +18,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "scenes/SelectionScene.h"
 #include "screens/Camera_Rotate.h"
 #include "screens/CharSelection.h"
@@ -142,6 +143,30 @@ TEST_F(SelectionTest, TheConfirmButtonsStayClearOfTheBottomBanner) {
     }
     EXPECT_EQ(confirms, 1) << stage;
   }
+}
+
+TEST_F(SelectionTest, TheSwipeHintCoversNoControl) {
+  loadSelection();
+  ASSERT_TRUE(shown("swipeInfoText"));
+  const auto hint = GameObject::find("swipeInfoText")->getComponent<RectTransform>()->screenRect();
+  std::vector<Transform*> open{&GameObject::find("SelectionCanvas")->transform()};
+  while (!open.empty()) {
+    Transform* t = open.back();
+    open.pop_back();
+    for (Transform* child : t->children()) open.push_back(child);
+    if (!t->gameObject().activeInHierarchy() || !t->gameObject().getComponent<Button>()) continue;
+    const auto r = t->gameObject().getComponent<RectTransform>()->screenRect();
+    const bool overlap = r.min.x < hint.max.x && hint.min.x < r.max.x && r.min.y < hint.max.y && hint.min.y < r.max.y;
+    EXPECT_FALSE(overlap) << "the hint lies over \"" << t->gameObject().name() << "\"";
+  }
+  // And it reads on the sky behind it.
+  auto luminance = [](Color c) {
+    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+  };
+  const float ink = luminance(GameObject::find("swipeInfoText")->getComponent<Text>()->color());
+  const float sky = luminance(Camera::main()->backgroundColor());
+  EXPECT_GE((std::max(ink, sky) + 0.05f) / (std::min(ink, sky) + 0.05f), 4.5f);
 }
 
 TEST_F(SelectionTest, APressDuringASlideFinishesItAtOnce) {
