@@ -235,8 +235,6 @@ struct Renderer::Impl {
   bool shadowValid = false;
   std::size_t shadowPasses = 0;
 
-  void prepare() { picture = std::async(std::launch::async, [] { return boardPicture(96); }); }
-
   GLint loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
   const GpuMesh* mesh(const MeshLibrary& library, const std::string& key) {
@@ -247,20 +245,32 @@ struct Renderer::Impl {
     return &meshes.emplace(key, upload(*data)).first->second;
   }
 
-  // The board's picture, painted on another thread while the window and
-  // its GL context are made.
-  std::future<BoardPicture> picture;
+  // The board's picture and its smaller levels, painted on another thread
+  // while the window and its GL context are made (a software GL makes the
+  // levels itself far more slowly, through its draw path).
+  std::future<std::vector<Image>> picture;
+
+  void prepare() {
+    picture = std::async(std::launch::async, [] {
+      std::vector<Image> levels;
+      levels.push_back(boardPicture(96).image);
+      while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
+      return levels;
+    });
+  }
 
   void makePicture() {
     if (!picture.valid()) prepare();
-    const BoardPicture made = picture.get();
-    const Image& image = made.image;
+    const std::vector<Image> levels = picture.get();
     glGenTextures(1, &pictureTexture);
     glBindTexture(GL_TEXTURE_2D, pictureTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+      const Image& image = levels[level];
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, image.rgba.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
