@@ -176,12 +176,14 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
   bool textured = false;
+  bool opaque = true;  // every vertex colour fully opaque
 };
 
 GpuMesh upload(const Mesh& mesh) {
   GpuMesh g;
   g.count = static_cast<GLsizei>(mesh.indices.size());
   g.textured = mesh.textured;
+  g.opaque = std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.color.w >= 1.0f; });
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
@@ -407,21 +409,25 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
 
-  // Pass 2: the sky, then the lit scene.
+  // Pass 2: the opaque things, then the sky only where none of them is (on a
+  // CPU rasteriser every covered pixel it skips is time), then the see-
+  // through things over both, in the list's order.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glClearColor(0.91f, 0.96f, 0.98f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDepthMask(GL_FALSE);
-  glUseProgram(r.sky);
-  glUniform3fv(r.loc(r.sky, "uTop"), 1, glm::value_ptr(rgb(0x8EC9F0)));
-  glUniform3fv(r.loc(r.sky, "uHorizon"), 1, glm::value_ptr(rgb(0xE8F4FA)));
-  glBindVertexArray(r.emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 
   const Mat4 viewProjection = camera.projection * camera.view;
-  glUseProgram(r.lit);
+  const auto useLit = [&] {
+    glUseProgram(r.lit);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.pictureTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
+    glActiveTexture(GL_TEXTURE0);
+  };
+  useLit();
   glUniformMatrix4fv(r.loc(r.lit, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniformMatrix4fv(r.loc(r.lit, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
   glUniform3fv(r.loc(r.lit, "uToLight"), 1, glm::value_ptr(toLight));
@@ -431,30 +437,40 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   glUniform1i(r.loc(r.lit, "uPicture"), 0);
   glUniform1i(r.loc(r.lit, "uShadow"), 1);
   glUniform2f(r.loc(r.lit, "uShadowTexel"), 0.5f / kShadowSize, 0.5f / kShadowSize);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, r.pictureTexture);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
-  glActiveTexture(GL_TEXTURE0);
   const GLint model = r.loc(r.lit, "uModel");
   const GLint normalMatrix = r.loc(r.lit, "uNormalMatrix");
   const GLint tint = r.loc(r.lit, "uTint");
   const GLint textured = r.loc(r.lit, "uTextured");
   const GLint glow = r.loc(r.lit, "uGlow");
+  const auto drawItems = [&](bool opaque) {
+    for (const DrawItem& item : list.items) {
+      const GpuMesh* g = r.mesh(library, item.mesh);
+      if (!g || (g->opaque && item.tint.w >= 1.0f) != opaque) continue;
+      const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
+      glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
+      glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(n));
+      glUniform4fv(tint, 1, glm::value_ptr(item.tint));
+      glUniform1i(textured, g->textured ? 1 : 0);
+      glUniform1f(glow, item.glow);
+      glBindVertexArray(g->vao);
+      glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+    }
+  };
+  glDisable(GL_BLEND);
+  drawItems(true);
+
+  glDepthMask(GL_FALSE);  // the sky lies at the far end: it passes only where nothing was drawn
+  glUseProgram(r.sky);
+  glUniform3fv(r.loc(r.sky, "uTop"), 1, glm::value_ptr(rgb(0x8EC9F0)));
+  glUniform3fv(r.loc(r.sky, "uHorizon"), 1, glm::value_ptr(rgb(0xE8F4FA)));
+  glBindVertexArray(r.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  for (const DrawItem& item : list.items) {
-    const GpuMesh* g = r.mesh(library, item.mesh);
-    if (!g) continue;
-    const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
-    glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
-    glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(n));
-    glUniform4fv(tint, 1, glm::value_ptr(item.tint));
-    glUniform1i(textured, g->textured ? 1 : 0);
-    glUniform1f(glow, item.glow);
-    glBindVertexArray(g->vao);
-    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
-  }
+  useLit();
+  drawItems(false);
 
   // Pass 3: development lines over the scene.
   if (!debugLines.empty()) {
