@@ -1,4 +1,4 @@
-# Sources kept out of the batched (unity) build: each is compiled on its own.
+# Sources kept out of the batched build: each is compiled on its own.
 # Add a file here when, batched with its neighbours, it clashes with them
 # (two files with the same name in an anonymous namespace) or g++ raises a
 # false warning across files. Paths are relative to the project's root.
