@@ -138,6 +138,17 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
       ->type_name("FILE")
       ->needs(autoplay);
+  auto* online = cli.add_flag("--online", options.online,
+                              "With --autoplay: play one match online through the room server instead")
+                      ->needs(autoplay);
+  cli.add_option("--room", options.room,
+                 "With --online: meet in the friend room of this name (created by whoever comes first) "
+                 "instead of a random match")
+      ->type_name("NAME")
+      ->needs(online);
+  cli.add_option("--server", options.server,
+                 "Room server for online play (default: this machine, served by the game itself if none runs)")
+      ->type_name("HOST:PORT");
   auto* logLevel =
       cli.add_option("--log-level", level, "Lowest level of log lines shown: trace, debug, info, warn, error, off")
           ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}))
@@ -161,6 +172,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
     if (options.autoplay && (frames->count() > 0 || seconds->count() > 0)) {
       refuse(std::string(frames->count() > 0 ? "--frames" : "--seconds") +
              " cannot be used with --autoplay, which plays whole games: use --games");
+    }
+    if (options.online && cli.count("--games") > 0) {
+      refuse("--games cannot be used with --online, which plays one match");
     }
     if (noServices->count() > 0 && databaseUrl->count() > 0) {
       refuse("--database-url has no use with --no-services, which starts no cloud records");

@@ -44,6 +44,10 @@ struct Options {
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
+  // Online: --autoplay --online plays one match through the room server.
+  bool online = false;
+  std::string room;    // the friend room to meet in; empty: a random match
+  std::string server;  // the room server, HOST:PORT; empty: the default local one
 };
 
 // What parsing decided: run with the options, or exit at once with this

@@ -7,6 +7,8 @@
 #include "platform/net/NetworkView.h"
 #include "support/EngineTest.h"
 
+#include <vector>
+
 namespace s3d {
 namespace {
 
@@ -17,13 +19,24 @@ class Receiver : public Script {
   explicit Receiver(GameObject& owner) : Script(owner) {
     registerRemote("RPC_Value", &Receiver::RPC_Value);
     registerRemote("RPC_Pair", &Receiver::RPC_Pair);
+    registerRemote("RPC_Relay", &Receiver::RPC_Relay);
   }
-  void RPC_Value(std::int32_t v) { last = v; }
+  void RPC_Value(std::int32_t v) {
+    last = v;
+    senders.push_back(remoteSenderActor());
+  }
+  // Runs a second call from inside the first, as a relay would.
+  void RPC_Relay(std::int32_t to) {
+    senders.push_back(remoteSenderActor());
+    callRemote("RPC_Value", {makeValue(to)}, to);
+    senders.push_back(remoteSenderActor());
+  }
   void RPC_Pair(std::string who, bool flag) {
     name = std::move(who);
     flagged = flag;
   }
   std::int32_t last = 0;
+  std::vector<int> senders;
   std::string name;
   bool flagged = false;
 };
@@ -47,6 +60,29 @@ TEST_F(NetworkViewTest, ACallReachesTheMethodOfThatNameWithItsArguments) {
   EXPECT_TRUE(view->deliver("RPC_Pair", {makeValue("Guest_5"), makeValue(true)}));
   EXPECT_EQ(receiver->name, "Guest_5");
   EXPECT_TRUE(receiver->flagged);
+}
+
+TEST_F(NetworkViewTest, AMethodReadsTheSenderOfTheCallItRunsIn) {
+  NetworkView* view = NetworkView::find(7);
+  EXPECT_EQ(receiver->remoteSenderActor(), 0) << "outside any call";
+  EXPECT_TRUE(view->deliver("RPC_Value", {makeValue(4)}, 2));
+  EXPECT_TRUE(view->deliver("RPC_Value", {makeValue(5)}));
+  EXPECT_EQ(receiver->senders, (std::vector<int>{2, 0})) << "the old form carries no sender";
+  EXPECT_EQ(receiver->remoteSenderActor(), 0);
+
+  receiver->senders.clear();
+  EXPECT_TRUE(view->deliver("RPC_Relay", {makeValue(9)}, 1));
+  EXPECT_EQ(receiver->senders, (std::vector<int>{1, 9, 1})) << "an inner call's sender does not leak out";
+  EXPECT_EQ(receiver->remoteSenderActor(), 0);
+}
+
+TEST_F(NetworkViewTest, ARefusedCallLeavesNoSenderBehind) {
+  log::LogCapture capture;
+  EXPECT_FALSE(NetworkView::find(7)->deliver("RPC_Value", {makeValue("x")}, 3));
+  EXPECT_EQ(receiver->remoteSenderActor(), 0);
+  EXPECT_TRUE(capture.contains("do not fit"));
+  EXPECT_FALSE(NetworkView::find(7)->deliver("RPC_Nothing", {}, 3));
+  EXPECT_TRUE(capture.contains("from actor 3"));
 }
 
 struct BadCall {

@@ -15,6 +15,7 @@ class Counter : public Script {
   explicit Counter(GameObject& owner) : Script(owner) {
     registerOperation("tick", [this] { ++ticks; });
     registerOperation("cancelTick", [this] { cancelInvoke("tick"); });
+    registerOperation("tock", [this] { ++tocks; });
     registerRoutine("waitAndCount", [this](Values args) { return waitAndCount(std::get<float>(args.at(0))); });
   }
   void fixedUpdate() override { ++fixedSteps; }
@@ -28,7 +29,7 @@ class Counter : public Script {
       ++frames;
     }
   }
-  int ticks = 0, fixedSteps = 0, waited = 0, frames = 0;
+  int ticks = 0, tocks = 0, fixedSteps = 0, waited = 0, frames = 0;
 };
 
 class TimeTest : public EngineTest {
@@ -98,6 +99,37 @@ TEST_F(TimeTest, TimeScaleZeroFreezesWaitsFixedStepsAndScheduledCallsButNotNextF
   run.seconds(0.5);
   EXPECT_EQ(counter->ticks, 1);
   EXPECT_EQ(counter->waited, 1);
+}
+
+TEST_F(TimeTest, ARealtimeCallKeepsToWallTimeWhateverTheTimeScale) {
+  for (const float scale : {0.0f, 0.1f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    Engine::get().reset();
+    counter = &createObject("counter").addComponent<Counter>();
+    Time::setTimeScale(scale);
+    counter->invokeRealtime("tick", 1.0f);
+    counter->invoke("tock", 1.0f);  // the game-time twin, to compare
+    run.frames(59);
+    EXPECT_EQ(counter->ticks, 0);
+    EXPECT_TRUE(counter->isInvoking("tick"));
+    run.frames(2);
+    EXPECT_EQ(counter->ticks, 1) << "one wall second, at any time scale";
+    EXPECT_FALSE(counter->isInvoking("tick"));
+    EXPECT_EQ(counter->tocks, scale >= 1.0f ? 1 : 0);
+  }
+}
+
+TEST_F(TimeTest, CancellingByNameCoversCallsOnBothClocks) {
+  counter->invokeRealtime("tick", 0.5f);
+  counter->invoke("tick", 0.5f);
+  EXPECT_TRUE(counter->isInvoking("tick"));
+  counter->cancelInvoke("tick");
+  EXPECT_FALSE(counter->isInvoking("tick"));
+  counter->invokeRealtime("tick", 0.5f);
+  counter->cancelInvoke();
+  EXPECT_FALSE(counter->isInvoking("tick"));
+  run.seconds(1);
+  EXPECT_EQ(counter->ticks, 0);
 }
 
 TEST_F(TimeTest, ATimeScaleStretchesWaits) {

@@ -1,5 +1,8 @@
 // The engine: owns every scene object, runs the frame, keeps time, the
 // scheduled calls by name, the timed routines and the scene table.
+// Engine.cpp holds the frame and reset; the rest sits in one file per
+// piece: EngineObjects, EngineLifecycle, EngineClock, EngineInvokes,
+// EngineRoutines, EngineScenes, EngineSystems.
 //
 // THE FRAME, in this order (Engine::frame is the one function that runs it):
 //   1. Time: the frame counter grows; game time advances by the frame time
@@ -7,7 +10,8 @@
 //   2. Input: the queued input events become this frame's input state.
 //      Then the work posted to the main thread by other threads (service
 //      events, network messages) runs, so it arrives between frames.
-//   3. Pending starts: every enabled script that has not started yet.
+//   3. Pending starts: every enabled script that has not started yet. In
+//      the frame after a scene load, SceneManager::sceneStarted follows.
 //   4. After-input systems: pointer over/exit/drag from a ray through the
 //      pointer, then the user-interface event system (button releases).
 //      They sit here so that update sees the same pointer state they saw.
@@ -23,8 +27,9 @@
 //   8. After-update systems: animators advance on game time.
 //   9. lateUpdate, then the immediate-mode GUI pass (onGui).
 //  10. End-of-frame systems: audio sources advance on unscaled time.
-//  11. Pending destroys, then a pending scene load (unload, build, wake),
-//      then destroys asked for while the new scene woke.
+//  11. Pending destroys, then a pending scene load (unload, build, wake,
+//      SceneManager::sceneLoaded), then destroys asked for while the new
+//      scene woke.
 //
 // Scripts added or objects created while a list is being walked join from
 // the next pass; a walk never sees its own list change under it. Objects
@@ -42,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,7 +90,10 @@ class Engine {
   bool inFixedStep() const { return inFixedStep_; }
 
   // --- Scheduled calls by name ---------------------------------------------
-  void scheduleInvoke(Script& script, std::string_view name, float delay);
+  // Which clock a scheduled call waits on: game time (scaled, frozen at
+  // time scale 0) or the unscaled time of the frames.
+  enum class InvokeClock { Game, Unscaled };
+  void scheduleInvoke(Script& script, std::string_view name, float delay, InvokeClock clock = InvokeClock::Game);
   void cancelInvoke(const Script& script, std::string_view name);
   void cancelAllInvokes(const Script& script);
   bool isInvoking(const Script& script, std::string_view name) const;
@@ -107,7 +116,8 @@ class Engine {
   int loadCount() const { return loadCount_; }
   // Builds an object from a template with deferred waking, then wakes it.
   GameObject& instantiate(const Template& from, Vec3 position, Quat rotation, Transform* parent);
-  // Called after every scene load, once the new scene is awake.
+  // Called after every scene load, once the new scene is awake, before
+  // SceneManager::sceneLoaded is raised.
   void addSceneLoadedListener(std::function<void(const std::string&)> listener);
 
   // --- Systems ------------------------------------------------------------
@@ -132,11 +142,16 @@ class Engine {
  private:
   Engine() = default;
 
+  // Waits and scheduled calls compare game times accumulated frame by frame;
+  // this slack keeps "1.3 s at 60 frames a second" from slipping a frame.
+  static constexpr double kTimeSlack = 1e-6;
+
   struct Invoke {
     Handle script;
     std::string name;
-    double due;
+    double due;  // on its own clock
     std::uint64_t order;
+    InvokeClock clock = InvokeClock::Game;
   };
   struct RoutineEntry {
     Script* owner;
@@ -165,6 +180,7 @@ class Engine {
   void destroyComponentNow(Component& component);
   static bool isInSubtree(const Script* script, const std::vector<GameObject*>& subtree);
   void performLoad();
+  void announceSceneStarted();
   void guiPass();
 
   std::vector<std::unique_ptr<GameObject>> objects_;
@@ -196,6 +212,7 @@ class Engine {
   int sceneId_ = 0;
   int loadCount_ = 0;
   std::vector<std::function<void(const std::string&)>> sceneLoadedListeners_;
+  std::optional<SceneLoadedArgs> sceneToStart_;  // loaded, its starts not yet run
 
   std::vector<std::pair<int, EngineSystem*>> systems_;
   int screenWidth_ = 1280;

@@ -4,6 +4,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
 
+#include <utility>
+
 namespace s3d {
 
 Script::~Script() = default;
@@ -35,6 +37,9 @@ bool Script::callOperation(std::string_view name) {
 }
 
 void Script::invoke(std::string_view name, float delaySeconds) { Engine::get().scheduleInvoke(*this, name, delaySeconds); }
+void Script::invokeRealtime(std::string_view name, float delaySeconds) {
+  Engine::get().scheduleInvoke(*this, name, delaySeconds, Engine::InvokeClock::Unscaled);
+}
 void Script::cancelInvoke(std::string_view name) { Engine::get().cancelInvoke(*this, name); }
 void Script::cancelInvoke() { Engine::get().cancelAllInvokes(*this); }
 bool Script::isInvoking(std::string_view name) const { return Engine::get().isInvoking(*this, name); }
@@ -63,14 +68,19 @@ void Script::addRemote(std::string name, std::function<bool(const Values&)> hand
 
 bool Script::hasRemote(std::string_view name) const { return remotes_.find(name) != remotes_.end(); }
 
-bool Script::callRemote(std::string_view name, const Values& arguments) {
+bool Script::callRemote(std::string_view name, const Values& arguments, int senderActor) {
   auto it = remotes_.find(name);
   if (it == remotes_.end()) {
     log::error("{} on \"{}\" refused the remote call \"{}\": no such method", typeName(), gameObject().name(), name);
     return false;
   }
   auto handler = it->second;
-  if (!handler(arguments)) {
+  // A remote method may run another call on this script; each sees its own
+  // sender, and the outer one's comes back after.
+  const int outerSender = std::exchange(remoteSender_, senderActor);
+  const bool fitted = handler(arguments);
+  remoteSender_ = outerSender;
+  if (!fitted) {
     std::string types;
     for (const Value& v : arguments) types += std::string(types.empty() ? "" : ", ") + valueTypeName(v);
     log::error("{} on \"{}\" refused the remote call \"{}\": arguments ({}) do not fit", typeName(),

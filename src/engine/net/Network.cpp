@@ -78,6 +78,9 @@ void Network::setService(RoomService* service) { registry().current = service; }
 
 void Network::addCallbackTarget(Script& owner, RoomCallbacks& callbacks) {
   auto& targets = registry().targets;
+  // A destroyed script's entry goes first: a new script may sit at its
+  // address and would otherwise pass for it and never be called.
+  std::erase_if(targets, [](const auto& t) { return !resolve(t.owner); });
   if (std::any_of(targets.begin(), targets.end(), [&](const auto& t) { return t.callbacks == &callbacks; })) return;
   targets.push_back({owner.handle(), &callbacks});
 }
@@ -121,12 +124,12 @@ void NetworkView::send(const std::string& method, RpcTarget target, const Values
   Network::service().rpc(viewId_, method, target, arguments);
 }
 
-bool NetworkView::deliver(std::string_view method, const Values& arguments) {
+bool NetworkView::deliver(std::string_view method, const Values& arguments, int senderActor) {
   for (auto* script : gameObject().getComponents<Script>()) {
-    if (script->hasRemote(method)) return script->callRemote(method, arguments);
+    if (script->hasRemote(method)) return script->callRemote(method, arguments, senderActor);
   }
-  log::error("remote call \"{}\" for \"{}\" (view {}) refused: no script there accepts it", method,
-             gameObject().name(), viewId_);
+  log::error("remote call \"{}\" for \"{}\" (view {}) from actor {} refused: no script there accepts it", method,
+             gameObject().name(), viewId_, senderActor);
   return false;
 }
 

@@ -4,6 +4,7 @@
 // runs, then the new objects are woken in creation order.
 #pragma once
 
+#include "platform/core/StaticEvent.h"
 #include "platform/math/Types.h"
 
 #include <functional>
@@ -17,6 +18,13 @@ class GameObject;
 class Transform;
 
 using SceneBuilder = std::function<void()>;
+
+// What the scene events tell their handlers.
+struct SceneLoadedArgs {
+  std::string name;
+  int buildIndex = -1;  // -1 for a scene outside the build index table
+  int loadCount = 0;    // SceneManager::loadCount() once this load happened
+};
 
 // A template from which objects are created at run time: it fills a fresh
 // object (components, children). The object is woken after it has run.
@@ -41,6 +49,16 @@ class SceneManager {
   static int activeSceneBuildIndex();
   // Counts every load since the start, so callers can tell a reload apart.
   static int loadCount();
+
+  // Raised once per load, right after the new scene's objects woke (awake
+  // and onEnable have run; start has not). Handlers take (sender, args);
+  // the sender is always null, the engine raising it.
+  static inline StaticEvent<const void*, const SceneLoadedArgs&> sceneLoaded;
+  // Raised once per load when the new scene has started: at the next frame,
+  // right after the start callbacks of its scripts ran and before its first
+  // fixed step and update. Work that must not reach a half-started scene
+  // (network messages that arrive during a load) waits for this point.
+  static inline StaticEvent<const void*, const SceneLoadedArgs&> sceneStarted;
 };
 
 // Creates an object from a template at a world pose, optionally under a

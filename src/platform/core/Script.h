@@ -37,8 +37,15 @@ class Script : public Component {
   bool hasOperation(std::string_view name) const;
   // Runs the named operation now; false (and a log line) when unknown.
   bool callOperation(std::string_view name);
-  // Runs the named operation once after a delay in game seconds.
+  // Runs the named operation once after a delay in game seconds (stretched
+  // by the time scale, frozen at 0). A delay of 0 runs it at the next
+  // scheduled-call pass (this frame's when asked for in update), even while
+  // paused.
   void invoke(std::string_view name, float delaySeconds);
+  // The same after a delay in unscaled seconds: a time-out that must not
+  // stretch while the game runs slowed or paused.
+  void invokeRealtime(std::string_view name, float delaySeconds);
+  // Cancelling and asking cover calls scheduled on either clock.
   void cancelInvoke(std::string_view name);
   void cancelInvoke();
   bool isInvoking(std::string_view name) const;
@@ -65,8 +72,13 @@ class Script : public Component {
   }
   bool hasRemote(std::string_view name) const;
   // Runs a remote call that has arrived; false (and a log line) when the
-  // name is unknown or the arguments do not fit.
-  bool callRemote(std::string_view name, const Values& arguments);
+  // name is unknown or the arguments do not fit. `senderActor` is the
+  // actor number of the player whose device sent it (0: unknown or local).
+  bool callRemote(std::string_view name, const Values& arguments, int senderActor);
+  bool callRemote(std::string_view name, const Values& arguments) { return callRemote(name, arguments, 0); }
+  // Inside a remote method: the actor number the running call came from, so
+  // the method can check who is asking. 0 outside a remote call.
+  int remoteSenderActor() const { return remoteSender_; }
 
  protected:
   friend class Engine;
@@ -104,6 +116,7 @@ class Script : public Component {
   bool awoken_ = false;
   bool started_ = false;
   bool enableCalled_ = false;
+  int remoteSender_ = 0;  // while a remote call runs
 
   std::map<std::string, std::function<void()>, std::less<>> operations_;
   std::map<std::string, std::function<Routine(Values)>, std::less<>> routines_;

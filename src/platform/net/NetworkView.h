@@ -28,9 +28,11 @@ class NetworkView final : public Component {
   void send(const std::string& method, RpcTarget target, const Values& arguments);
 
   // A call has arrived: runs it on the first script of this object that
-  // registered the method. False (logged) for an unknown method or
-  // arguments that do not fit.
-  bool deliver(std::string_view method, const Values& arguments);
+  // registered the method, with the sender's actor number readable there
+  // through Script::remoteSenderActor(). False (logged) for an unknown
+  // method or arguments that do not fit.
+  bool deliver(std::string_view method, const Values& arguments, int senderActor);
+  bool deliver(std::string_view method, const Values& arguments) { return deliver(method, arguments, 0); }
 
   // The live view with this id, or nullptr.
   static NetworkView* find(int viewId);

@@ -1,0 +1,73 @@
+// Every limit and tuning knob of the room server, with its default, in one
+// place. The defaults are what `snakes3d-server` runs with; tests and the
+// embedded server copy the record and change what they need.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace s3d::server {
+
+// The UDP port the game looks for and the server listens on by default.
+inline constexpr std::uint16_t kDefaultPort = 47250;
+
+// A transport host can address at most this many peers.
+inline constexpr std::size_t kMaxPeersPerHost = 4095;
+
+struct ServerSettings {
+  // Shown to clients as the name of the region they are connected to.
+  std::string region = "local";
+
+  // Peers one loop's host accepts (at most kMaxPeersPerHost).
+  std::size_t maxClients = kMaxPeersPerHost;
+
+  // A packet larger than this is refused unread.
+  std::size_t maxMessageBytes = 4096;
+  // Remote calls, level loads and room requests a client may send per
+  // second; a burst of this size is allowed, the rest is refused.
+  int maxCallsPerSecond = 60;
+  // Rooms one loop holds at a time.
+  int maxRooms = 20000;
+  // Players per room, whatever the creator asks for.
+  int maxPlayersPerRoom = 16;
+  // Lengths in bytes (UTF-8).
+  std::size_t maxRoomNameLength = 64;
+  std::size_t maxNickNameLength = 32;
+  std::size_t maxGameVersionLength = 32;
+  std::size_t maxMethodLength = 64;
+  std::size_t maxArguments = 16;
+  // After this many undecodable packets a client is disconnected.
+  int maxMalformedPackets = 16;
+
+  // Dead-peer detection: an unanswered reliable packet (keep-alive pings go
+  // every pingIntervalMs) drops the peer after at most peerTimeoutMaximumMs.
+  std::uint32_t pingIntervalMs = 500;
+  std::uint32_t peerTimeoutMinimumMs = 2000;
+  std::uint32_t peerTimeoutMaximumMs = 4000;
+  // A peer not heard from at all for this long is dropped, however the
+  // transport's retransmission back-off stands; both sides ping every
+  // pingIntervalMs, so a live peer is never this quiet.
+  std::uint32_t silentPeerLimitMs = 4000;
+};
+
+// Refusal codes carried with every refused request or notice.
+enum RefusalCode : int {
+  kNoOpenRoom = 1,
+  kRoomNameTaken = 2,
+  kRoomMissing = 3,
+  kRoomFull = 4,
+  kRoomClosed = 5,
+  kTooManyRooms = 6,
+  kBadName = 7,
+  kAlreadyInRoom = 8,
+  kNotInRoom = 9,
+  kNotMaster = 10,
+  kTooLarge = 11,
+  kTooManyCalls = 12,
+  kMalformed = 13,
+  kBadCall = 14,
+  kBadRoomSize = 15,
+};
+
+}  // namespace s3d::server

@@ -1,0 +1,90 @@
+// snakes3d-server: the room server. One event loop per port; with --loops N
+// it serves ports PORT to PORT+N-1, each loop on its own thread with its own
+// host (a host holds at most 4095 peers). Rooms never span loops.
+#include "platform/log/Log.h"
+#include "server/src/EmbeddedRoomServer.h"
+#include "server/src/RoomLoop.h"
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int) { stopRequested = true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  s3d::server::ServerSettings settings;
+  int port = s3d::server::kDefaultPort;
+  int loops = 1;
+  std::string bind;
+  double seconds = -1;
+  std::string logLevel = "info";
+
+  CLI::App app{"snakes3d-server: the room server of Snakes3D"};
+  app.add_option("--port", port, "First UDP port to listen on")->check(CLI::Range(1, 65535))->capture_default_str();
+  app.add_option("--loops", loops, "Event loops (one port and thread each)")->check(CLI::Range(1, 64))->capture_default_str();
+  app.add_option("--bind", bind, "IPv4 address to listen on (default: every interface)");
+  app.add_option("--region", settings.region, "Region name shown to clients")->capture_default_str();
+  app.add_option("--max-rooms", settings.maxRooms, "Rooms per loop")->check(CLI::Range(1, 1'000'000))->capture_default_str();
+  app.add_option("--max-calls-per-second", settings.maxCallsPerSecond, "Messages per second per client")
+      ->check(CLI::Range(1, 100'000))
+      ->capture_default_str();
+  app.add_option("--max-message-bytes", settings.maxMessageBytes, "Largest message accepted")
+      ->check(CLI::Range(64, 1 << 20))
+      ->capture_default_str();
+  app.add_option("--seconds", seconds, "Stop after this many seconds (default: run until a signal)");
+  app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  s3d::log::Level level;
+  if (!s3d::log::parseLevel(logLevel, level)) {
+    std::fprintf(stderr, "snakes3d-server: unknown log level \"%s\"\n", logLevel.c_str());
+    return 2;
+  }
+  s3d::log::setThreshold(level);
+  if (port + loops - 1 > 65535) {
+    std::fprintf(stderr, "snakes3d-server: ports %d to %d do not all exist\n", port, port + loops - 1);
+    return 2;
+  }
+
+  std::vector<std::unique_ptr<s3d::server::RoomLoop>> rooms;
+  for (int i = 0; i < loops; ++i) {
+    auto loop = std::make_unique<s3d::server::RoomLoop>(settings);
+    if (!loop->listen(static_cast<std::uint16_t>(port + i), bind)) return 1;
+    rooms.push_back(std::move(loop));
+  }
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  std::vector<std::thread> threads;
+  for (auto& loop : rooms) threads.emplace_back([&loop] { s3d::server::serveUntil(*loop, stopRequested); });
+  const auto start = std::chrono::steady_clock::now();
+  while (!stopRequested) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (seconds >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds)) {
+      stopRequested = true;
+    }
+  }
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < rooms.size(); ++i) {
+    const auto s = rooms[i]->stats();
+    std::printf("snakes3d-server: loop %zu: %zu clients, %zu rooms, %llu calls relayed, %llu malformed, %llu refused\n",
+                i, s.clients, s.rooms, static_cast<unsigned long long>(s.callsRelayed),
+                static_cast<unsigned long long>(s.malformedPackets), static_cast<unsigned long long>(s.refusals));
+  }
+  return 0;
+}

@@ -1,0 +1,684 @@
+#include "backends/net/RoomClient.h"
+
+#include "platform/core/MainThread.h"
+#include "platform/core/Scene.h"
+#include "platform/log/Log.h"
+#include "platform/net/Network.h"
+#include "platform/net/NetworkView.h"
+#include "server/src/EmbeddedRoomServer.h"
+#include "server/src/ServerSettings.h"
+#include "server/wire/Wire.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+
+namespace s3d::net {
+
+std::uint16_t defaultServerPort() { return server::kDefaultPort; }
+
+bool parseServerAddress(std::string_view text, std::string& host, std::uint16_t& port, std::string& error) {
+  const auto colon = text.rfind(':');
+  std::string_view h = colon == std::string_view::npos ? text : text.substr(0, colon);
+  if (h.empty()) {
+    error = "the server address \"" + std::string(text) + "\" has no host (expected HOST:PORT)";
+    return false;
+  }
+  std::uint16_t p = server::kDefaultPort;
+  if (colon != std::string_view::npos) {
+    std::string_view digits = text.substr(colon + 1);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value < 1 || value > 65535) {
+      error = "the server address \"" + std::string(text) + "\" has no port from 1 to 65535 (expected HOST:PORT)";
+      return false;
+    }
+    p = static_cast<std::uint16_t>(value);
+  }
+  host = std::string(h);
+  port = p;
+  return true;
+}
+
+namespace {
+
+// What the worker hands to the main thread.
+struct Inbound {
+  enum class Kind { Message, Disconnected } kind = Kind::Message;
+  std::uint64_t generation = 0;
+  wire::ServerMessage message;
+  std::string cause;
+};
+
+struct Command {
+  enum class Kind { Connect, Send, Disconnect };
+  explicit Command(Kind k) : kind(k) {}
+  Kind kind;
+  std::uint64_t generation = 0;
+  std::string bytes;  // Send: the message; Connect: the host
+  std::uint16_t port = 0;
+};
+
+Value toValue(const wire::Arg& a, bool& ok) {
+  switch (a.value_case()) {
+    case wire::Arg::kIntValue: return Value(static_cast<std::int32_t>(a.int_value()));
+    case wire::Arg::kBoolValue: return Value(a.bool_value());
+    case wire::Arg::kStringValue: return Value(a.string_value());
+    case wire::Arg::kFloatValue: return Value(a.float_value());
+    case wire::Arg::VALUE_NOT_SET: break;
+  }
+  ok = false;
+  return Value(false);
+}
+
+void toArg(const Value& v, wire::Arg& a) {
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          a.set_bool_value(x);
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+          a.set_int_value(x);
+        } else if constexpr (std::is_same_v<T, float>) {
+          a.set_float_value(x);
+        } else {
+          a.set_string_value(x);
+        }
+      },
+      v);
+}
+
+}  // namespace
+
+struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
+  explicit State(RoomClientConfig c) : config(std::move(c)) {
+    if (config.port == 0) config.port = server::kDefaultPort;
+    if (config.localDefaultPort == 0) config.localDefaultPort = server::kDefaultPort;
+  }
+
+  RoomClientConfig config;
+  RoomClient* owner = nullptr;
+
+  // ---- shared with the worker (under mutex) -----------------------------
+  std::mutex mutex;
+  std::deque<Command> commands;
+  std::deque<Inbound> inbound;
+  std::atomic<bool> stop{false};
+  std::thread worker;
+
+  // ---- main thread only -------------------------------------------------
+  bool alive = true;
+  std::uint64_t generation = 0;
+  std::uint64_t reportedDisconnect = 0;
+  bool connecting = false;
+  bool connected = false;
+  bool sync = false;
+  std::string nickName;
+  std::string version;
+  std::string region;
+  int playersOnline = 0;
+  std::chrono::steady_clock::time_point lastCountAsk{};
+  std::string disconnectCause;
+
+  std::optional<RoomInfo> room;
+  int localActor = 0;
+  int masterActor = 0;
+  bool leaving = false;  // asked to leave; the old room's events are dropped until the server confirms
+
+  bool holding = false;
+  int releaseAtLoad = 0;  // the scene load whose start releases the held events
+  std::deque<Inbound> held;
+
+  std::unique_ptr<server::EmbeddedRoomServer> embedded;
+
+  // ---- worker -------------------------------------------------------------
+
+  void push(Command c) {
+    std::lock_guard lock(mutex);
+    commands.push_back(std::move(c));
+  }
+
+  void send(const wire::ClientMessage& m) {
+    Command c(Command::Kind::Send);
+    c.generation = generation;
+    m.SerializeToString(&c.bytes);
+    push(std::move(c));
+  }
+
+  void deliverToMain(Inbound in) {
+    {
+      std::lock_guard lock(mutex);
+      inbound.push_back(std::move(in));
+    }
+    // One post per event: a drain finds the queue empty when an earlier one
+    // took its event, which costs nothing, and no event waits on a post
+    // that a reset of the main thread's queue dropped.
+    std::weak_ptr<State> weak = weak_from_this();
+    MainThread::post([weak] {
+      if (auto s = weak.lock()) s->drain();
+    });
+  }
+
+  void run() {
+    ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+    if (host == nullptr) {
+      log::error("room client: the transport could not open a socket");
+      return;
+    }
+    ENetPeer* peer = nullptr;
+    std::uint64_t peerGeneration = 0;
+    bool peerConnected = false;
+    bool asked = false;  // the client asked for this disconnect
+    std::uint32_t connectedAt = 0;  // transport clock; the handshake does not count as heard
+    std::string target;
+
+    auto lost = [&](std::string cause) {
+      Inbound in;
+      in.kind = Inbound::Kind::Disconnected;
+      in.generation = peerGeneration;
+      in.cause = std::move(cause);
+      deliverToMain(std::move(in));
+      peer = nullptr;
+      peerConnected = false;
+    };
+
+    while (!stop.load()) {
+      std::deque<Command> todo;
+      {
+        std::lock_guard lock(mutex);
+        todo.swap(commands);
+      }
+      for (Command& c : todo) {
+        switch (c.kind) {
+          case Command::Kind::Connect: {
+            if (peer != nullptr) {
+              enet_peer_disconnect_now(peer, 0);
+              lost("Disconnected by the client");
+            }
+            ENetAddress address{};
+            address.port = c.port;
+            target = c.bytes + ":" + std::to_string(c.port);
+            peerGeneration = c.generation;
+            asked = false;
+            if (enet_address_set_host(&address, c.bytes.c_str()) != 0) {
+              lost("Unknown room server host \"" + c.bytes + "\"");
+              break;
+            }
+            peer = enet_host_connect(host, &address, 1, 0);
+            if (peer == nullptr) {
+              lost("Could not start a connection to " + target);
+              break;
+            }
+            wire::setPeerTimeouts(peer, config.pingIntervalMs, config.timeoutMinimumMs, config.timeoutMaximumMs);
+            break;
+          }
+          case Command::Kind::Send:
+            if (peer != nullptr && peerConnected && c.generation == peerGeneration) wire::sendReliable(peer, c.bytes);
+            break;
+          case Command::Kind::Disconnect:
+            if (peer != nullptr && c.generation == peerGeneration) {
+              asked = true;
+              if (peerConnected) {
+                enet_peer_disconnect_later(peer, 0);
+              } else {
+                enet_peer_reset(peer);
+                lost("Disconnected by the client");
+              }
+            }
+            break;
+        }
+      }
+
+      ENetEvent event;
+      int result = enet_host_service(host, &event, 2);
+      while (result > 0) {
+        switch (event.type) {
+          case ENET_EVENT_TYPE_CONNECT:
+            peerConnected = true;
+            connectedAt = host->serviceTime;
+            break;
+          case ENET_EVENT_TYPE_RECEIVE: {
+            Inbound in;
+            in.generation = peerGeneration;
+            if (wire::decode(event.packet->data, event.packet->dataLength, in.message)) {
+              deliverToMain(std::move(in));
+            } else {
+              log::warn("room client: malformed packet of {} bytes from the server dropped", event.packet->dataLength);
+            }
+            enet_packet_destroy(event.packet);
+            break;
+          }
+          case ENET_EVENT_TYPE_DISCONNECT:
+            if (event.peer == peer) {
+              lost(asked            ? "Disconnected by the client"
+                   : peerConnected ? "Lost the connection to the room server at " + target
+                                   : "Could not reach the room server at " + target);
+            }
+            break;
+          case ENET_EVENT_TYPE_NONE: break;
+        }
+        result = enet_host_service(host, &event, 0);
+      }
+      // The server pings every half second: a long silence is a dead link,
+      // reported now rather than after the transport's back-off.
+      if (peer != nullptr && peerConnected && !asked &&
+          std::min(wire::timeDifference(host->serviceTime, peer->lastReceiveTime),
+                   wire::timeDifference(host->serviceTime, connectedAt)) >= config.timeoutMaximumMs) {
+        enet_peer_reset(peer);
+        lost("Lost the connection to the room server at " + target);
+      }
+      enet_host_flush(host);
+    }
+
+    // Say goodbye so the room hears it now rather than at the time-out.
+    if (peer != nullptr && peerConnected) {
+      enet_peer_disconnect(peer, 0);
+      ENetEvent event;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+      while (std::chrono::steady_clock::now() < end && enet_host_service(host, &event, 10) >= 0) {
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+      }
+    }
+    enet_host_destroy(host);
+  }
+
+  // ---- main thread ----------------------------------------------------------
+
+  void drain() {
+    std::deque<Inbound> batch;
+    {
+      std::lock_guard lock(mutex);
+      batch.swap(inbound);
+    }
+    for (Inbound& in : batch) {
+      if (!alive) return;
+      if (holding) {
+        held.push_back(std::move(in));
+      } else {
+        apply(in);
+      }
+    }
+  }
+
+  void sceneStarted(const SceneLoadedArgs& args) {
+    if (!holding || args.loadCount < releaseAtLoad) return;
+    holding = false;
+    while (!held.empty() && !holding && alive) {
+      Inbound in = std::move(held.front());
+      held.pop_front();
+      apply(in);
+    }
+  }
+
+  // Holds what arrives from now until the scene asked for has started.
+  void holdForLoad() {
+    holding = true;
+    releaseAtLoad = SceneManager::loadCount() + 1;
+  }
+
+  static PlayerInfo info(const wire::Player& p, int master, int local) {
+    PlayerInfo out;
+    out.actorNumber = p.actor_number();
+    out.nickName = p.nick_name();
+    out.isMasterClient = p.actor_number() == master;
+    out.isLocal = p.actor_number() == local;
+    return out;
+  }
+
+  void refreshFlags() {
+    if (!room) return;
+    for (PlayerInfo& p : room->players) {
+      p.isMasterClient = p.actorNumber == masterActor;
+      p.isLocal = p.actorNumber == localActor;
+    }
+    room->playerCount = static_cast<int>(room->players.size());
+  }
+
+  void resetRoom() {
+    room.reset();
+    localActor = masterActor = 0;
+    leaving = false;
+  }
+
+  void apply(Inbound& in) {
+    if (in.kind == Inbound::Kind::Disconnected) {
+      if (in.generation <= reportedDisconnect) return;
+      reportedDisconnect = in.generation;
+      std::string cause = disconnectCause.empty() ? in.cause : disconnectCause;
+      if (in.generation == generation) {
+        connected = connecting = false;
+        resetRoom();
+        disconnectCause.clear();
+      }
+      log::info("room client: disconnected: {}", cause);
+      Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnDisconnected(cause); });
+      return;
+    }
+    if (in.generation != generation || !(connected || connecting)) return;
+    wire::ServerMessage& m = in.message;
+    switch (m.body_case()) {
+      case wire::ServerMessage::kWelcome: {
+        connecting = false;
+        connected = true;
+        region = m.welcome().region();
+        playersOnline = m.welcome().players_online();
+        sendPlayer();
+        log::info("room client: connected to the room server (region \"{}\")", region);
+        Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
+        break;
+      }
+      case wire::ServerMessage::kRefused: {
+        const auto& r = m.refused();
+        log::info("room client: request refused ({}): {}", r.code(), r.message());
+        switch (r.request()) {
+          case wire::REQUEST_JOIN_RANDOM:
+            Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnJoinRandomFailed(r.code(), r.message()); });
+            break;
+          case wire::REQUEST_CREATE_ROOM:
+            Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnCreateRoomFailed(r.code(), r.message()); });
+            break;
+          case wire::REQUEST_JOIN_ROOM:
+            Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnJoinRoomFailed(r.code(), r.message()); });
+            break;
+          default: break;
+        }
+        break;
+      }
+      case wire::ServerMessage::kJoined: {
+        const auto& j = m.joined();
+        RoomInfo r;
+        r.name = j.name();
+        r.maxPlayers = j.max_players();
+        r.isOpen = j.is_open();
+        r.isVisible = j.is_visible();
+        for (const auto& p : j.players()) r.players.push_back(info(p, j.master_actor(), j.local_actor()));
+        r.playerCount = static_cast<int>(r.players.size());
+        room = std::move(r);
+        localActor = j.local_actor();
+        masterActor = j.master_actor();
+        leaving = false;
+        if (j.created()) Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnCreatedRoom(); });
+        if (room) Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnJoinedRoom(); });
+        break;
+      }
+      case wire::ServerMessage::kPlayerEntered: {
+        if (!room || leaving) break;
+        PlayerInfo p = info(m.player_entered().player(), masterActor, localActor);
+        room->players.push_back(p);
+        refreshFlags();
+        Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnPlayerEnteredRoom(p); });
+        break;
+      }
+      case wire::ServerMessage::kPlayerLeft: {
+        if (!room || leaving) break;
+        const auto& l = m.player_left();
+        PlayerInfo p = info(l.player(), masterActor, localActor);
+        std::erase_if(room->players, [&](const PlayerInfo& x) { return x.actorNumber == p.actorNumber; });
+        const bool switched = l.master_actor() != masterActor;
+        masterActor = l.master_actor();
+        refreshFlags();
+        Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnPlayerLeftRoom(p); });
+        if (switched && room) {
+          for (const PlayerInfo& np : room->players) {
+            if (np.actorNumber != masterActor) continue;
+            PlayerInfo copy = np;
+            Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnMasterClientSwitched(copy); });
+          }
+        }
+        break;
+      }
+      case wire::ServerMessage::kLeftRoom:
+        if (!leaving) break;
+        leaving = false;
+        Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnLeftRoom(); });
+        break;
+      case wire::ServerMessage::kLevelLoad: {
+        if (!room || leaving) break;
+        const int index = m.level_load().build_index();
+        if (!sync) {
+          log::info("room client: the master loaded level {}; not followed (scene synchronisation is off)", index);
+          break;
+        }
+        if (SceneManager::loadScene(index)) {
+          holdForLoad();
+        } else {
+          log::warn("room client: the master's level {} does not exist here", index);
+        }
+        break;
+      }
+      case wire::ServerMessage::kRpcCall: {
+        if (!room || leaving) break;
+        const auto& c = m.rpc_call();
+        Values args;
+        args.reserve(static_cast<std::size_t>(c.args_size()));
+        bool ok = true;
+        for (const auto& a : c.args()) args.push_back(toValue(a, ok));
+        if (!ok) {
+          log::warn("room client: remote call \"{}\" dropped: an argument without a value", c.method());
+          break;
+        }
+        if (NetworkView* view = NetworkView::find(c.view_id())) {
+          view->deliver(c.method(), args, c.sender_actor());
+        } else {
+          log::warn("room client: remote call \"{}\" dropped: no object with view {} here", c.method(), c.view_id());
+        }
+        break;
+      }
+      case wire::ServerMessage::kCount: playersOnline = m.count().players_online(); break;
+      case wire::ServerMessage::kNotice: {
+        const auto& n = m.notice();
+        log::warn("room client: the server says ({}): {}", n.code(), n.message());
+        if (n.disconnecting()) disconnectCause = n.message();
+        break;
+      }
+      case wire::ServerMessage::BODY_NOT_SET: break;
+    }
+  }
+
+  void sendPlayer() {
+    if (!connected) return;
+    wire::ClientMessage m;
+    m.mutable_set_player()->set_nick_name(nickName);
+    m.mutable_set_player()->set_game_version(version);
+    send(m);
+  }
+
+  bool ready(const char* what) const {
+    if (!connected) {
+      log::warn("room client: cannot {}: not connected to the room server", what);
+      return false;
+    }
+    if (room || leaving) {
+      log::warn("room client: cannot {}: {}", what, room ? "already in a room" : "still leaving the last room");
+      return false;
+    }
+    return true;
+  }
+
+  bool isDefaultLocal() const {
+    return (config.host == "127.0.0.1" || config.host == "localhost") && config.port == config.localDefaultPort;
+  }
+
+  void startEmbeddedIfFree() {
+    if (!config.embedWhenAbsent || !isDefaultLocal() || (embedded && embedded->running())) return;
+    auto e = std::make_unique<server::EmbeddedRoomServer>();
+    // Binding fails when a server (another copy of the game, or
+    // snakes3d-server) already holds the port; then we join that one.
+    server::ServerSettings settings;
+    settings.region = "local";
+    if (e->start(config.port, "127.0.0.1", settings)) {
+      log::info("room client: no room server at {}:{}; serving rooms from this process", config.host, config.port);
+      embedded = std::move(e);
+    }
+  }
+};
+
+RoomClient::RoomClient(RoomClientConfig config) : state_(std::make_shared<State>(std::move(config))) {
+  state_->owner = this;
+  if (!wire::initTransport()) log::error("room client: the transport library did not start");
+  state_->worker = std::thread([s = state_.get()] { s->run(); });
+  std::weak_ptr<State> weak = state_;
+  SceneManager::sceneStarted.subscribe(state_.get(), [weak](const void*, const SceneLoadedArgs& args) {
+    if (auto s = weak.lock()) s->sceneStarted(args);
+  });
+}
+
+RoomClient::~RoomClient() {
+  SceneManager::sceneStarted.unsubscribe(state_.get());
+  if (&Network::service() == this) Network::setService(nullptr);
+  state_->alive = false;
+  state_->stop = true;
+  if (state_->worker.joinable()) state_->worker.join();
+  state_->embedded.reset();
+}
+
+bool RoomClient::servingRooms() const { return state_->embedded && state_->embedded->running(); }
+const RoomClientConfig& RoomClient::config() const { return state_->config; }
+
+bool RoomClient::isConnected() const { return state_->connected; }
+bool RoomClient::isConnectedAndReady() const { return state_->connected && !state_->leaving; }
+
+bool RoomClient::connectUsingSettings() {
+  State& s = *state_;
+  if (s.connected || s.connecting) return true;
+  s.startEmbeddedIfFree();
+  ++s.generation;
+  s.connecting = true;
+  s.disconnectCause.clear();
+  Command c(Command::Kind::Connect);
+  c.generation = s.generation;
+  c.bytes = s.config.host;
+  c.port = s.config.port;
+  s.push(std::move(c));
+  return true;
+}
+
+void RoomClient::disconnect() {
+  State& s = *state_;
+  if (!s.connected && !s.connecting) return;
+  Command c(Command::Kind::Disconnect);
+  c.generation = s.generation;
+  s.push(std::move(c));
+  s.connected = false;
+  s.connecting = false;
+  s.resetRoom();
+}
+
+std::string RoomClient::cloudRegion() const { return state_->region; }
+void RoomClient::setAutomaticallySyncScene(bool value) { state_->sync = value; }
+bool RoomClient::automaticallySyncScene() const { return state_->sync; }
+
+void RoomClient::setNickName(const std::string& nickName) {
+  state_->nickName = nickName;
+  state_->sendPlayer();
+}
+std::string RoomClient::nickName() const { return state_->nickName; }
+
+void RoomClient::setGameVersion(const std::string& version) {
+  state_->version = version;
+  state_->sendPlayer();
+}
+std::string RoomClient::gameVersion() const { return state_->version; }
+
+int RoomClient::countOfPlayers() const {
+  State& s = *state_;
+  const auto now = std::chrono::steady_clock::now();
+  if (s.connected && now - s.lastCountAsk >= std::chrono::seconds(1)) {
+    s.lastCountAsk = now;
+    wire::ClientMessage m;
+    m.mutable_get_count();
+    s.send(m);
+  }
+  return s.playersOnline;
+}
+
+bool RoomClient::joinRandomRoom() {
+  if (!state_->ready("join a random room")) return false;
+  wire::ClientMessage m;
+  m.mutable_join_random();
+  state_->send(m);
+  return true;
+}
+
+bool RoomClient::createRoom(const std::string& name, const RoomOptions& options) {
+  if (!state_->ready("create a room")) return false;
+  wire::ClientMessage m;
+  auto* c = m.mutable_create_room();
+  c->set_name(name);
+  c->set_is_open(options.isOpen);
+  c->set_is_visible(options.isVisible);
+  c->set_max_players(options.maxPlayers);
+  state_->send(m);
+  return true;
+}
+
+bool RoomClient::joinRoom(const std::string& name) {
+  if (!state_->ready("join a room")) return false;
+  wire::ClientMessage m;
+  m.mutable_join_room()->set_name(name);
+  state_->send(m);
+  return true;
+}
+
+bool RoomClient::leaveRoom(bool becomeInactive) {
+  State& s = *state_;
+  if (!s.connected || !s.room) return false;
+  wire::ClientMessage m;
+  m.mutable_leave_room()->set_become_inactive(becomeInactive);
+  s.send(m);
+  s.room.reset();
+  s.localActor = s.masterActor = 0;
+  s.leaving = true;
+  return true;
+}
+
+bool RoomClient::inRoom() const { return state_->room.has_value(); }
+RoomInfo RoomClient::currentRoom() const { return state_->room.value_or(RoomInfo{}); }
+
+std::vector<PlayerInfo> RoomClient::playerListOthers() const {
+  std::vector<PlayerInfo> out;
+  if (!state_->room) return out;
+  for (const PlayerInfo& p : state_->room->players) {
+    if (!p.isLocal) out.push_back(p);
+  }
+  return out;
+}
+
+bool RoomClient::isMasterClient() const { return state_->room && state_->localActor == state_->masterActor; }
+
+void RoomClient::loadLevel(int buildIndex) {
+  State& s = *state_;
+  if (!SceneManager::loadScene(buildIndex)) return;
+  s.holdForLoad();
+  if (s.sync && isMasterClient()) {
+    wire::ClientMessage m;
+    m.mutable_load_level()->set_build_index(buildIndex);
+    s.send(m);
+  }
+}
+
+void RoomClient::rpc(int viewId, const std::string& method, RpcTarget target, const Values& arguments) {
+  State& s = *state_;
+  if (!s.connected || !s.room) {
+    log::warn("room client: remote call \"{}\" dropped: not in a room", method);
+    return;
+  }
+  wire::ClientMessage m;
+  auto* r = m.mutable_rpc();
+  r->set_view_id(viewId);
+  r->set_method(method);
+  r->set_target(target == RpcTarget::All ? wire::TARGET_ALL : wire::TARGET_OTHERS);
+  for (const Value& v : arguments) toArg(v, *r->add_args());
+  s.send(m);
+}
+
+}  // namespace s3d::net
