@@ -138,6 +138,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
       ->type_name("FILE")
       ->needs(autoplay);
+  cli.add_flag("--flow", options.flow,
+               "With --autoplay: go from the boot scene through the menus, a game, a restart and back to the "
+               "main menu, pressing the screens' own controls")
+      ->needs(autoplay);
   auto* online = cli.add_flag("--online", options.online,
                               "With --autoplay: play one match online through the room server instead")
                       ->needs(autoplay);
@@ -173,6 +177,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
       refuse(std::string(frames->count() > 0 ? "--frames" : "--seconds") +
              " cannot be used with --autoplay, which plays whole games: use --games");
     }
+    if (options.online && options.flow) refuse("--flow and --online are two different runs: give only one");
     if (options.online && cli.count("--games") > 0) {
       refuse("--games cannot be used with --online, which plays one match");
     }

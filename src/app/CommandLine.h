@@ -44,6 +44,8 @@ struct Options {
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
+  // With autoplay: the flow through every screen instead of whole games.
+  bool flow = false;
   // Online: --autoplay --online plays one match through the room server.
   bool online = false;
   std::string room;    // the friend room to meet in; empty: a random match

@@ -2,6 +2,7 @@
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/Flow.h"
 #include "app/ServiceSetup.h"
 #include "backends/EmbeddedServices.h"
 #include "engine/core/Engine.h"
@@ -169,6 +170,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   std::optional<std::filesystem::path> dataDir;
   if (!openDataFolder(options, dataDir, err)) return 2;
+  if (options.autoplay && options.flow) {
+    if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+    FlowOptions flow;
+    flow.seed = options.seedGiven ? options.seed : 1;
+    flow.dataDir = options.dataDir;
+    return runFlow(flow);
+  }
   if (options.autoplay) return runAutoplay(options, dataDir, out, err);
   if (!options.headless) out << "snakes3d: the window is not built yet; running headless instead\n";
   return runScene(options, dataDir, scene, out);

@@ -1,10 +1,12 @@
 #include "board/BoardLinks.h"
 
 #include "board/GameConfi.h"
+#include "board/MainGameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Script.h"
 #include "platform/log/Log.h"
 #include "platform/net/Network.h"
+#include "screens/PauseMenuScript.h"
 #include "services/AdManager.h"
 #include "services/GameServiceHandler.h"
 
@@ -14,28 +16,58 @@ namespace boardLinks {
 
 // ------------------------------------------------------------ the screens
 
-bool pauseScreenExists() { return false; }
+// The board's overlay screens, when the scene has them. A board without
+// them (the die's rig, tests of the board alone) still plays: a missing
+// screen is skipped.
+namespace {
+PauseMenuScript* screens() { return PauseMenuScript::classInstance.get(); }
+}  // namespace
 
-void registerWithPauseScreen(MainGameObject& /*controller*/) {
-  // No pause screen on this board: the registration is skipped.
+bool pauseScreenExists() { return screens() != nullptr; }
+
+void registerWithPauseScreen(MainGameObject& controller) {
+  if (PauseMenuScript* s = screens()) s->registerParentClass(controller);
 }
 
-void showPauseMenu(bool /*show*/) {}
-void showQuitMenu(bool /*show*/) {}
-bool isPauseShow() { return false; }
-bool isQuitShow() { return false; }
-void resumeGame() {}
+void showPauseMenu(bool show) {
+  if (PauseMenuScript* s = screens()) s->showPauseMenu(show);
+}
+void showQuitMenu(bool show) {
+  if (PauseMenuScript* s = screens()) s->ShowQuitMenu(show);
+}
+bool isPauseShow() { return screens() && screens()->isPauseShow; }
+bool isQuitShow() { return screens() && screens()->isQuitShow; }
+void resumeGame() {
+  if (PauseMenuScript* s = screens()) s->resumeGame();
+}
 
 void showWinPanel(bool show, const std::string& text, bool isPlayerWin) {
+  if (PauseMenuScript* s = screens()) {
+    log::info("win panel {}: \"{}\"{}", show ? "shown" : "hidden", text, isPlayerWin ? " with the win sound" : "");
+    s->showWinPanel(show, text, isPlayerWin);
+    return;
+  }
   log::info("no win panel on this board; it would {} \"{}\"{}", show ? "show" : "hide", text,
             isPlayerWin ? " with the win sound" : "");
 }
 
 void showBlocker(const std::string& message) {
+  if (PauseMenuScript* s = screens()) {
+    log::info("blocker shown: \"{}\"", message);
+    s->ShowBlocker(false, message);
+    return;
+  }
   log::info("no blocker panel on this board; it would show \"{}\"", message);
 }
 
-void showMultiplayerRequestPanel() { log::info("no restart request panel on this board; the request is not shown"); }
+void showMultiplayerRequestPanel() {
+  if (PauseMenuScript* s = screens()) {
+    log::info("restart request panel shown");
+    s->ShowMultiplayerRequestPanel();
+    return;
+  }
+  log::info("no restart request panel on this board; the request is not shown");
+}
 
 void leaveBoardAfterMatch() {
   // What the screens' continuation does after a match: the menu may ask
@@ -44,8 +76,15 @@ void leaveBoardAfterMatch() {
   SceneManager::loadScene("StartGame");
 }
 
-void subscribeRestartEvents(MainGameObject& /*controller*/) {}
-void unsubscribeRestartEvents(MainGameObject& /*controller*/) {}
+void subscribeRestartEvents(MainGameObject& controller) {
+  PauseMenuScript::OnUserRestart.subscribe(&controller, &MainGameObject::RestartMultiplayerGame);
+  PauseMenuScript::OnUserRestartResponse.subscribe(&controller, &MainGameObject::RestartResponse);
+}
+
+void unsubscribeRestartEvents(MainGameObject& controller) {
+  PauseMenuScript::OnUserRestart.unsubscribe(&controller, &MainGameObject::RestartMultiplayerGame);
+  PauseMenuScript::OnUserRestartResponse.unsubscribe(&controller, &MainGameObject::RestartResponse);
+}
 
 // ------------------------------------------------------------ advertising
 

@@ -3,10 +3,11 @@
 // the room service's own script. They are gathered here so that each of
 // those parts, when it joins, fills in its calls in one place.
 //
-// Until the board's overlay screens exist, a missing screen is skipped, as
-// a board without them must still play: the pause control only stops time
-// (the resume image resumes it), the back key does nothing, the end of a
-// game is logged, and leaving an online match goes to the main menu.
+// A board scene without the overlay screens (the die's rig, tests of the
+// board alone) must still play, so a missing screen is skipped: the pause
+// control only stops time (the resume image resumes it), the back key does
+// nothing, the end of a game is logged, and leaving an online match goes to
+// the main menu.
 #pragma once
 
 #include "platform/core/Ref.h"

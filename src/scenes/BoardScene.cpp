@@ -9,6 +9,7 @@
 #include "platform/net/NetworkView.h"
 #include "platform/physics/Camera.h"
 #include "scenes/BoardDie.h"
+#include "scenes/BoardOverlay.h"
 #include "scenes/BoardSurface.h"
 #include "scenes/BoardTokens.h"
 #include "scenes/BoardUi.h"
@@ -46,6 +47,7 @@ void buildBoardScene() {
   GameObject& plane = buildDieValuePlane(boardDie());
   buildDie(boardDie(), &controllerObject, &plane);
   buildBoardUi(controller);
+  buildBoardOverlay(controller);
 }
 
 void buildDieRig(const DieSettings& settings) {

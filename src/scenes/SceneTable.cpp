@@ -4,6 +4,9 @@
 #include "scenes/BoardScene.h"
 #include "scenes/BootScene.h"
 #include "scenes/DemoScene.h"
+#include "scenes/DemoScriptScenes.h"
+#include "scenes/MenuScene.h"
+#include "scenes/SelectionScene.h"
 #include "scenes/ServiceTestScene.h"
 
 namespace scenes {
@@ -27,6 +30,9 @@ void registerAll() {
   registerBootScene();
   registerServiceTestScene();
   registerBoardScene();
+  registerMenuScene();
+  registerSelectionScene();
+  registerDemoScriptScenes();
 }
 
 std::string firstScene() {

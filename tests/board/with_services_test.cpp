@@ -38,10 +38,12 @@ TEST_F(BoardWithServices, PausingTheBoardClearsTheBannerAndResumingKeepsTheServi
   auto* controller = GameObject::find("MainGameObject")->getComponent<MainGameObject>();
   controller->pausePlayToggleGame();
   EXPECT_EQ(Time::timeScale(), 0.0f);
-  EXPECT_EQ(ads.bannerAd->bannerView, nullptr) << "the pause clears every ad";
+  // The pause clears every ad; the pause menu then asks for its own banner.
+  EXPECT_NE(ads.bannerAd->bannerView, nullptr);
   controller->pausePlayToggleGame();
   EXPECT_EQ(Time::timeScale(), 1.0f);
   run.frames(5);
+  EXPECT_EQ(ads.bannerAd->bannerView, nullptr) << "the pause menu's banner goes with the menu";
   EXPECT_TRUE(GameServiceHandler::instance);
 }
 

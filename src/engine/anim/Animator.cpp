@@ -66,6 +66,11 @@ void Animator::crossFade(std::string_view state, float normalizedDuration) {
   transitionElapsed_ = 0;
 }
 
+void Animator::ensurePlaying(std::string_view state) {
+  if (next_.empty() ? current_ == state : next_ == state) return;
+  play(state);
+}
+
 bool Animator::hasParameter(std::string_view name) const {
   if (parameters_.find(name) != parameters_.end()) return true;
   log::warn("animator on \"{}\" has no parameter \"{}\"", gameObject().name(), name);

@@ -24,6 +24,26 @@ void Script::registerOperation(std::string name, std::function<void()> operation
 
 bool Script::hasOperation(std::string_view name) const { return operations_.find(name) != operations_.end(); }
 
+void Script::registerOperation(std::string name, std::function<void(bool)> operation) {
+  boolOperations_[std::move(name)] = std::move(operation);
+}
+
+bool Script::hasBoolOperation(std::string_view name) const {
+  return boolOperations_.find(name) != boolOperations_.end();
+}
+
+bool Script::callOperation(std::string_view name, bool argument) {
+  auto it = boolOperations_.find(name);
+  if (it == boolOperations_.end()) {
+    log::error("{} on \"{}\" has no operation named \"{}\" that takes a boolean", typeName(), gameObject().name(),
+               name);
+    return false;
+  }
+  auto operation = it->second;
+  operation(argument);
+  return true;
+}
+
 bool Script::callOperation(std::string_view name) {
   auto it = operations_.find(name);
   if (it == operations_.end()) {

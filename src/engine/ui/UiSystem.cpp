@@ -86,15 +86,46 @@ bool UiSystem::clickAt(Vec2 screenPoint) {
   return true;
 }
 
+Button* UiSystem::findButton(std::string_view operation) const {
+  // The topmost one a press can reach, else the topmost one at all (a
+  // caller may want to know that it is there but covered).
+  Button* found = nullptr;
+  Button* reached = nullptr;
+  forEachElement([&](GameObject& o) {
+    for (Button* b : o.getComponents<Button>()) {
+      if (!b->enabled() || !b->interactable()) continue;
+      for (const auto& binding : b->bindings()) {
+        if (binding.operation != operation) continue;
+        found = b;
+        if (reachable(*b)) reached = b;
+      }
+    }
+  });
+  return reached ? reached : found;
+}
+
+Vec2 UiSystem::aimPoint(const Button& button) {
+  auto* rect = button.gameObject().getComponent<RectTransform>();
+  return rect ? rect->screenRect().center() : Vec2(0, 0);
+}
+
+bool UiSystem::reachable(const Button& button) const {
+  return inSelfOrParents<Button>(topmostTarget(aimPoint(button))) == &button;
+}
+
 void UiSystem::afterInput() {
   const Vec2 pointer = Input::mousePosition();
   if (Input::getButtonDown("Fire1")) {
     GameObject* top = topmostTarget(pointer);
+    pressOverUi_ = top != nullptr;
     pressed_ = inSelfOrParents<Button>(top);
     InputField* field = inSelfOrParents<InputField>(top);
     if (InputField* old = focused_.get(); old && old != field) old->setFocused(false);
     focused_ = field && field->interactable() ? field : nullptr;
     if (InputField* now = focused_.get()) now->setFocused(true);
+  }
+  if (!Input::getButton("Fire1") && !Input::getButtonDown("Fire1") && !Input::getButtonUp("Fire1")) {
+    pressOverUi_ = false;
   }
   if (Input::getButtonUp("Fire1")) {
     Button* pressed = pressed_.get();
@@ -117,6 +148,7 @@ void UiSystem::reset() {
   canvases_.clear();
   pressed_ = nullptr;
   focused_ = nullptr;
+  pressOverUi_ = false;
 }
 
 }  // namespace s3d

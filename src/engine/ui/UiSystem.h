@@ -9,6 +9,7 @@
 #include "platform/math/Types.h"
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace s3d {
@@ -33,6 +34,20 @@ class UiSystem final : public EngineSystem {
   // there would (tests and scripted input use it). False if none was hit.
   bool clickAt(Vec2 screenPoint);
 
+  // An active, enabled, interactable button bound to the operation,
+  // whatever argument the binding passes: the topmost one a press can
+  // reach, else the topmost one; nullptr if none.
+  // Drivers and tests find controls by what they do rather than by name.
+  Button* findButton(std::string_view operation) const;
+  // The point a click on the button aims at (its rectangle's centre), and
+  // whether a press there reaches this button (nothing drawn over it).
+  static Vec2 aimPoint(const Button& button);
+  bool reachable(const Button& button) const;
+
+  // Whether the "Fire1" press being held began over an element that
+  // catches hits; false while nothing is held.
+  bool pressBeganOverUi() const { return pressOverUi_; }
+
   void afterInput() override;
   void reset() override;
 
@@ -40,6 +55,7 @@ class UiSystem final : public EngineSystem {
   std::vector<Canvas*> canvases_;
   Ref<Button> pressed_;
   Ref<InputField> focused_;
+  bool pressOverUi_ = false;
 };
 
 }  // namespace s3d

@@ -76,7 +76,15 @@ void Button::bind(Script& target, std::string operation) {
     log::warn("button \"{}\" is bound to \"{}\", which {} does not have (yet)", gameObject().name(), operation,
               target.typeName());
   }
-  bindings_.push_back({Ref<Script>(target), std::move(operation)});
+  bindings_.push_back({Ref<Script>(target), std::move(operation), std::nullopt});
+}
+
+void Button::bind(Script& target, std::string operation, bool argument) {
+  if (!target.hasBoolOperation(operation)) {
+    log::warn("button \"{}\" is bound to \"{}({})\", which {} does not have (yet)", gameObject().name(), operation,
+              argument ? "true" : "false", target.typeName());
+  }
+  bindings_.push_back({Ref<Script>(target), std::move(operation), argument});
 }
 
 void Button::click() {
@@ -88,7 +96,11 @@ void Button::click() {
       log::warn("button \"{}\": the script bound to \"{}\" is gone", gameObject().name(), b.operation);
       continue;
     }
-    s->callOperation(b.operation);
+    if (b.argument) {
+      s->callOperation(b.operation, *b.argument);
+    } else {
+      s->callOperation(b.operation);
+    }
   }
 }
 
@@ -121,5 +133,7 @@ GameObject* EventSystem::topmostTarget(Vec2 screenPoint) { return UiSystem::inst
 bool EventSystem::isPointerOverUi() {
   return topmostTarget(Input::mousePosition()) != nullptr;
 }
+
+bool EventSystem::pressBeganOverUi() { return UiSystem::instance().pressBeganOverUi(); }
 
 }  // namespace s3d

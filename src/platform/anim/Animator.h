@@ -27,6 +27,10 @@ class Animator final : public Component {
   void play(std::string_view state, float normalizedTime = 0);
   // Blends into a state over `normalizedDuration` of that state's length.
   void crossFade(std::string_view state, float normalizedDuration);
+  // Plays a state unless it is already playing (or being faded into), in
+  // which case it goes on where it is. For callers that ask for a state on
+  // every frame (a hover animation): play() would hold it on its first pose.
+  void ensurePlaying(std::string_view state);
 
   void setBool(std::string_view name, bool value);
   bool getBool(std::string_view name) const;

@@ -58,6 +58,15 @@ class Script : public Component {
   void stopRoutine(RoutineId id);
   void stopAllRoutines();
 
+  // --- Operations with a boolean argument ---------------------------------
+  // For controls that pass a fixed true or false to the operation they are
+  // bound to (open / close, accept / decline).
+  void registerOperation(std::string name, std::function<void(bool)> operation);
+  bool hasBoolOperation(std::string_view name) const;
+  // Runs the named operation with the argument; false (and a log line) when
+  // the script has no such operation taking a boolean.
+  bool callOperation(std::string_view name, bool argument);
+
   // --- Remote calls -------------------------------------------------------
   // Registers a method that the other device of a match may call by name.
   // Arguments are checked against the method's parameter types on arrival.
@@ -121,6 +130,7 @@ class Script : public Component {
   std::map<std::string, std::function<void()>, std::less<>> operations_;
   std::map<std::string, std::function<Routine(Values)>, std::less<>> routines_;
   std::map<std::string, std::function<bool(const Values&)>, std::less<>> remotes_;
+  std::map<std::string, std::function<void(bool)>, std::less<>> boolOperations_;
 };
 
 }  // namespace s3d

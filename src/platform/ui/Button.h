@@ -7,6 +7,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Script.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +19,15 @@ class Button final : public Component {
   struct Binding {
     Ref<Script> target;
     std::string operation;
+    // Set for an operation that takes a boolean: the value the click passes.
+    std::optional<bool> argument;
   };
 
   explicit Button(GameObject& owner) : Component(owner) {}
 
   void bind(Script& target, std::string operation);
+  // Binds an operation that takes a boolean, with the value to pass.
+  void bind(Script& target, std::string operation, bool argument);
   const std::vector<Binding>& bindings() const { return bindings_; }
   bool interactable() const { return interactable_; }
   void setInteractable(bool value) { interactable_ = value; }

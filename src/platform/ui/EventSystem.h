@@ -14,6 +14,10 @@ class EventSystem {
   // raycast target, active, accepted by its hit filters), or nullptr.
   static GameObject* topmostTarget(Vec2 screenPoint);
   static bool isPointerOverUi();
+  // While "Fire1" is held: whether the press began over such an element.
+  // A drag that began on a control belongs to the control, so scene objects
+  // behind it leave it alone even once the pointer has moved off it.
+  static bool pressBeganOverUi();
 };
 
 }  // namespace s3d

@@ -1,0 +1,119 @@
+#include "screens/LandMenu.h"
+
+#include "board/GameConfi.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/device/Device.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/net/Network.h"
+#include "services/AdManager.h"
+#include "services/GameServiceHandler.h"
+#include "services/SaveManager.h"
+#include "services/ServiceSettings.h"
+
+using namespace s3d;
+
+LandMenu::LandMenu(GameObject& owner) : Script(owner) {
+  registerOperation("onNewGame", [this] { onNewGame(); });
+  registerOperation("OnMultiPlayerBtn", [this] { OnMultiPlayerBtn(); });
+  registerOperation("onShowHelpMenu", [this] { onShowHelpMenu(); });
+  registerOperation("onHelpCloseBtn", [this] { onHelpCloseBtn(); });
+  registerOperation("onQuitGame", [this] { onQuitGame(); });
+  registerOperation("onQuitNo", [this] { onQuitNo(); });
+  registerOperation("onQuitYes", [this] { onQuitYes(); });
+  registerOperation("resetGame", [this] { resetGame(); });
+  registerOperation("onRateApp", [this] { onRateApp(); });
+  registerOperation("onCloseRate", [this] { onCloseRate(); });
+  registerOperation("gotoZorvane", [this] { gotoZorvane(); });
+}
+
+void LandMenu::start() {
+  if (!GameConfi::isAppOpened) GameConfi::isAppOpened = true;
+  // A game left from its pause or quit screens may have left time slowed.
+  Time::setTimeScale(1);
+  resetGame();
+  if (!GameConfi::isAdSkip) {
+    if (GameServiceHandler::instance && GameServiceHandler::instance->adsManager) {
+      GameServiceHandler::instance->adsManager->LoadBannerAd(false);
+    } else {
+      log::warn("LandMenu: no services object; the bottom banner is not asked for");
+    }
+  }
+  const bool feedBackDone = SaveManager::Instance && SaveManager::Instance->gameDataClass &&
+                            SaveManager::Instance->gameDataClass->isFeedBackDone;
+  if (!SaveManager::Instance) log::warn("LandMenu: no save manager; the rate prompt reads the record as not rated");
+  const bool offerRating = GameConfi::canAskfeedBack && !GameConfi::ratedApp && !feedBackDone;
+  if (rateMyApp) rateMyApp->setActive(offerRating);
+  disposeLeftoverRoom();
+}
+
+void LandMenu::disposeLeftoverRoom() {
+  // What an online match may leave behind: a connection to the room
+  // service. The menu ends it before another game can be started.
+  RoomService& service = Network::service();
+  if (!service.isConnected()) return;
+  log::info("LandMenu: disconnecting the room service left from an online match");
+  service.disconnect();
+}
+
+void LandMenu::update() {
+  if (!Input::getKeyUp(Key::Escape)) return;
+  if (isQuitShow) {
+    ShowQuitMenu(false);
+  } else if (isHelpShow) {
+    showHelpMenu(false);
+  } else {
+    ShowQuitMenu(true);
+  }
+}
+
+void LandMenu::ShowQuitMenu(bool val) {
+  isQuitShow = val;
+  if (quitMenuPanel) quitMenuPanel->setActive(val);
+}
+
+void LandMenu::showHelpMenu(bool val) {
+  isHelpShow = val;
+  if (helpMenuPanel) helpMenuPanel->setActive(val);
+}
+
+void LandMenu::onNewGame() { SceneManager::loadScene("PlayerSelection"); }
+void LandMenu::OnMultiPlayerBtn() { SceneManager::loadScene("Lobby"); }
+void LandMenu::onShowHelpMenu() { showHelpMenu(true); }
+void LandMenu::onHelpCloseBtn() { showHelpMenu(false); }
+void LandMenu::onQuitGame() { ShowQuitMenu(true); }
+void LandMenu::onQuitNo() { ShowQuitMenu(false); }
+void LandMenu::onQuitYes() { Device::quit(); }
+
+void LandMenu::resetGame() {
+  if (newGamePanel) newGamePanel->setActive(true);
+  ShowQuitMenu(false);
+  showHelpMenu(false);
+}
+
+void LandMenu::onRateApp() {
+  GameConfi::canAskfeedBack = false;
+  if (GameServiceHandler::isNetAvailable()) {
+    GameConfi::ratedApp = true;
+    if (SaveManager::Instance) {
+      if (!SaveManager::Instance->gameDataClass) SaveManager::Instance->gameDataClass = std::make_unique<GameData>();
+      SaveManager::Instance->gameDataClass->isFeedBackDone = true;
+      SaveManager::Instance->saveData();
+    } else {
+      log::warn("LandMenu: no save manager; the rating is remembered for this run only");
+    }
+  }
+  const ServiceSettings& settings = ServiceSettings::current();
+  Device::openUrl(settings.storePageAddress(Device::applicationIdentifier()));
+  if (rateMyApp) rateMyApp->setActive(false);
+}
+
+void LandMenu::onCloseRate() {
+  GameConfi::canAskfeedBack = false;
+  if (rateMyApp) rateMyApp->setActive(false);
+}
+
+void LandMenu::gotoZorvane() {
+  Device::openUrl(ServiceSettings::current().storePageAddress(ServiceSettings::current().sisterGamePackageId));
+}

@@ -1,0 +1,50 @@
+// The main menu "StartGame", where every game ends: the main panel with the
+// ways into a game, the help panel, the quit prompt and, after a game, the
+// prompt that invites the player to rate the game in the store. Whenever
+// it starts it also tidies up after the previous game (the time scale, a
+// leftover connection to the room service) and asks for a bottom banner.
+// The back key (Escape) closes the open prompt or opens the quit prompt.
+#pragma once
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Script.h"
+
+class LandMenu : public s3d::Script {
+ public:
+  explicit LandMenu(s3d::GameObject& owner);
+
+  s3d::Ref<s3d::GameObject> newGamePanel;
+  s3d::Ref<s3d::GameObject> quitMenuPanel;
+  s3d::Ref<s3d::GameObject> helpMenuPanel;
+  s3d::Ref<s3d::GameObject> rateMyApp;
+
+ private:
+  bool isQuitShow = false;
+  bool isHelpShow = false;
+
+ public:
+  void onNewGame();
+  void OnMultiPlayerBtn();
+  void onShowHelpMenu();
+  void onHelpCloseBtn();
+  void onQuitGame();
+  void onQuitNo();
+  void onQuitYes();
+  void resetGame();
+  void onRateApp();
+  void onCloseRate();
+  void gotoZorvane();
+
+  bool quitShown() const { return isQuitShow; }
+  bool helpShown() const { return isHelpShow; }
+
+ protected:
+  void start() override;
+  void update() override;
+
+ private:
+  void ShowQuitMenu(bool val);
+  void showHelpMenu(bool val);
+  void disposeLeftoverRoom();
+};

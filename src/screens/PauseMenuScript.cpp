@@ -1,0 +1,231 @@
+#include "screens/PauseMenuScript.h"
+
+#include "board/BoardLinks.h"
+#include "board/GameConfi.h"
+#include "board/MainGameObject.h"
+#include "platform/core/Time.h"
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
+#include "services/GameServiceHandler.h"
+#include "services/ServiceSettings.h"
+
+using namespace s3d;
+
+namespace {
+
+AdManager* adsManager() {
+  GameServiceHandler* handler = GameServiceHandler::instance.get();
+  return handler ? handler->adsManager.get() : nullptr;
+}
+
+void setShown(const Ref<GameObject>& object, bool shown) {
+  if (GameObject* o = object.get()) o->setActive(shown);
+}
+
+}  // namespace
+
+PauseMenuScript::PauseMenuScript(GameObject& owner) : Script(owner) {
+  registerOperation("resumeGame", [this] { resumeGame(); });
+  registerOperation("toggleVolume", [this] { toggleVolume(); });
+  registerOperation("onExit", [this] { onExit(); });
+  registerOperation("onResetGame", [this] { onResetGame(); });
+  registerOperation("quitNo", [this] { quitNo(); });
+  registerOperation("quitYes", [this] { quitYes(); });
+  registerOperation("onWinResetButton", [this] { onWinResetButton(); });
+  registerOperation("adWaitingTimeOut", [this] { adWaitingTimeOut(); });
+  registerOperation("gotoZorvane", [this] { gotoZorvane(); });
+  registerOperation("ShowMultiplayerRequestPanel", [this] { ShowMultiplayerRequestPanel(); });
+  registerOperation("ShowSettingsScreen", [this](bool canShow) { ShowSettingsScreen(canShow); });
+  registerOperation("MultiPlayerRestartOption", [this](bool canRestart) { MultiPlayerRestartOption(canRestart); });
+  registerOperation("showPauseMenu", [this](bool val) { showPauseMenu(val); });
+  registerOperation("ShowQuitMenu", [this](bool val) { ShowQuitMenu(val); });
+}
+
+void PauseMenuScript::awake() { classInstance = this; }
+
+void PauseMenuScript::start() {
+  if (winPanel) playSound = winPanel->getComponent<AudioSource>();
+  if (!playSound) log::warn("PauseMenuScript: the win panel has no audio source; the win sound is not played");
+  showPauseMenu(false);
+  ShowQuitMenu(false);
+  setShown(winPanel, false);
+  setShown(adBlocker, false);
+  setShown(multiPlayerRestartPanel, false);
+  setShown(multiPlayerPauseMenu, false);
+  updateVolumeIcons();
+}
+
+void PauseMenuScript::update() {
+  // The pause menu stands only while the game is paused. When the game runs
+  // at full speed again with the menu still up, it was resumed past the
+  // menu (the board's own resume control): the menu goes with the pause.
+  // (The advertisement wait runs slowed, not at full speed.)
+  if (isPauseShow && Time::timeScale() == 1.0f) showPauseMenu(false);
+}
+
+void PauseMenuScript::onDestroy() {
+  AdManager::OnAdEnd.unsubscribe(this, &PauseMenuScript::loadAfterAd);
+  SceneManager::sceneLoaded.unsubscribe(this, &PauseMenuScript::destroyTimerOnLoad);
+}
+
+void PauseMenuScript::registerParentClass(MainGameObject& parentClass) { myParent = parentClass; }
+
+void PauseMenuScript::showPauseMenu(bool val) {
+  if (!GameConfi::isAdSkip) {
+    if (AdManager* ads = adsManager()) {
+      if (val) {
+        ads->LoadBannerAd(false);
+      } else {
+        ads->ClearAds();
+      }
+    }
+  }
+  setShown(myPanelMenu, val);
+  isPauseShow = val;
+}
+
+void PauseMenuScript::ShowQuitMenu(bool val) {
+  isQuitShow = val;
+  setShown(quitMenuPanel, val);
+}
+
+void PauseMenuScript::resumeGame() {
+  showPauseMenu(false);
+  if (MainGameObject* parent = myParent.get()) {
+    parent->pausePlayToggleGame();
+  } else {
+    log::error("PauseMenuScript: no turn controller registered; the game cannot be resumed");
+  }
+}
+
+void PauseMenuScript::updateVolumeIcons() {
+  const bool soundOn = GameConfi::vol == 1.0f;
+  const bool online = GameConfi::isMultiplayerGame;
+  setShown(online ? multi_muteIcon : muteIcon, soundOn);
+  setShown(online ? multi_unMuteIcon : unMuteIcon, !soundOn);
+}
+
+void PauseMenuScript::toggleVolume() {
+  GameConfi::vol = GameConfi::vol == 1.0f ? 0.0f : 1.0f;
+  updateVolumeIcons();
+  if (MainGameObject* parent = myParent.get()) {
+    parent->upateVolumeInfo();
+  } else {
+    log::warn("PauseMenuScript: no turn controller registered; the tokens and the die keep their volume");
+  }
+}
+
+void PauseMenuScript::onExit() {
+  if (alertPanelText) alertPanelText->setText("Are you sure to Quit game?");
+  isResetReq = false;
+  ShowQuitMenu(true);
+}
+
+void PauseMenuScript::onResetGame() {
+  if (alertPanelText) alertPanelText->setText("Are you sure to restart game?");
+  isResetReq = true;
+  ShowQuitMenu(true);
+}
+
+void PauseMenuScript::quitNo() { ShowQuitMenu(false); }
+
+void PauseMenuScript::onWinResetButton() {
+  isResetReq = true;
+  if (playSound) playSound->stop();
+  quitYes();
+}
+
+void PauseMenuScript::quitYes() {
+  if (GameConfi::isAdSkip) {
+    loadAfterAd("", AdManager::AdEndStatus::DummySent);
+    return;
+  }
+  AdManager* ads = adsManager();
+  if (!ads) {
+    // Without the services object no ad can come, and nothing would ever
+    // end the wait: go on as if ads were skipped.
+    log::warn("PauseMenuScript: no services object; leaving without an advertisement");
+    loadAfterAd("", AdManager::AdEndStatus::DummySent);
+    return;
+  }
+  if (awaitingAd_) {
+    log::debug("PauseMenuScript: already waiting for the advertisement");
+    return;
+  }
+  awaitingAd_ = true;
+  setShown(adBlocker, true);
+  Time::setTimeScale(0.1f);
+  ads->LoadFullScreenAd(true);
+  AdManager::OnAdEnd.subscribe(this, &PauseMenuScript::loadAfterAd);
+  invokeRealtime("adWaitingTimeOut", kAdWaitTimeOutSeconds);
+  SceneManager::sceneLoaded.subscribe(this, &PauseMenuScript::destroyTimerOnLoad);
+}
+
+void PauseMenuScript::endAdWait() {
+  awaitingAd_ = false;
+  cancelInvoke("adWaitingTimeOut");
+  SceneManager::sceneLoaded.unsubscribe(this, &PauseMenuScript::destroyTimerOnLoad);
+}
+
+void PauseMenuScript::loadAfterAd(std::string /*message*/, AdManager::AdEndStatus /*status*/) {
+  // However the wait ended (the ad's end, a failure, the time-out), it is
+  // over: a time-out left pending would run this a second time, and after
+  // an online restart, which loads nothing, it would quit the match.
+  endAdWait();
+  if (GameServiceHandler::instance) {
+    if (AdManager* ads = adsManager()) ads->ClearAds();
+    AdManager::OnAdEnd.unsubscribe(this, &PauseMenuScript::loadAfterAd);
+  }
+  GameConfi::canAskfeedBack = true;
+  if (!isResetReq) {
+    if (GameConfi::isMultiplayerGame) boardLinks::disconnectTheMultiplayer();
+    SceneManager::loadScene("StartGame");
+    return;
+  }
+  isResetReq = false;
+  ShowQuitMenu(false);
+  showPauseMenu(false);
+  if (!GameConfi::isMultiplayerGame) {
+    SceneManager::loadScene("boardGame");
+  } else {
+    OnUserRestart.raise();
+  }
+}
+
+void PauseMenuScript::adWaitingTimeOut() {
+  log::info("PauseMenuScript: no end of the advertisement after {} s; going on without it", kAdWaitTimeOutSeconds);
+  if (AdManager* ads = adsManager()) ads->ClearAds();
+  loadAfterAd("time-out", AdManager::AdEndStatus::DummySent);
+}
+
+void PauseMenuScript::destroyTimerOnLoad(const void* /*sender*/, const SceneLoadedArgs& /*args*/) {
+  cancelInvoke("adWaitingTimeOut");
+  SceneManager::sceneLoaded.unsubscribe(this, &PauseMenuScript::destroyTimerOnLoad);
+}
+
+void PauseMenuScript::gotoZorvane() {
+  const ServiceSettings& settings = ServiceSettings::current();
+  Device::openUrl(settings.storePageAddress(settings.sisterGamePackageId));
+}
+
+void PauseMenuScript::showWinPanel(bool val, const std::string& textVal, bool isPlayerWin) {
+  if (!textVal.empty() && winAlertText) winAlertText->setText(textVal);
+  setShown(winPanel, val);
+  if (isPlayerWin && playSound) {
+    playSound->setVolume(GameConfi::vol);
+    playSound->stop();
+    playSound->playOneShot(userWinSound);
+  }
+}
+
+void PauseMenuScript::ShowBlocker(bool /*showBlocker*/, const std::string& message) {
+  // Every caller passes false and expects the blocker shown.
+  if (blockerText) blockerText->setText(message);
+  setShown(adBlocker, true);
+}
+
+void PauseMenuScript::ShowMultiplayerRequestPanel() { setShown(multiPlayerRestartPanel, true); }
+
+void PauseMenuScript::ShowSettingsScreen(bool canShow) { setShown(multiPlayerPauseMenu, canShow); }
+
+void PauseMenuScript::MultiPlayerRestartOption(bool canRestart) { OnUserRestartResponse.raise(canRestart); }

@@ -1,0 +1,319 @@
+// The board's overlay screens: the confirmation prompt's state machine,
+// the volume icons, the win panel, the online restart and quit, the
+// settings and restart request panels, and the advertisement wait with
+// its time-out.
+#include "board/GameConfi.h"
+#include "board/MainGameObject.h"
+#include "engine/core/Engine.h"
+#include "engine/device/DeviceControl.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "scenes/BoardOverlay.h"
+#include "screens/PauseMenuScript.h"
+#include "screens/ScreensFixture.h"
+#include "services/AdManager.h"
+#include "services/BannerAd.h"
+#include "services/GameServiceHandler.h"
+#include "services/ServiceSettings.h"
+#include "support/FakeRoomService.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace s3d::testing {
+namespace {
+
+constexpr int kFramesPerSecond = 60;
+
+class PauseMenuTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    boot();
+  }
+  void loadBoard() { load("boardGame"); }
+  void loadOnlineBoard() {
+    room = std::make_unique<FakeRoomService>(true);
+    GameConfi::isMultiplayerGame = true;
+    loadBoard();
+  }
+  PauseMenuScript& screens() const { return *PauseMenuScript::classInstance; }
+  MainGameObject& controller() const {
+    return *GameObject::find("MainGameObject")->getComponent<MainGameObject>();
+  }
+  std::string question() const { return GameObject::find("alertPanelText")->getComponent<Text>()->text(); }
+  std::string blockerText() const { return screens().blockerText->text(); }
+  // Runs frames covering this many seconds of unscaled time.
+  void runRealSeconds(double seconds) { run.frames(static_cast<int>(seconds * kFramesPerSecond + 0.5)); }
+
+  std::unique_ptr<FakeRoomService> room;
+};
+
+TEST_F(PauseMenuTest, RestartThenCancelThenQuitThenConfirmLeavesForTheMainMenu) {
+  GameConfi::isAdSkip = true;
+  loadBoard();
+  ASSERT_TRUE(click("pausePlayToggleGame"));
+  ASSERT_TRUE(shown("myPanelMenu"));
+  ASSERT_TRUE(click("onResetGame"));
+  EXPECT_EQ(question(), "Are you sure to restart game?");
+  EXPECT_TRUE(screens().resetRequested());
+  ASSERT_TRUE(click("quitNo"));
+  EXPECT_FALSE(shown("quitMenuPanel"));
+  EXPECT_TRUE(shown("myPanelMenu")) << "cancel goes back to the pause menu";
+  ASSERT_TRUE(click("onExit"));
+  EXPECT_EQ(question(), "Are you sure to Quit game?");
+  ASSERT_TRUE(click("quitYes"));
+  EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
+  EXPECT_TRUE(GameConfi::canAskfeedBack);
+}
+
+TEST_F(PauseMenuTest, TheBackKeyShowsTheLastQuestionAndConfirmingFollowsIt) {
+  GameConfi::isAdSkip = true;
+  loadBoard();
+  releaseKey(Key::Escape);
+  ASSERT_TRUE(shown("quitMenuPanel"));
+  EXPECT_EQ(question(), "Are you sure?") << "the scene's own text the first time";
+  releaseKey(Key::Escape);
+  EXPECT_FALSE(shown("quitMenuPanel"));
+
+  screens().onResetGame();
+  ASSERT_TRUE(click("quitNo"));
+  releaseKey(Key::Escape);
+  ASSERT_TRUE(shown("quitMenuPanel"));
+  EXPECT_EQ(question(), "Are you sure to restart game?");
+  const int loads = SceneManager::loadCount();
+  ASSERT_TRUE(click("quitYes"));
+  EXPECT_EQ(SceneManager::loadCount(), loads + 1);
+  EXPECT_EQ(SceneManager::activeSceneName(), "boardGame") << "a restart reloads the board";
+}
+
+struct VolumeCase {
+  bool online;
+  float volume;
+  bool soundOn;
+  float afterToggle;
+};
+
+class VolumeIcons : public PauseMenuTest, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(VolumeIcons, ThePairOfTheKindOfGameShowsTheSound) {
+  const VolumeCase c = GetParam();
+  GameConfi::vol = c.volume;
+  if (c.online) {
+    loadOnlineBoard();
+  } else {
+    loadBoard();
+  }
+  auto active = [](const Ref<GameObject>& o) { return o->activeSelf(); };
+  const bool pairOn = active(c.online ? screens().multi_muteIcon : screens().muteIcon);
+  const bool pairOff = active(c.online ? screens().multi_unMuteIcon : screens().unMuteIcon);
+  EXPECT_EQ(pairOn, c.soundOn);
+  EXPECT_EQ(pairOff, !c.soundOn);
+  // The other pair keeps what the scene made it (both shown).
+  EXPECT_TRUE(active(c.online ? screens().muteIcon : screens().multi_muteIcon));
+  EXPECT_TRUE(active(c.online ? screens().unMuteIcon : screens().multi_unMuteIcon));
+
+  screens().toggleVolume();
+  EXPECT_EQ(GameConfi::vol, c.afterToggle);
+  EXPECT_EQ(active(c.online ? screens().multi_muteIcon : screens().muteIcon), c.afterToggle == 1.0f);
+  screens().toggleVolume();
+  EXPECT_EQ(GameConfi::vol, c.afterToggle == 1.0f ? 0.0f : 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndVolumes, VolumeIcons,
+    ::testing::Values(VolumeCase{false, 1.0f, true, 0.0f},
+                      VolumeCase{false, 0.0f, false, 1.0f},
+                      VolumeCase{false, 0.5f, false, 1.0f},
+                      VolumeCase{true, 1.0f, true, 0.0f},
+                      VolumeCase{true, 0.999f, false, 1.0f}));
+
+TEST_F(PauseMenuTest, TheWinPanelKeepsItsTextForAnEmptyOneAndRestartsItsSound) {
+  loadBoard();
+  EXPECT_FALSE(shown("winPanel"));
+  screens().showWinPanel(true, "Better luck next time :(", false);
+  EXPECT_TRUE(shown("winPanel"));
+  EXPECT_TRUE(screens().winSoundSource()->voices().empty());
+  screens().showWinPanel(true, "", false);
+  EXPECT_EQ(screens().winAlertText->text(), "Better luck next time :(");
+  EXPECT_TRUE(screens().winSoundSource()->voices().empty());
+
+  GameConfi::vol = 0.0f;
+  screens().showWinPanel(true, "Won the game!!!", true);
+  run.frames(10);
+  screens().showWinPanel(true, "Won the game!!!", true);
+  AudioSource& sound = *screens().winSoundSource();
+  ASSERT_EQ(sound.voices().size(), 1u) << "the second call starts the sound again";
+  EXPECT_EQ(sound.voices()[0].clip.name, scenes::board::kWinSoundName);
+  EXPECT_EQ(sound.voices()[0].position, 0.0f);
+  EXPECT_EQ(sound.volume(), 0.0f);
+  screens().showWinPanel(false, "", false);
+  EXPECT_FALSE(shown("winPanel"));
+}
+
+TEST_F(PauseMenuTest, PlayingAgainFromTheWinPanelStopsTheSoundAndReloadsTheBoard) {
+  GameConfi::isAdSkip = true;
+  loadBoard();
+  screens().showWinPanel(true, "Won the game!!!", true);
+  const int loads = SceneManager::loadCount();
+  ASSERT_TRUE(click("onWinResetButton"));
+  run.frames(1);
+  EXPECT_EQ(SceneManager::loadCount(), loads + 1);
+  EXPECT_EQ(SceneManager::activeSceneName(), "boardGame");
+  EXPECT_FALSE(shown("winPanel"));
+}
+
+TEST_F(PauseMenuTest, AnOnlineRestartRaisesItsEventOnceKeepsTheBlockerAndLoadsNothing) {
+  loadOnlineBoard();
+  ASSERT_TRUE(click("ShowSettingsScreen"));
+  ASSERT_TRUE(shown("multiPlayerPauseMenu"));
+  int raised = 0;
+  PauseMenuScript::OnUserRestart.subscribe(this, [&] { ++raised; });
+  ASSERT_TRUE(click("onResetGame"));
+  ASSERT_TRUE(click("quitYes"));
+  EXPECT_TRUE(shown("adBlocker"));
+  EXPECT_EQ(Time::timeScale(), 0.1f);
+  // The interstitial comes up; the player closes it.
+  ASSERT_TRUE(runUntil([&] { return button("close") != nullptr; }, 120));
+  const int loads = SceneManager::loadCount();
+  ASSERT_TRUE(click("close"));
+  run.frames(2);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(room->sentCount("RPC_RequestForRestartGame"), 1);
+  EXPECT_TRUE(shown("adBlocker"));
+  EXPECT_EQ(blockerText(), " Restart Request Pending...");
+  EXPECT_FALSE(shown("quitMenuPanel"));
+  EXPECT_FALSE(screens().isPauseShow);
+  EXPECT_FALSE(screens().resetRequested());
+  // Long after: the time-out was cancelled with the wait, so nothing more.
+  runRealSeconds(PauseMenuScript::kAdWaitTimeOutSeconds * 2);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(room->sentCount("RPC_RequestForRestartGame"), 1);
+  EXPECT_EQ(SceneManager::loadCount(), loads);
+  EXPECT_EQ(room->leaves(), 0);
+  PauseMenuScript::OnUserRestart.unsubscribe(this);
+}
+
+TEST_F(PauseMenuTest, AnOnlineQuitLeavesTheRoomBeforeTheMainMenuLoads) {
+  GameConfi::isAdSkip = true;
+  loadOnlineBoard();
+  int leavesWhenLoaded = -1;
+  SceneManager::sceneLoaded.subscribe(this, [&](const void*, const SceneLoadedArgs& args) {
+    if (args.name == "StartGame") leavesWhenLoaded = room->leaves();
+  });
+  screens().onExit();
+  screens().quitYes();
+  run.frames(1);
+  EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
+  EXPECT_EQ(leavesWhenLoaded, 1);
+  SceneManager::sceneLoaded.unsubscribe(this);
+}
+
+TEST_F(PauseMenuTest, TheRequestPanelAnswersThroughItsEventAndDoesNothingWithoutSubscribers) {
+  loadBoard();
+  ASSERT_EQ(PauseMenuScript::OnUserRestartResponse.count(), 0u);
+  screens().MultiPlayerRestartOption(true);  // a game against the computer: nobody listens
+  EXPECT_EQ(SceneManager::activeSceneName(), "boardGame");
+
+  Engine::get().reset();
+  boot();
+  loadOnlineBoard();
+  room->receive(MainGameObject::kViewId, "RPC_RequestForRestartGame", {});
+  run.frames(1);
+  ASSERT_TRUE(shown("multiPlayerRestartPanel"));
+  ASSERT_TRUE(click("MultiPlayerRestartOption"));  // the topmost of the two: decline
+  EXPECT_EQ(room->sentCount("RPC_DeclineRestart"), 1);
+  EXPECT_EQ(blockerText(), "Exiting game..");
+}
+
+TEST_F(PauseMenuTest, AcceptingTheRequestAsksBothDevicesToRestart) {
+  loadOnlineBoard();
+  room->setLoopback(false);
+  room->receive(MainGameObject::kViewId, "RPC_RequestForRestartGame", {});
+  run.frames(1);
+  Button* accept = GameObject::find("MultiPlayerRestartOptionTrueButton")->getComponent<Button>();
+  ASSERT_NE(accept, nullptr);
+  accept->click();
+  EXPECT_EQ(room->sentCount("RPC_RestartGame"), 1);
+}
+
+TEST_F(PauseMenuTest, TheSettingsControlOpensAndClosesTheOnlinePanel) {
+  loadOnlineBoard();
+  EXPECT_TRUE(shown("settingsButton"));
+  EXPECT_FALSE(shown("multiPlayerPauseMenu"));
+  ASSERT_TRUE(click("ShowSettingsScreen"));  // the board's own control: true
+  EXPECT_TRUE(shown("multiPlayerPauseMenu"));
+  ASSERT_TRUE(click("ShowSettingsScreen"));  // the panel's close control: false
+  EXPECT_FALSE(shown("multiPlayerPauseMenu"));
+}
+
+TEST_F(PauseMenuTest, ThePauseMenuComesWithItsBannerAndGoesWithTheResume) {
+  loadBoard();
+  ASSERT_TRUE(click("pausePlayToggleGame"));
+  EXPECT_TRUE(shown("myPanelMenu"));
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_NE(handler->adsManager->bannerAd->bannerView, nullptr);
+  ASSERT_TRUE(click("resumeGame"));
+  EXPECT_FALSE(shown("myPanelMenu"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_EQ(handler->adsManager->bannerAd->bannerView, nullptr);
+}
+
+TEST_F(PauseMenuTest, WithAdvertisingOffTheWaitEndsAtTheTimeOutOnTheRealClock) {
+  Engine::get().reset();
+  ServiceSettings::current().aAdUnitId.clear();
+  boot();
+  loadBoard();
+  screens().onExit();
+  screens().quitYes();
+  ASSERT_TRUE(screens().isInvoking("adWaitingTimeOut"));
+  EXPECT_EQ(Time::timeScale(), 0.1f);
+  runRealSeconds(PauseMenuScript::kAdWaitTimeOutSeconds - 0.2);
+  EXPECT_EQ(SceneManager::activeSceneName(), "boardGame") << "still waiting (a scaled delay would wait ten times longer)";
+  runRealSeconds(0.4);
+  EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
+  EXPECT_TRUE(logs.contains("no end of the advertisement"));
+}
+
+TEST_F(PauseMenuTest, AnAdThatFailsToLoadEndsTheWaitAtOnce) {
+  device::setReachabilityOverride(Reachability::NotReachable);
+  Engine::get().reset();
+  startServices(testConfig());
+  boot();
+  loadBoard();
+  screens().onExit();
+  screens().quitYes();
+  ASSERT_TRUE(runUntil([] { return SceneManager::activeSceneName() == "StartGame"; }, 60));
+  EXPECT_FALSE(logs.contains("no end of the advertisement"));
+}
+
+TEST_F(PauseMenuTest, TheSceneLoadedHandlerCancelsAPendingTimeOut) {
+  loadBoard();
+  screens().onExit();
+  screens().quitYes();
+  ASSERT_TRUE(screens().isInvoking("adWaitingTimeOut"));
+  screens().destroyTimerOnLoad(nullptr, SceneLoadedArgs{"StartGame", 1, 0});
+  EXPECT_FALSE(screens().isInvoking("adWaitingTimeOut"));
+}
+
+TEST_F(PauseMenuTest, ConfirmingTwiceWhileWaitingAsksForOneAdvertisement) {
+  loadOnlineBoard();
+  int raised = 0;
+  PauseMenuScript::OnUserRestart.subscribe(this, [&] { ++raised; });
+  screens().onResetGame();
+  screens().quitYes();
+  screens().quitYes();
+  EXPECT_EQ(AdManager::OnAdEnd.count(), 1u);
+  ASSERT_TRUE(runUntil([&] { return button("close") != nullptr; }, 120));
+  ASSERT_TRUE(click("close"));
+  run.frames(2);
+  EXPECT_EQ(raised, 1);
+  PauseMenuScript::OnUserRestart.unsubscribe(this);
+}
+
+}  // namespace
+}  // namespace s3d::testing

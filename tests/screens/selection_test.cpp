@@ -1,0 +1,363 @@
+// The character selection scene: the two carousels, the viewer camera and
+// its stages, and the models' drag-rotate, hover and reset.
+#include "backends/analytics/FileAnalytics.h"
+#include "board/GameConfi.h"
+#include "board/MainGameObject.h"
+#include "engine/core/Engine.h"
+#include "engine/input/InputQueue.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/math/Euler.h"
+#include "platform/physics/Camera.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "scenes/SelectionScene.h"
+#include "screens/Camera_Rotate.h"
+#include "screens/CharSelection.h"
+#include "screens/Event_Master.h"
+#include "screens/Rotate_Me.h"
+#include "screens/ScreensFixture.h"
+#include "services/AdManager.h"
+#include "services/BannerAd.h"
+#include "services/GameServiceHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace s3d::testing {
+namespace {
+
+using scenes::selection::kOpponentOrder;
+using scenes::selection::kPlayerOrder;
+
+class SelectionTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    boot();
+  }
+  void loadSelection() { load("PlayerSelection"); }
+  CharSelection& carousel(const char* name) const {
+    return *GameObject::find(name)->getComponent<CharSelection>();
+  }
+  CharSelection& player() const { return carousel("playerCarousel"); }
+  CharSelection& opponent() const { return carousel("enemyCarousel"); }
+  Transform& model(const char* chars, int index) const { return GameObject::find(chars)->transform().child(index); }
+  Camera_Rotate& viewer() const { return *GameObject::find("CameraRotate")->getComponent<Camera_Rotate>(); }
+  Transform& cameraTransform() const { return Camera::main()->transform(); }
+  bool finishTurn() {
+    return runUntil([&] { return !viewer().turning(); }, 600);
+  }
+  Vec2 screenCentre() const {
+    return {static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2};
+  }
+  // The centred model of the player's carousel is under the screen's middle.
+  Rotate_Me& centredModel() const { return *model("playerChars", 0).gameObject().getComponent<Rotate_Me>(); }
+  float yaw(const Transform& t) const { return t.eulerAngles().y; }
+};
+
+// --- The carousels ---------------------------------------------------------
+
+TEST_F(SelectionTest, ThePlayersCarouselRunsFromItsFirstToItsLastModel) {
+  loadSelection();
+  EXPECT_EQ(GameConfi::charPlayer1, kPlayerOrder[0]);
+  EXPECT_FALSE(shown("playerPrev"));
+  EXPECT_TRUE(shown("playerNext"));
+  for (std::size_t i = 1; i < kPlayerOrder.size(); ++i) {
+    ASSERT_TRUE(click("onNextBtn")) << i;
+    EXPECT_EQ(GameConfi::charPlayer1, kPlayerOrder[i]) << "written at the press";
+    EXPECT_TRUE(shown("playerPrev"));
+  }
+  EXPECT_FALSE(shown("playerNext"));
+  player().onNextBtn();  // past the end: nothing
+  EXPECT_EQ(player().currentIndex(), 7);
+  EXPECT_EQ(GameConfi::charPlayer1, kPlayerOrder[7]);
+}
+
+TEST_F(SelectionTest, NextThenPreviousReturnsToTheFirstModel) {
+  loadSelection();
+  ASSERT_TRUE(click("onNextBtn"));
+  ASSERT_TRUE(click("onPrevBtn"));
+  EXPECT_EQ(GameConfi::charPlayer1, kPlayerOrder[0]);
+  EXPECT_FALSE(shown("playerPrev"));
+  EXPECT_TRUE(shown("playerNext"));
+  player().onPrevBtn();  // before the start: nothing
+  EXPECT_EQ(player().currentIndex(), 0);
+}
+
+TEST_F(SelectionTest, ASlideBringsTheNextModelToTheCentreAndTheOldOneOut) {
+  loadSelection();
+  player().onNextBtn();
+  ASSERT_TRUE(runUntil([&] { return !player().sliding(); }, 600));
+  EXPECT_NEAR(model("playerChars", 1).position().x, player().centerPos, 0.1f);
+  EXPECT_LT(model("playerChars", 0).position().x, player().centerPos - 100) << "on its way out to the left";
+  EXPECT_EQ(model("playerChars", 1).position().y, 0.0f) << "only x is driven";
+}
+
+TEST_F(SelectionTest, APressDuringASlideFinishesItAtOnce) {
+  loadSelection();
+  player().onNextBtn();
+  run.frames(3);
+  ASSERT_TRUE(player().sliding());
+  player().onNextBtn();
+  EXPECT_EQ(model("playerChars", 0).position().x, player().leftPos);
+  EXPECT_EQ(model("playerChars", 1).position().x, player().centerPos);
+  EXPECT_TRUE(player().sliding()) << "the new slide starts from there";
+  EXPECT_EQ(GameConfi::charPlayer1, kPlayerOrder[2]);
+}
+
+TEST_F(SelectionTest, TwoPressesInOneFrameFinishTheFirstSlideOnItsOwnTargets) {
+  loadSelection();
+  player().onNextBtn();
+  player().onNextBtn();  // before any frame has moved the first slide
+  EXPECT_EQ(model("playerChars", 0).position(), Vec3(player().leftPos, 0, 0));
+  EXPECT_EQ(model("playerChars", 1).position(), Vec3(player().centerPos, 0, 0));
+}
+
+TEST_F(SelectionTest, TheOpponentsCarouselWritesOnlySideTwo) {
+  GameConfi::charPlayer2 = GameConfi::GameChars::Bird;
+  loadSelection();
+  ASSERT_TRUE(click("onNextBtn"));
+  EXPECT_EQ(GameConfi::charPlayer1, kPlayerOrder[1]);
+  EXPECT_EQ(GameConfi::charPlayer2, GameConfi::GameChars::Bird) << "a carousel never shown writes nothing";
+  ASSERT_TRUE(click("onCharSelection"));
+  run.frames(1);
+  EXPECT_EQ(GameConfi::charPlayer2, kOpponentOrder[0]);
+  ASSERT_TRUE(click("onNextBtn"));  // now the opponent's
+  ASSERT_TRUE(click("onNextBtn"));
+  EXPECT_EQ(GameConfi::charPlayer2, kOpponentOrder[2]);
+  EXPECT_EQ(GameConfi::charPlayer1, kPlayerOrder[1]);
+  EXPECT_EQ(opponent().currentIndex(), 2);
+}
+
+TEST_F(SelectionTest, ACarouselWithoutModelsLeavesItsSideAsItWas) {
+  GameObject& holder = createObject("emptyCarousel");
+  auto& empty = holder.addComponent<CharSelection>();
+  empty.gameChars = createObject("nothing").transform();
+  run.frames(2);
+  EXPECT_EQ(GameConfi::charPlayer1, GameConfi::GameChars::Spider);
+  empty.onNextBtn();
+  empty.onPrevBtn();
+  EXPECT_TRUE(logs.contains("has no models under gameChars"));
+}
+
+// --- The viewer camera -----------------------------------------------------
+
+TEST_F(SelectionTest, TheTurnIndexWrapsAroundAndEveryTurnEnds) {
+  loadSelection();
+  struct Step {
+    bool next;
+    int index;
+    float heading;
+  };
+  const Step steps[] = {{false, 3, 270}, {true, 0, 0}, {true, 1, 90}, {true, 2, 180}, {true, 3, 270},
+                        {true, 0, 0},    {false, 3, 270}, {false, 2, 180}};
+  for (const Step& s : steps) {
+    ASSERT_TRUE(click(s.next ? "nextBtn" : "prevBtn"));
+    EXPECT_EQ(viewer().showing(), s.index);
+    ASSERT_TRUE(finishTurn()) << "the turn to " << s.heading << " must end";
+    EXPECT_NEAR(wrapDegrees(yaw(cameraTransform()) - s.heading + 180) - 180, 0.0f, 1e-3f) << s.index;
+  }
+}
+
+TEST_F(SelectionTest, TheSwipeHintGoesAfterOneAndAHalfSeconds) {
+  loadSelection();
+  const double started = Time::time();  // the scene's scripts started in this frame
+  EXPECT_TRUE(shown("swipeInfoText"));
+  click("nextBtn");  // whatever the player does
+  runUntil([&] { return Time::time() >= started + 1.45; }, 600);
+  EXPECT_TRUE(shown("swipeInfoText"));
+  run.seconds(0.1);
+  EXPECT_FALSE(shown("swipeInfoText"));
+}
+
+TEST_F(SelectionTest, TheBackKeyDuringATurnLeavesForTheMainMenu) {
+  loadSelection();
+  viewer().nextBtn();
+  run.frames(3);
+  ASSERT_TRUE(viewer().turning());
+  releaseKey(Key::Escape);
+  EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
+}
+
+TEST_F(SelectionTest, TheStagesLeadToTheBoardWithTheLastChoicesAgainstTheComputer) {
+  GameConfi::isMultiplayerGame = true;  // an online match was played before
+  loadSelection();
+  EXPECT_FALSE(GameConfi::isMultiplayerGame);
+  EXPECT_TRUE(shown("playerCharGrp"));
+  EXPECT_FALSE(shown("enemyCharGrp"));
+  click("onNextBtn");
+  click("onNextBtn");
+  ASSERT_TRUE(click("onCharSelection"));
+  EXPECT_FALSE(shown("playerCharGrp"));
+  EXPECT_TRUE(shown("enemyCharGrp"));
+  click("onNextBtn");
+  ASSERT_TRUE(click("onEnemySelection"));
+  run.frames(1);
+  ASSERT_EQ(SceneManager::activeSceneName(), "boardGame");
+  auto& controller = *GameObject::find("MainGameObject")->getComponent<MainGameObject>();
+  EXPECT_EQ(controller.player(1)->name(), gameCharName(kPlayerOrder[2]));
+  EXPECT_EQ(controller.player(2)->name(), gameCharName(kOpponentOrder[1]));
+  EXPECT_FALSE(GameConfi::isMultiplayerGame);
+}
+
+TEST_F(SelectionTest, ConfirmingReportsTheCamerasIndexNotTheCharacter) {
+  loadSelection();
+  viewer().nextBtn();
+  viewer().nextBtn();
+  ASSERT_TRUE(click("onCharSelection"));
+  services->drain();
+  std::ifstream in(dataDir / analyticsfile::kFileName);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_NE(line.find("\"PlayerChar\":\"spider\""), std::string::npos) << line;  // index 2
+}
+
+TEST_F(SelectionTest, TheBannerComesWithTheSceneAndGoesWithTheBoardUnlessAdsAreSkipped) {
+  loadSelection();
+  EXPECT_NE(handler->adsManager->bannerAd->bannerView, nullptr);
+  viewer().onCharSelection();
+  viewer().onEnemySelection();
+  EXPECT_EQ(handler->adsManager->bannerAd->bannerView, nullptr);
+
+  GameConfi::isAdSkip = true;
+  load("PlayerSelection");
+  EXPECT_EQ(handler->adsManager->bannerAd->bannerView, nullptr);
+}
+
+// --- Drag-rotate, hover and reset ------------------------------------------
+
+TEST_F(SelectionTest, ADragOfOneAxisUnitTurnsTheModelByTheFixedFactor) {
+  EXPECT_NEAR(Rotate_Me::dragTurnDegrees(1, 20), -5.2359877f, 1e-5f);
+  EXPECT_EQ(Rotate_Me::dragTurnDegrees(0, 20), 0.0f);
+  EXPECT_NEAR(Rotate_Me::dragTurnDegrees(-2, 20), 10.471975f, 1e-4f);
+
+  loadSelection();
+  Transform& m = model("playerChars", 0);
+  const float before = yaw(m);
+  InputQueue::pointerMoved(screenCentre());
+  InputQueue::mouseDown(0);
+  run.frames(1);
+  InputQueue::pointerMoved(screenCentre() + Vec2(10, 0));  // one axis unit to the right
+  run.frames(1);
+  EXPECT_NEAR(wrapDegrees(yaw(m) - before), 360 - 5.2359877f, 1e-3f);
+  InputQueue::mouseUp(0);
+  run.frames(1);
+}
+
+TEST_F(SelectionTest, APressOnAControlNeverDragsOrHoversTheModelBehindIt) {
+  loadSelection();
+  // A control over the middle of the screen, where the centred model stands.
+  GameObject& ui = createObject("testCanvas");
+  ui.addComponent<Canvas>().setSortOrder(5);
+  GameObject& cover = createObject("cover", &ui.transform());
+  cover.addComponent<RectTransform>().place({0.5f, 0.5f}, {0, 0}, {400, 400});
+  cover.addComponent<Image>();
+  cover.addComponent<Button>();
+  Transform& m = model("playerChars", 0);
+  Animator& animator = *m.gameObject().getComponent<Animator>();
+  const float before = yaw(m);
+  InputQueue::pointerMoved(screenCentre());
+  run.frames(5);
+  EXPECT_EQ(animator.currentStateName(), scenes::selection::kIdleState) << "the control has the pointer";
+  InputQueue::mouseDown(0);
+  run.frames(1);
+  for (int i = 1; i <= 5; ++i) {
+    InputQueue::pointerMoved(screenCentre() + Vec2(30.0f * static_cast<float>(i), 0));
+    run.frames(1);
+  }
+  EXPECT_EQ(yaw(m), before);
+  InputQueue::mouseUp(0);
+  run.frames(1);
+}
+
+TEST_F(SelectionTest, TheHoverAnimationKeepsPlayingAndLeavingReturnsToIdle) {
+  loadSelection();
+  Animator& animator = *model("playerChars", 0).gameObject().getComponent<Animator>();
+  InputQueue::pointerMoved(screenCentre());
+  run.frames(2);
+  ASSERT_EQ(animator.currentStateName(), scenes::selection::kMovingState);
+  const float early = animator.currentTime();
+  run.frames(30);
+  EXPECT_EQ(animator.currentStateName(), scenes::selection::kMovingState);
+  EXPECT_GT(animator.currentTime(), early + 0.4f) << "asked for every frame, it still runs on";
+  InputQueue::pointerMoved({5, 5});
+  run.frames(1);
+  EXPECT_EQ(animator.currentStateName(), scenes::selection::kIdleState);
+}
+
+TEST_F(SelectionTest, AModelWithoutAnimatorIgnoresHoverAndLeave) {
+  loadSelection();
+  Rotate_Me& rotate = centredModel();
+  rotate.myAnimator = nullptr;
+  logs.clear();
+  InputQueue::pointerMoved(screenCentre());
+  run.frames(3);
+  InputQueue::pointerMoved({5, 5});
+  run.frames(2);
+  EXPECT_FALSE(logs.contains("animator"));
+}
+
+TEST_F(SelectionTest, TheResetButtonReturnsEveryModelAtOnceEvenMidDrag) {
+  loadSelection();
+  Transform& m = model("playerChars", 0);
+  InputQueue::pointerMoved(screenCentre());
+  InputQueue::mouseDown(0);
+  run.frames(1);
+  InputQueue::pointerMoved(screenCentre() + Vec2(200, 0));
+  run.frames(1);
+  ASSERT_NE(yaw(m), 180.0f);
+  viewer().resetBtn();
+  EXPECT_NEAR(yaw(m), 180.0f, 1e-3f);
+  InputQueue::mouseUp(0);
+  run.frames(1);
+}
+
+TEST_F(SelectionTest, EachCameraTurnResetsTheModelsTwoSecondsAfterItStarts) {
+  loadSelection();
+  Transform& m = model("playerChars", 0);
+  auto twist = [&] { m.setEulerAngles({0, 30, 0}); };
+  twist();
+  const double first = Time::time();
+  viewer().nextBtn();
+  run.seconds(1.0);
+  viewer().nextBtn();  // a second turn within the two seconds
+  runUntil([&] { return Time::time() >= first + 1.95; }, 600);
+  EXPECT_NEAR(yaw(m), 30.0f, 1e-3f);
+  run.seconds(0.1);
+  EXPECT_NEAR(yaw(m), 180.0f, 1e-3f);
+  twist();
+  runUntil([&] { return Time::time() >= first + 2.95; }, 600);
+  EXPECT_NEAR(yaw(m), 30.0f, 1e-3f);
+  run.seconds(0.1);
+  EXPECT_NEAR(yaw(m), 180.0f, 1e-3f) << "the second turn's reset";
+}
+
+TEST_F(SelectionTest, HiddenModelsStopListeningToTheHub) {
+  loadSelection();
+  Event_Master& hub = *Event_Master::myInstance;
+  const std::size_t all = hub.dragSubscriberCount();
+  EXPECT_EQ(all, kPlayerOrder.size() + 3) << "the player's carousel and the three stations";
+  viewer().onCharSelection();
+  run.frames(1);
+  EXPECT_EQ(hub.dragSubscriberCount(), 3u + kOpponentOrder.size());
+  EXPECT_EQ(hub.resetSubscriberCount(), 3u + kOpponentOrder.size());
+}
+
+TEST_F(SelectionTest, AHubWithoutSubscribersRaisesNothing) {
+  Event_Master& hub = createObject("hub").addComponent<Event_Master>();
+  EXPECT_EQ(Event_Master::myInstance.get(), &hub);
+  hub.callEventDragEnableDisable(false);
+  hub.callEventResetButtonPressed();
+  EXPECT_EQ(hub.dragSubscriberCount(), 0u);
+}
+
+}  // namespace
+}  // namespace s3d::testing
