@@ -329,9 +329,24 @@ bool MainGameObject::turnAlreadyUnderWay() const {
   for (const auto* token : {&player1, &player2}) {
     if (auto* m = movementOf(*token); m && m->isMoving()) return true;
   }
+  return throwUnderWay();
+}
+
+bool MainGameObject::throwUnderWay() const {
   DieApplyFource* die = DieApplyFource::getMyClassObj();
-  DisplayDieValue* reading = die ? die->getComponent<DisplayDieValue>() : nullptr;
+  if (!die) return false;
+  if (die->isInvoking("throwDieNow")) return true;
+  DisplayDieValue* reading = die->getComponent<DisplayDieValue>();
   return reading && (reading->isWatching() || reading->pendingValue() > 0);
+}
+
+bool MainGameObject::playerMayThrow() const {
+  const bool playersSide = GameConfi::isMultiplayerGame ? ownsTurn() : whosTrun == "1";
+  if (!playersSide || throwUnderWay()) return false;
+  for (const auto* token : {&player1, &player2}) {
+    if (auto* m = movementOf(*token); m && m->isWalking()) return false;
+  }
+  return true;
 }
 
 PlayerMovement* MainGameObject::movementOf(const Ref<GameObject>& token) const {
@@ -347,7 +362,7 @@ void MainGameObject::startBanner(const std::string& text, bool waitAndDisplay) {
     UserInfoText::myObj->startTextAnimation(text, waitAndDisplay);
   } else {
     log::warn("no turn banner on this board to show \"{}\"; the die's tap opens at once", text);
-    DieApplyFource::enableClickNow = true;
+    if (playerMayThrow()) DieApplyFource::enableClickNow = true;
   }
 }
 

@@ -73,6 +73,14 @@ class MainGameObject : public s3d::Script {
   const std::string& whosTurn() const { return whosTrun; }
   // In an online match: whether this device plays the side to move.
   bool ownsTurn() const;
+  // Whether a tap of this device's player may throw now: its side gives the
+  // next value (against the computer, side 1), no throw is being read or
+  // waits to be thrown, and no token walks. The die's tap and the banner
+  // that opens it both ask.
+  bool playerMayThrow() const;
+  // A throw being read or a token still moving, which will end in a
+  // hand-over of its own.
+  bool turnAlreadyUnderWay() const;
   s3d::GameObject* player(int side) const { return (side == 1 ? player1 : player2).get(); }
   s3d::GameObject* movingToken() const { return toBeMoveChar.get(); }
 
@@ -83,9 +91,9 @@ class MainGameObject : public s3d::Script {
 
  private:
   void onBackKey();
-  // A throw being read or a token still moving, which will end in a
-  // hand-over of its own.
-  bool turnAlreadyUnderWay() const;
+  // A throw whose value has not yet reached the turn controller: the die
+  // being read, a number imposed on it, or the computer's throw scheduled.
+  bool throwUnderWay() const;
   PlayerMovement* movementOf(const s3d::Ref<s3d::GameObject>& token) const;
   void setTurnLine(const std::string& text);
   void startBanner(const std::string& text, bool waitAndDisplay);

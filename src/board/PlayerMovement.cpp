@@ -52,6 +52,7 @@ void PlayerMovement::startMove(int numberOfSteps) {
     stopPlayerMovement(closingAnimation);
     return;
   }
+  walking_ = true;
   if (currentBoxNumber >= 1 && myParentClass) myParentClass->updateMyLastBox(currentBoxNumber);
   getToXStepArray(count);
   currentBoxNumber = toBeMoveBoxNumber;
@@ -132,6 +133,7 @@ void PlayerMovement::resetToStart() {
   currentBoxNumber = 0;
   toBeMoveBoxNumber = 0;
   toZ = 1.0f;
+  walking_ = false;
   setHeading(90);
   const Vec3 p = bodyPosition();
   placeBody(Vec3(0, p.y, 1));

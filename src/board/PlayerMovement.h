@@ -85,6 +85,9 @@ class PlayerMovement : public s3d::Script {
 
   // From a die value to the hand-back of the turn.
   bool isMoving() const { return moveInProgress_; }
+  // From a die value it takes to the moment it comes to rest; a refused
+  // move never walks.
+  bool isWalking() const { return walking_; }
   // The token's position as every computation here sees it.
   s3d::Vec3 bodyPosition() const;
 
@@ -103,5 +106,6 @@ class PlayerMovement : public s3d::Script {
   void startMove(int count);
 
   bool moveInProgress_ = false;
+  bool walking_ = false;
   std::deque<int> waitingMoves_;
 };

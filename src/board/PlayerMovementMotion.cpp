@@ -146,6 +146,7 @@ void PlayerMovement::stopPlayerMovement(const std::string& animName) {
     if (!closingSound.empty()) playSound->playOneShot(closingSound);
   }
   if (myAnimCtr) myAnimCtr->crossFade(animName, 1.3f);
+  walking_ = false;
   canMoveNow(true);
   updateMyValues();
   BoardEvents::tokenSettled.raise(myCharname, currentBoxNumber);

@@ -33,7 +33,15 @@ Routine UserInfoText::startTextAnim(Values parms) {
     co_await NextFrame{};
   }
   if (textAnim) textAnim->setBool("setToPlayText", true);
-  DieApplyFource::enableClickNow = true;
+  // The text is shown all the same, but the tap opens only for a throw
+  // still to come: the player may already have thrown for this turn while
+  // "No move" was up, and that die may still be rolling, or its token
+  // walking, when "It's Your Turn" follows.
+  if (DieApplyFource::playerMayThrowNow()) {
+    DieApplyFource::enableClickNow = true;
+  } else {
+    log::debug("the banner shows \"{}\" and leaves the tap closed: a throw or a move is under way", text);
+  }
   if (textObjVal) textObjVal->setText(text);
   if (textAnim) textAnim->play("tstAnim");
   co_await WaitForSeconds{tst.length};

@@ -1,6 +1,7 @@
 #include "dice/DieApplyFource.h"
 
 #include "board/BoardEvents.h"
+#include "board/BoardLinks.h"
 #include "board/GameConfi.h"
 #include "board/MainGameObject.h"
 #include "dice/DisplayDieValue.h"
@@ -9,6 +10,7 @@
 #include "platform/math/Random.h"
 #include "platform/net/Network.h"
 #include "platform/physics/Camera.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/EventSystem.h"
 
@@ -41,11 +43,38 @@ void DieApplyFource::start() {
 // ------------------------------------------------------------- the tap
 
 void DieApplyFource::update() {
+  expireOnlineThrow();
   if (!Input::getButtonDown("Fire1") || !enableClickNow) return;
-  if (GameConfi::isMultiplayerGame && (!ownsTurnOnline() || onlineThrowSent_)) return;
+  // Paused, the physics stands still: a push given now would wait in the
+  // body and throw the die the moment the game resumes.
+  if (Time::timeScale() == 0 || boardLinks::isPauseShow()) return;
+  if (GameConfi::isMultiplayerGame && onlineThrowSent_) return;
+  if (!turnIsPlayers()) return;
   // A press on a control (pause, resume) is that control's, not a throw.
   if (EventSystem::isPointerOverUi()) return;
   if (tapHitsBoard()) throwDieNow();
+}
+
+bool DieApplyFource::playerMayThrowNow() {
+  DieApplyFource* die = getMyClassObj();
+  return !die || die->turnIsPlayers();
+}
+
+bool DieApplyFource::turnIsPlayers() const {
+  // Whatever opened the gate (the banner, a token's reset), a turn gives
+  // one throw, to the side that owns it: never while a throw is read or a
+  // token walks, never for the computer's side, online never for the other
+  // device's side. A die with no turn controller (the die's own test
+  // scene) throws on any tap, offline.
+  MainGameObject* turns = controller();
+  return turns ? turns->playerMayThrow() : !GameConfi::isMultiplayerGame;
+}
+
+void DieApplyFource::expireOnlineThrow() {
+  if (!onlineThrowSent_ || Time::unscaledTime() - onlineThrowSentAt_ < kOnlineThrowWaitSeconds) return;
+  onlineThrowSent_ = false;
+  log::warn("the online throw of {} has not come back within {} s; the tap is given back to the player",
+            onlineThrowValue_, kOnlineThrowWaitSeconds);
 }
 
 bool DieApplyFource::tapHitsBoard() const {
@@ -59,11 +88,9 @@ bool DieApplyFource::tapHitsBoard() const {
   return hit.gameObject() && hit.gameObject()->name() == "board";
 }
 
-bool DieApplyFource::ownsTurnOnline() const {
+MainGameObject* DieApplyFource::controller() const {
   DisplayDieValue* reading = faceReading();
-  MainGameObject* controller =
-      reading && reading->mainGameObj ? reading->mainGameObj->getComponent<MainGameObject>() : nullptr;
-  return controller && controller->ownsTurn();
+  return reading && reading->mainGameObj ? reading->mainGameObj->getComponent<MainGameObject>() : nullptr;
 }
 
 // ------------------------------------------------------------ the throw
@@ -82,6 +109,8 @@ void DieApplyFource::throwDieNow() {
     return;
   }
   onlineThrowSent_ = true;
+  onlineThrowSentAt_ = Time::unscaledTime();
+  onlineThrowValue_ = value;
   pv->RPC("RPC_RoolDiceWithValue", RpcTarget::All, value);
 }
 
@@ -105,6 +134,15 @@ void DieApplyFource::RPC_RoolDiceWithValue(std::int32_t diceValue) {
   onlineThrowSent_ = false;
   if (diceValue < 1 || diceValue > 6) {
     log::error("RPC_RoolDiceWithValue({}) refused: a die shows 1 to 6", diceValue);
+    return;
+  }
+  // One throw a turn: a second message while the last throw's number is
+  // still being shown or its token has not handed the turn on (a tap
+  // repeated after its message was given up for lost, and then both came)
+  // is dropped. The messages reach both devices in the same order, so both
+  // drop the same one.
+  if (MainGameObject* turns = controller(); turns && turns->turnAlreadyUnderWay()) {
+    log::warn("RPC_RoolDiceWithValue({}) refused: the last throw is still being shown or moved", diceValue);
     return;
   }
   invoke("showPlane", 1.0f);

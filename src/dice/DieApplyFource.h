@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class DisplayDieValue;
+class MainGameObject;
 
 class DieApplyFource : public s3d::Script {
  public:
@@ -27,6 +28,11 @@ class DieApplyFource : public s3d::Script {
   static constexpr int kMaxForce = 1800;
   // How far a tap's ray through the pointer looks for the board.
   static constexpr float kTapRayLength = 25.0f;
+  // How long, in seconds of wall time, an online tap waits for its throw
+  // message to come back before the tap is given back to the player (with
+  // a log line). A message that comes later still throws; one that comes
+  // while the last throw is still shown or moved is refused on every device.
+  static constexpr double kOnlineThrowWaitSeconds = 10.0;
 
   // Scene settings.
   float torqueAmount = 10.0f;
@@ -44,6 +50,14 @@ class DieApplyFource : public s3d::Script {
 
   static DieApplyFource* getMyClassObj() { return myClassInst.get(); }
 
+  // Whether the turn is the player's to throw, the gate aside: the turn
+  // controller says the player's side gives the next value, with no throw
+  // being read and no token walking. The turn banner asks before it opens
+  // the gate; a tap asks too, and is refused while the board is paused.
+  static bool playerMayThrowNow();
+  // Online: a tap's throw message has been sent and has not come back.
+  bool isAwaitingThrowMessage() const { return onlineThrowSent_; }
+
   void throwDieNow();
   void ThrowSysDie(float sec);
   void setVolume(float val);
@@ -58,14 +72,19 @@ class DieApplyFource : public s3d::Script {
   void applyForceOnDice();
   void showPlane();
   bool tapHitsBoard() const;
-  bool ownsTurnOnline() const;
+  bool turnIsPlayers() const;
+  void expireOnlineThrow();
   DisplayDieValue* faceReading() const;
+  MainGameObject* controller() const;
 
   s3d::Ref<s3d::AudioSource> playSound;
   s3d::Ref<s3d::Rigidbody> rb;
   s3d::Ref<s3d::NetworkView> pv;
-  // An online tap waits for its throw message; taps until then are refused.
+  // An online tap waits for its throw message; taps until then are refused,
+  // for kOnlineThrowWaitSeconds at most.
   bool onlineThrowSent_ = false;
+  double onlineThrowSentAt_ = 0;  // unscaled time of the send
+  std::int32_t onlineThrowValue_ = 0;
 
   static inline s3d::Ref<DieApplyFource> myClassInst;
 };

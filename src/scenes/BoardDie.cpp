@@ -5,12 +5,14 @@
 #include "dice/DisplayDieValue.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
+#include "platform/math/Random.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Layers.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 
+#include <cmath>
 #include <string>
 
 using namespace s3d;
@@ -30,6 +32,17 @@ constexpr Face kFaces[] = {
     {5, {0, 1, 0}}, {2, {0, -1, 0}}, {4, {0, 0, -1}}, {3, {0, 0, 1}}, {6, {1, 0, 0}}, {1, {-1, 0, 0}},
 };
 
+// A turn drawn uniformly from every possible turn (Shoemake's method).
+Quat anyTurn() {
+  constexpr float kTwoPi = 6.28318531f;
+  const float u1 = Random::range(0.0f, 1.0f);
+  const float a = Random::range(0.0f, kTwoPi);
+  const float b = Random::range(0.0f, kTwoPi);
+  const float s1 = std::sqrt(1.0f - u1);
+  const float s2 = std::sqrt(u1);
+  return glm::normalize(Quat(s2 * std::cos(b), s1 * std::sin(a), s1 * std::cos(a), s2 * std::sin(b)));
+}
+
 }  // namespace
 
 DieSettings boardDie() { return {}; }
@@ -47,6 +60,13 @@ GameObject& buildDieValuePlane(const DieSettings& settings) {
 GameObject& buildDie(const DieSettings& settings, GameObject* controller, GameObject* plane) {
   GameObject& die = createObject("die");
   die.transform().setPosition(dieHome());
+  // The spin of a throw is about one of two fixed world axes. Unturned, the
+  // die's own axes line up with them, so the first throw of a game turns it
+  // about a known axis from a known attitude and lands it on a few faces
+  // far more often than on the rest (the 2 hardly ever). Every later throw
+  // starts from wherever the last one left the die, turned any way; the
+  // die starts a game turned any way too, and falls onto the board from there.
+  die.transform().setRotation(anyTurn());
   die.addComponent<MeshRenderer>("die", Color::white());
 
   auto& body = die.addComponent<Rigidbody>();

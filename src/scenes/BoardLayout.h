@@ -30,7 +30,8 @@ inline constexpr float kCameraFieldOfView = 60.0f;
 // the overview; with this mass the fixed upward push lifts it about 1.6
 // units, and with this spin and damping it rests about 2.3 s after a throw
 // and lands on every face alike, whatever face was up before (measured over
-// thousands of seeded throws: see the die's fairness test).
+// thousands of seeded throws: see the die's fairness test, and the fairness
+// bench for each state a die can be thrown from).
 struct DieSettings {
   float size = 0.5f;  // edge length, units
   float mass = 6.0f;  // kilograms

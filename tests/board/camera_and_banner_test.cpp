@@ -1,5 +1,6 @@
 // The board camera's easing and the turn banner's timings.
 #include "board/MoveCamera.h"
+#include "board/PlayerMovement.h"
 #include "board/UserInfoText.h"
 #include "dice/DieApplyFource.h"
 #include "engine/log/LogCapture.h"
@@ -106,6 +107,31 @@ TEST_F(BannerTest, WithoutTheWaitTheTextAppearsTheNextFrame) {
   run.frames(1);
   EXPECT_EQ(bannerText(), "No move");
   EXPECT_TRUE(DieApplyFource::enableClickNow);
+}
+
+TEST_F(BannerTest, ItShowsItsTextButLeavesTheTapClosedWhileAThrowOrAWalkIsUnderWay) {
+  // A throw being read: the player's tap has been taken for this turn.
+  DieApplyFource::enableClickNow = true;
+  tap();
+  ASSERT_EQ(throwTimes.size(), 1u);
+  UserInfoText::myObj->startTextAnimation("It's Your Turn", false);
+  run.frames(1);
+  EXPECT_EQ(bannerText(), "It's Your Turn");
+  EXPECT_FALSE(DieApplyFource::enableClickNow);
+
+  // Its token walking.
+  ASSERT_TRUE(runUntil([&] { return values.size() == 1; }, 10));
+  ASSERT_TRUE(runUntil([&] { return token(1).isWalking(); }, 3));
+  UserInfoText::myObj->startTextAnimation("It's Your Turn", false);
+  run.frames(1);
+  EXPECT_FALSE(DieApplyFource::enableClickNow);
+
+  // The computer's turn, its throw scheduled.
+  ASSERT_TRUE(runUntil([&] { return turnLine() == "Wait for your turn"; }, 20));
+  UserInfoText::myObj->startTextAnimation("No move", false);
+  run.frames(1);
+  EXPECT_EQ(bannerText(), "No move");
+  EXPECT_FALSE(DieApplyFource::enableClickNow);
 }
 
 TEST_F(BannerTest, AnEarlierRunClearsTheLabelWhileALaterOneShows) {

@@ -107,6 +107,48 @@ TEST_F(PauseTest, TheComputersThrowWaitsOneSecondOfGameTime) {
   EXPECT_NEAR(throwTimes[0] - wait, 1.0, 2 * kFrame);
 }
 
+TEST_F(PauseTest, ATapOnThePausedBoardThrowsNothingNowOrAfterTheResume) {
+  auto centre = [](const char* name) {
+    return GameObject::find(name)->getComponent<RectTransform>()->screenRect().center();
+  };
+  const Vec2 onBoard(420, 200);  // the board, clear of the resume image
+  ASSERT_TRUE(runUntil([&] { return dieBody().isSleeping(); }, 5));
+  const Vec3 resting = dieBody().position();
+  ASSERT_TRUE(DieApplyFource::enableClickNow);
+  ASSERT_TRUE(UiSystem::instance().clickAt(centre("pauseButton")));
+  ASSERT_EQ(Time::timeScale(), 0.0f);
+  tap(onBoard);
+  run.frames(30);
+  tap(onBoard);
+  EXPECT_TRUE(throwTimes.empty());
+  ASSERT_TRUE(UiSystem::instance().clickAt(centre("playBUtton")));
+  ASSERT_EQ(Time::timeScale(), 1.0f);
+  run.seconds(3);
+  EXPECT_TRUE(throwTimes.empty());
+  EXPECT_TRUE(values.empty());
+  EXPECT_EQ(dieBody().position(), resting);
+  // The tap was never taken: the player's throw is still to come.
+  EXPECT_TRUE(DieApplyFource::enableClickNow);
+  tap(onBoard);
+  EXPECT_EQ(throwTimes.size(), 1u);
+}
+
+TEST_F(PauseTest, ABannerShownWhilePausedOpensTheTapForAfterTheResume) {
+  // "No move" comes the next frame, paused or not; the pause refuses the
+  // tap itself, so the banner still opens it for when the game goes on.
+  DieApplyFource::enableClickNow = false;
+  controller().pausePlayToggleGame();
+  UserInfoText::myObj->startTextAnimation("No move", false);
+  run.frames(2);
+  EXPECT_EQ(bannerText(), "No move");
+  EXPECT_TRUE(DieApplyFource::enableClickNow);
+  tap({420, 200});
+  EXPECT_TRUE(throwTimes.empty());
+  controller().pausePlayToggleGame();
+  tap({420, 200});
+  EXPECT_EQ(throwTimes.size(), 1u);
+}
+
 TEST_F(PauseTest, TheBannerWaitAndTheDieStandStill) {
   DieApplyFource::enableClickNow = false;
   UserInfoText::myObj->startTextAnimation("It's Your Turn", true);

@@ -161,6 +161,52 @@ TEST_F(TurnCycleTest, ATapWhileNoMoveIsUpTakesSideOnesTurnOnce) {
   EXPECT_EQ(controller().whosTurn(), "1");
 }
 
+TEST_F(TurnCycleTest, ATapAfterTheHandOverFollowingSideTwosRefusedMoveIsTheTurnsOnlyThrow) {
+  // "No move" leaves the tap open past the hand-over. A tap then is side
+  // 1's throw; the "It's Your Turn" banner that follows 1.3 s after the
+  // hand-over must not open the tap again while that die is read or while
+  // the token walks, or the player would throw the computer's die too.
+  loadBoard();
+  place(1, 0, 2);
+  place(2, 99, 5);
+  tap();
+  ASSERT_TRUE(runUntil([&] { return values.size() == 2; }, 30));
+  const double refused = now();
+  ASSERT_TRUE(runUntil([&] { return turnLine() == "It's Your Turn"; }, 5));  // the hand-over
+  run.seconds(refused + 2.3 - now());
+  ASSERT_TRUE(DieApplyFource::enableClickNow);
+  tap();
+  ASSERT_EQ(throwTimes.size(), 3u);
+  EXPECT_FALSE(DieApplyFource::enableClickNow);
+
+  ASSERT_TRUE(runUntil([&] { return bannerText() == "It's Your Turn"; }, 3));
+  EXPECT_NEAR(now() - refused, 3.3, 2 * kFrame);
+  ASSERT_EQ(values.size(), 2u);  // the die is still being read
+  EXPECT_FALSE(DieApplyFource::enableClickNow);
+  tap();
+  EXPECT_EQ(throwTimes.size(), 3u);
+
+  ASSERT_TRUE(runUntil([&] { return values.size() == 3; }, 10));
+  EXPECT_EQ(controller().whosTurn(), "2");
+  ASSERT_TRUE(runUntil([&] { return token(1).startXMoveNow; }, 3));  // side 1 walks
+  DieApplyFource::enableClickNow = true;  // whatever opened it, a walk is no time to throw
+  tap();
+  EXPECT_EQ(throwTimes.size(), 3u);
+  EXPECT_FALSE(token(2).isMoving());
+
+  // Side 1's move ends; then, and only then, the computer throws once.
+  ASSERT_TRUE(runUntil([&] { return turnLine() == "Wait for your turn"; }, 20));
+  EXPECT_FALSE(token(1).isMoving());
+  const double wait = now();
+  ASSERT_TRUE(runUntil([&] { return throwTimes.size() == 4; }, 3));
+  EXPECT_NEAR(throwTimes[3] - wait, 1.0, 2 * kFrame);
+  ASSERT_TRUE(runUntil([&] { return values.size() == 4; }, 10));
+  EXPECT_EQ(controller().whosTurn(), "1");
+  run.seconds(6);
+  EXPECT_EQ(throwTimes.size(), 4u);
+  EXPECT_TRUE(DieApplyFource::enableClickNow);  // side 1's turn again
+}
+
 struct Ending {
   int winner;
   const char* text;
@@ -219,8 +265,11 @@ TEST_F(TurnCycleTest, ThrowAgainThrowsOneSecondLaterAndResetPutsBothTokensBack) 
   loadBoard();
   const double t0 = now();
   controller().throwDiceAgain();
+  tap();  // the throw already asked for is this turn's
+  EXPECT_TRUE(throwTimes.empty());
   ASSERT_TRUE(runUntil([&] { return !throwTimes.empty(); }, 3));
   EXPECT_NEAR(throwTimes[0] - t0, 1.0, 2 * kFrame);
+  EXPECT_EQ(throwTimes.size(), 1u);
   ASSERT_TRUE(runUntil([&] { return !values.empty(); }, 10));
   run.seconds(0.5);
   controller().resetGame();

@@ -28,6 +28,29 @@ TEST(DieFairnessTest, ThreeThousandThrowsPassChiSquareOnTotalsAndOnThePreviousFa
   EXPECT_LT(stats.rescues, 30);
 }
 
+// Each game starts with the die asleep at its home. The first throw of a
+// game must be as fair as any other, and must not depend on the face the
+// die happened to settle on there.
+TEST(DieFairnessTest, TheFirstThrowOfAGameFromRestAtHomeIsFair) {
+  const ThrowStats stats = throwFromHome(scenes::board::boardDie(), 1200, 99);
+  ASSERT_EQ(stats.throws, 1200);
+  EXPECT_LT(stats.chiSquareTotals(), kChiSquare5At1Percent)
+      << stats.faces[0] << " " << stats.faces[1] << " " << stats.faces[2] << " " << stats.faces[3] << " "
+      << stats.faces[4] << " " << stats.faces[5];
+  EXPECT_LT(stats.chiSquareIndependence(), kChiSquare25At1Percent);
+  int kept = 0;
+  for (int face = 0; face < 6; ++face) kept += stats.after[face][face];
+  // One throw in six keeps its face; 1.5 times that is far outside chance.
+  EXPECT_LT(kept, 1200 / 6 * 3 / 2);
+}
+
+TEST(DieFairnessTest, TheStatisticsCatchADieStartedWithNoTurn) {
+  // Its axes along the spin's world axes, a die at rest is thrown from a
+  // known attitude about a known axis: a few faces come up far too often.
+  const ThrowStats stats = throwFromHome(scenes::board::boardDie(), 300, 99, true);
+  EXPECT_GT(stats.chiSquareTotals(), kChiSquare5At1Percent);
+}
+
 TEST(DieFairnessTest, TheStatisticsCatchABiasedDie) {
   // The same measure on a die that barely spins: it keeps its face.
   scenes::board::DieSettings weak = scenes::board::boardDie();

@@ -15,7 +15,9 @@
 #include "support/FakeRoomService.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
+#include <string>
 
 namespace s3d::testing {
 namespace {
@@ -89,6 +91,39 @@ TEST_F(OnlineDieTest, FurtherTapsWaitForTheThrowMessage) {
   EXPECT_EQ(room.sentCount("RPC_RoolDiceWithValue"), 1);
 }
 
+TEST_F(OnlineDieTest, AThrowMessageThatNeverComesBackGivesTheTapBackAfterTheWait) {
+  loadBoard();
+  room.setLoopback(false);
+  log::LogCapture capture;
+  tap();
+  ASSERT_EQ(room.sentCount("RPC_RoolDiceWithValue"), 1);
+  run.seconds(DieApplyFource::kOnlineThrowWaitSeconds - 0.1);
+  tap();
+  EXPECT_EQ(room.sentCount("RPC_RoolDiceWithValue"), 1);
+  EXPECT_TRUE(thrower().isAwaitingThrowMessage());
+  EXPECT_FALSE(capture.contains("has not come back"));
+  run.seconds(0.2);
+  EXPECT_FALSE(thrower().isAwaitingThrowMessage());
+  EXPECT_TRUE(capture.contains("has not come back within 10 s; the tap is given back"));
+  tap();
+  ASSERT_EQ(room.sentCount("RPC_RoolDiceWithValue"), 2);
+  EXPECT_TRUE(throwTimes.empty());
+
+  // Then both come back after all, in order: the first throws, the second
+  // is dropped, and one number moves one token.
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(sentValue(0))});
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(sentValue(1))});
+  run.frames(1);
+  EXPECT_EQ(throwTimes.size(), 1u);
+  EXPECT_TRUE(capture.contains("refused: the last throw is still being shown or moved"));
+  ASSERT_TRUE(runUntil([&] { return !values.empty(); }, 10));
+  EXPECT_EQ(values, std::vector<int>{sentValue(0)});
+  run.seconds(8);
+  EXPECT_EQ(values.size(), 1u);
+  EXPECT_EQ(controller().whosTurn(), "2");
+  EXPECT_EQ(token(2).currentBoxNumber, 0);
+}
+
 TEST_F(OnlineDieTest, TheDeviceThatDoesNotOwnTheTurnIgnoresTaps) {
   room.setMaster(false);
   loadBoard();
@@ -110,6 +145,31 @@ TEST_F(OnlineDieTest, BadThrowMessagesAreRefusedWithALogLine) {
   EXPECT_TRUE(capture.contains("RPC_RoolDiceWithValue(9) refused"));
   EXPECT_TRUE(capture.contains("\"RPC_RoolDieWithValue\""));
 }
+
+// A number no die shows, from the other device: nothing is thrown, nothing
+// moves, and the player's throw is still to come.
+class OutOfRangeThrow : public OnlineDieTest, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(OutOfRangeThrow, MovesNothing) {
+  const std::int32_t value = GetParam();
+  loadBoard();
+  log::LogCapture capture;
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(value)});
+  run.frames(1);
+  EXPECT_TRUE(capture.contains("RPC_RoolDiceWithValue(" + std::to_string(value) + ") refused"));
+  run.seconds(8);
+  EXPECT_TRUE(throwTimes.empty());
+  EXPECT_TRUE(values.empty());
+  EXPECT_EQ(reading().pendingValue(), 0);
+  EXPECT_EQ(token(1).currentBoxNumber, 0);
+  EXPECT_EQ(token(2).currentBoxNumber, 0);
+  EXPECT_EQ(controller().whosTurn(), "1");
+  EXPECT_EQ(MainGameObject::multiPlayerMovementDone, 0);
+  EXPECT_TRUE(DieApplyFource::enableClickNow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OutOfRangeThrow,
+                         ::testing::Values(7, 0, -1, 1000, std::numeric_limits<std::int32_t>::min()));
 
 }  // namespace
 }  // namespace s3d::testing

@@ -2,9 +2,11 @@
 
 #include "board/BoardEvents.h"
 #include "dice/DieApplyFource.h"
+#include "dice/DisplayDieValue.h"
 #include "engine/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/math/Euler.h"
 #include "platform/math/Random.h"
 #include "platform/physics/Rigidbody.h"
 #include "scenes/BoardScene.h"
@@ -17,6 +19,31 @@ namespace {
 
 constexpr float kStep = 0.02f;            // one fixed step per frame
 constexpr int kMaxFramesPerThrow = 1500;  // 30 s: a throw that long counts as unread
+
+// The face nearest the top, by the die's own face orientation table.
+int faceUp(const DisplayDieValue& reading, Quat rotation) {
+  const Vec3 up = glm::inverse(rotation) * Vec3(0, 1, 0);
+  int best = 0;
+  float bestDot = -2;
+  for (const auto& [face, angles] : reading.faceAngles()) {
+    const float dot = glm::dot(up, glm::inverse(quatFromEuler(angles)) * Vec3(0, 1, 0));
+    if (dot > bestDot) {
+      bestDot = dot;
+      best = face;
+    }
+  }
+  return best;
+}
+
+void summariseRestTimes(ThrowStats& stats, std::vector<double>& restTimes) {
+  if (restTimes.empty()) return;
+  double sum = 0;
+  for (double r : restTimes) sum += r;
+  stats.meanRestSeconds = sum / static_cast<double>(restTimes.size());
+  std::sort(restTimes.begin(), restTimes.end());
+  stats.p95RestSeconds = restTimes[restTimes.size() * 95 / 100];
+  stats.maxRestSeconds = restTimes.back();
+}
 
 }  // namespace
 
@@ -96,14 +123,50 @@ ThrowStats throwDie(const scenes::board::DieSettings& settings, int throws, std:
   BoardEvents::dieValueReported.unsubscribe(&stats);
   BoardEvents::dieRescued.unsubscribe(&stats);
 
-  if (!restTimes.empty()) {
-    double sum = 0;
-    for (double r : restTimes) sum += r;
-    stats.meanRestSeconds = sum / static_cast<double>(restTimes.size());
-    std::sort(restTimes.begin(), restTimes.end());
-    stats.p95RestSeconds = restTimes[restTimes.size() * 95 / 100];
-    stats.maxRestSeconds = restTimes.back();
+  summariseRestTimes(stats, restTimes);
+  engine.reset();
+  return stats;
+}
+
+ThrowStats throwFromHome(const scenes::board::DieSettings& settings, int games, std::uint64_t seed, bool unturned) {
+  Engine& engine = Engine::get();
+  ThrowStats stats;
+  std::vector<double> restTimes;
+  int reported = 0;
+  for (int g = 0; g < games; ++g) {
+    engine.reset();
+    Random::seed(seed + static_cast<std::uint64_t>(g));
+    SceneManager::registerScene("dieFairnessRig", [settings] { scenes::board::buildDieRig(settings); });
+    SceneManager::loadScene("dieFairnessRig");
+    engine.frame(0);
+    GameObject* dieObject = GameObject::find("die");
+    auto* die = dieObject->getComponent<DieApplyFource>();
+    auto* body = dieObject->getComponent<Rigidbody>();
+    if (unturned) body->setRotation(kIdentity);
+    BoardEvents::dieValueReported.subscribe(&stats, [&](std::int32_t v) { reported = v; });
+    BoardEvents::dieRescued.subscribe(&stats, [&] { ++stats.rescues; });
+
+    for (int i = 0; i < kMaxFramesPerThrow && !body->isSleeping(); ++i) engine.frame(kStep);
+    const int before = faceUp(*dieObject->getComponent<DisplayDieValue>(), body->rotation());
+    reported = 0;
+    die->throwDieNow();
+    int frames = 0;
+    while (reported == 0 && frames < kMaxFramesPerThrow) {
+      engine.frame(kStep);
+      ++frames;
+    }
+    BoardEvents::dieValueReported.unsubscribe(&stats);
+    BoardEvents::dieRescued.unsubscribe(&stats);
+    if (reported == 0) {
+      ++stats.unread;
+      continue;
+    }
+    ++stats.throws;
+    restTimes.push_back(frames * kStep);
+    ++stats.faces[static_cast<std::size_t>(reported - 1)];
+    ++stats.after[static_cast<std::size_t>(before - 1)][static_cast<std::size_t>(reported - 1)];
   }
+  summariseRestTimes(stats, restTimes);
   engine.reset();
   return stats;
 }

@@ -31,6 +31,13 @@ struct ThrowStats {
 // Engine::reset() first; the random numbers are seeded with `seed`.
 ThrowStats throwDie(const scenes::board::DieSettings& settings, int throws, std::uint64_t seed);
 
+// A new game for each throw: the die is built at its home as the board
+// scene builds it, falls, goes to sleep, and is thrown once. `after` is
+// indexed by the face up before the throw. With `unturned` the die is put
+// down with no turn at all before it falls.
+ThrowStats throwFromHome(const scenes::board::DieSettings& settings, int games, std::uint64_t seed,
+                         bool unturned = false);
+
 // Critical values at the 1% level.
 inline constexpr double kChiSquare5At1Percent = 15.086;
 inline constexpr double kChiSquare25At1Percent = 44.314;
