@@ -6,6 +6,7 @@
 #include "board/UserInfoText.h"
 #include "dice/DieApplyFource.h"
 #include "dice/DisplayDieValue.h"
+#include "online/NetRoomFn.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/debug/DebugDraw.h"
@@ -254,6 +255,11 @@ bool MainGameObject::ownsTurn() const {
   return master ? whosTrun == "1" : whosTrun == "2";
 }
 
+bool MainGameObject::throwComesFromTurnOwner(int senderActor) const {
+  if (!NetRoomFn::actorIsInRoom(senderActor)) return false;
+  return NetRoomFn::actorIsMasterClient(senderActor) == (whosTrun == "1");
+}
+
 void MainGameObject::RPC_MyMovementDone(std::string _whosTurn) {
   ++multiPlayerMovementDone;
   if (multiPlayerMovementDone < 2) return;  // the other device is still moving
@@ -295,7 +301,14 @@ void MainGameObject::RestartResponse(bool isAccepted) {
 void MainGameObject::RPC_RestartGame() {
   dropMatchSubscriptions();
   log::info("RPC_RestartGame: the board starts again");
-  Network::service().loadLevel(kBoardBuildIndex);
+  // One load per device: the master client loads the board and the other
+  // device follows that load. Were both to load it themselves, the other
+  // device would load it a second time when the master's load reached it.
+  if (NetRoomFn* rooms = NetRoomFn::instance.get()) {
+    rooms->LoadScene(kBoardBuildIndex);
+  } else if (Network::service().isMasterClient()) {
+    Network::service().loadLevel(kBoardBuildIndex);
+  }
 }
 
 void MainGameObject::RPC_DeclineRestart() {

@@ -73,6 +73,10 @@ class MainGameObject : public s3d::Script {
   const std::string& whosTurn() const { return whosTrun; }
   // In an online match: whether this device plays the side to move.
   bool ownsTurn() const;
+  // In an online match: whether a throw message sent by this actor comes
+  // from the device that plays the side to move (the room's master client
+  // plays side 1).
+  bool throwComesFromTurnOwner(int senderActor) const;
   // Whether a tap of this device's player may throw now: its side gives the
   // next value (against the computer, side 1), no throw is being read or
   // waits to be thrown, and no token walks. The die's tap and the banner
