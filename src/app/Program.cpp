@@ -3,8 +3,10 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Flow.h"
+#include "app/OnlineAutoplay.h"
 #include "app/ServiceSetup.h"
 #include "backends/EmbeddedServices.h"
+#include "backends/net/RoomClient.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessRunner.h"
 #include "engine/log/Printable.h"
@@ -15,6 +17,7 @@
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/math/Random.h"
+#include "platform/net/Network.h"
 #include "scenes/BootScene.h"
 #include "scenes/SceneTable.h"
 #include "services/ServiceSettings.h"
@@ -109,6 +112,67 @@ int runAutoplay(const Options& options, const std::optional<std::filesystem::pat
   return exitCode;
 }
 
+// The room service for this run: the room server at --server, or the
+// default local one, served from this process when none runs there.
+class RoomWiring {
+ public:
+  bool open(const Options& options, std::ostream& err) {
+    s3d::net::RoomClientConfig config;
+    if (!options.server.empty()) {
+      std::string error;
+      if (!s3d::net::parseServerAddress(options.server, config.host, config.port, error)) {
+        err << "snakes3d: --server: " << printable(error) << '\n';
+        return false;
+      }
+    }
+    client_ = std::make_unique<s3d::net::RoomClient>(config);
+    s3d::Network::setService(client_.get());
+    return true;
+  }
+  ~RoomWiring() {
+    if (!client_) return;
+    client_->disconnect();
+    s3d::Network::setService(nullptr);
+  }
+
+ private:
+  std::unique_ptr<s3d::net::RoomClient> client_;
+};
+
+int runOnlineAutoplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
+                      std::ostream& err) {
+  if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+  autoplay::OnlineOptions play;
+  play.seed = options.seedGiven
+                  ? options.seed
+                  : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  play.room = options.room;
+  autoplay::OnlineReport report;
+  {
+    RoomWiring room;
+    if (!room.open(options, err)) return 2;
+    Wiring wiring(options, dataDir);
+    if (!options.noServices) {
+      scenes::makeLongLivedObjects();
+      s3d::Engine::get().frame(0);
+    }
+    report = autoplay::runOnline(play);
+  }
+  out << autoplay::summaryLine(report.report) << (report.localSide > 0 ? fmt::format(" (online, side {})", report.localSide) : std::string(" (online)")) << '\n';
+  int exitCode = report.failure.empty() ? 0 : 1;
+  if (!report.failure.empty()) err << "snakes3d: the online match did not end: " << printable(report.failure) << '\n';
+  if (!options.report.empty()) {
+    std::string error;
+    if (autoplay::writeReport(report, options.report, error)) {
+      out << "snakes3d: report written to " << printable(options.report) << '\n';
+    } else {
+      err << "snakes3d: " << printable(error) << '\n';
+      exitCode = exitCode != 0 ? exitCode : 3;
+    }
+  }
+  return exitCode;
+}
+
 int runScene(Options options, const std::optional<std::filesystem::path>& dataDir, const std::string& scene,
              std::ostream& out) {
   if (options.frames < 0 && options.seconds < 0) {
@@ -116,6 +180,8 @@ int runScene(Options options, const std::optional<std::filesystem::path>& dataDi
     options.seconds = 3;
   }
   if (options.seedGiven) s3d::Random::seed(options.seed);
+  RoomWiring room;
+  if (!room.open(options, out)) return 2;
   Wiring wiring(options, dataDir);
   auto& engine = s3d::Engine::get();
   // Whatever scene starts, the long-lived services exist first, as after a
@@ -177,6 +243,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     flow.dataDir = options.dataDir;
     return runFlow(flow);
   }
+  if (options.autoplay && options.online) return runOnlineAutoplay(options, dataDir, out, err);
   if (options.autoplay) return runAutoplay(options, dataDir, out, err);
   if (!options.headless) out << "snakes3d: the window is not built yet; running headless instead\n";
   return runScene(options, dataDir, scene, out);

@@ -278,6 +278,12 @@ void MainGameObject::RPC_EndGame(std::string /*whosTurn*/) {
   const bool master = Network::service().isMasterClient();
   const bool won = whosTrun == "1" ? !master : master;
   log::info("RPC_EndGame: the {} won the match", won ? "local player" : "other player");
+  // The side that reached box 100, as the room counts sides (the master
+  // client plays side 1); told once, on the first of the two arrivals.
+  if (!matchEndTold_) {
+    matchEndTold_ = true;
+    BoardEvents::gameEnded.raise(whosTrun == "1" ? 2 : 1);
+  }
   boardLinks::showWinPanel(true, won ? kWon : kLost, won);
 }
 

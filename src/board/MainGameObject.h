@@ -111,4 +111,5 @@ class MainGameObject : public s3d::Script {
   std::vector<s3d::Ref<s3d::GameObject>> gameCharsLisArr;
   s3d::Ref<s3d::NetworkView> pv;
   boardLinks::PlayerExitSubscription playerExit_;
+  bool matchEndTold_ = false;  // the end of an online match has been announced
 };
