@@ -161,8 +161,33 @@ class Match {
     }
     auto inSelection = [] { return SceneManager::activeSceneName() == scenes::kOnlineSelectionScene; };
     if (options_.room.empty()) {
-      lobby->callOperation("OnFindMatchBtn");
-      return until(inSelection, options_.matchWaitSeconds, "looking for a random match", out);
+      // Two players who search at the same moment may each find no room and
+      // each wait in a room of their own; a player left alone for a while
+      // cancels (the lobby's cancel control) and searches again.
+      const double giveUp = wall() + options_.matchWaitSeconds;
+      while (true) {
+        lobby->callOperation("OnFindMatchBtn");
+        const double alone = wall() + 1.5 + Random::range(0.0f, 1.5f);
+        const bool found =
+            until([&] { return inSelection() || wall() > alone; }, options_.matchWaitSeconds, "looking for a match", out);
+        if (!found) return false;
+        if (inSelection()) return true;
+        const RoomInfo room = Network::service().currentRoom();
+        if (room.playerCount >= 2) {
+          // Full: the master's load is on its way.
+          return until(inSelection, options_.matchWaitSeconds, "waiting for the selection to load", out);
+        }
+        if (wall() > giveUp) {
+          out.failure = "no other player came within " + std::to_string(static_cast<int>(options_.matchWaitSeconds)) + " s";
+          return false;
+        }
+        log::info("online autoplay: alone in room \"{}\"; searching again", room.name);
+        lobby->callOperation("OnShowLobbyBtn");
+        const double pause = wall() + 0.2;
+        if (!until([&] { return wall() > pause && !Network::service().inRoom(); }, 5, "leaving the lonely room", out)) {
+          return false;
+        }
+      }
     }
     // A friend room: join it; when it is not there yet, create it; when the
     // other player has just created it, join again.

@@ -180,7 +180,7 @@ void UiHandler::OnBlockerCloseBtn() {
   // Connected, the lobby is usable again: back to its first state. Without
   // a connection there is nothing to go back to but the main menu.
   log::info("orvek-- UiHandler: the blocker is closed");
-  if (!Network::service().isConnectedAndReady()) {
+  if (!Network::service().isConnected()) {
     OnMainMenuBtn();
     return;
   }
