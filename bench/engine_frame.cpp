@@ -35,6 +35,20 @@ void BM_EngineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineFrame)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// A stalled frame (two seconds) with the same objects: the clock clamps it,
+// so it costs at most the capped number of fixed steps, never more.
+void BM_EngineStalledFrame(benchmark::State& state) {
+  Engine& engine = Engine::get();
+  engine.reset();
+  const auto objects = static_cast<int>(state.range(0));
+  for (int i = 0; i < objects; ++i) createObject("object").addComponent<Busy>();
+  engine.frame(1.0f / 60);
+  for (auto _ : state) engine.frame(2.0f);
+  state.counters["fixed_steps"] = engine.fixedStepsThisFrame();
+  engine.reset();
+}
+BENCHMARK(BM_EngineStalledFrame)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -22,6 +22,7 @@ struct Room;
 struct Client {
   ENetPeer* peer = nullptr;
   bool connected = false;
+  bool closing = false;  // being disconnected: nothing more it sends counts
   std::string nickName;
   std::string gameVersion;
   Room* room = nullptr;
@@ -140,6 +141,7 @@ struct RoomLoop::Impl {
     log::warn("room server: disconnecting {}: {}", who(c), reason);
     notice(c, code, reason, true);
     leaveRoom(c);
+    c.closing = true;
     enet_peer_disconnect_later(c.peer, static_cast<enet_uint32>(code));
   }
 
@@ -353,7 +355,7 @@ struct RoomLoop::Impl {
   // ---- events -----------------------------------------------------------
 
   void received(Client& c, const ENetPacket& packet) {
-    if (!c.connected) return;
+    if (!c.connected || c.closing) return;
     if (packet.dataLength > settings.maxMessageBytes) {
       ++counters.refusals;
       log::warn("room server: {} sent {} bytes, over the limit of {}; dropped", who(c), packet.dataLength,
@@ -473,19 +475,29 @@ void RoomLoop::pump(double nowSeconds, std::uint32_t waitMs) {
   Impl& d = *impl_;
   if (d.host == nullptr) return;
   d.now = std::max(d.now, nowSeconds);
+  // A service call sweeps every peer slot of the host, so it runs once per
+  // pump unless a large batch suggests more is waiting in the socket; the
+  // events it queued are taken with the cheap check.
   ENetEvent event;
-  int result = enet_host_service(d.host, &event, waitMs);
-  while (result > 0) {
-    switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT: d.connected(event.peer); break;
-      case ENET_EVENT_TYPE_RECEIVE:
-        d.received(d.clientOf(event.peer), *event.packet);
-        enet_packet_destroy(event.packet);
-        break;
-      case ENET_EVENT_TYPE_DISCONNECT: d.disconnected(event.peer); break;
-      case ENET_EVENT_TYPE_NONE: break;
-    }
-    result = enet_host_service(d.host, &event, 0);
+  int result = 0;
+  for (int round = 0; round < 8; ++round) {
+    result = enet_host_service(d.host, &event, round == 0 ? waitMs : 0);
+    if (result <= 0) break;
+    int batch = 0;
+    do {
+      ++batch;
+      switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT: d.connected(event.peer); break;
+        case ENET_EVENT_TYPE_RECEIVE:
+          d.received(d.clientOf(event.peer), *event.packet);
+          enet_packet_destroy(event.packet);
+          break;
+        case ENET_EVENT_TYPE_DISCONNECT: d.disconnected(event.peer); break;
+        case ENET_EVENT_TYPE_NONE: break;
+      }
+      result = enet_host_check_events(d.host, &event);
+    } while (result > 0);
+    if (batch < 128) break;
   }
   if (result < 0) log::warn("room server: the transport reported a socket error");
   d.dropSilentPeers();

@@ -40,11 +40,12 @@ struct ServerSettings {
   // After this many undecodable packets a client is disconnected.
   int maxMalformedPackets = 16;
 
-  // Dead-peer detection: an unanswered reliable packet (keep-alive pings go
-  // every pingIntervalMs) drops the peer after at most peerTimeoutMaximumMs.
+  // Dead-peer detection. The transport's own time-out (an unanswered
+  // reliable packet; keep-alive pings go every pingIntervalMs) is the
+  // backstop; silentPeerLimitMs below usually acts first.
   std::uint32_t pingIntervalMs = 500;
-  std::uint32_t peerTimeoutMinimumMs = 2000;
-  std::uint32_t peerTimeoutMaximumMs = 4000;
+  std::uint32_t peerTimeoutMinimumMs = 4000;
+  std::uint32_t peerTimeoutMaximumMs = 5500;
   // A peer not heard from at all for this long is dropped, however the
   // transport's retransmission back-off stands; both sides ping every
   // pingIntervalMs, so a live peer is never this quiet.

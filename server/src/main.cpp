@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
   app.add_option("--loops", loops, "Event loops (one port and thread each)")->check(CLI::Range(1, 64))->capture_default_str();
   app.add_option("--bind", bind, "IPv4 address to listen on (default: every interface)");
   app.add_option("--region", settings.region, "Region name shown to clients")->capture_default_str();
+  app.add_option("--max-clients", settings.maxClients, "Clients per loop (at most 4095)")
+      ->check(CLI::Range(1, 4095))
+      ->capture_default_str();
   app.add_option("--max-rooms", settings.maxRooms, "Rooms per loop")->check(CLI::Range(1, 1'000'000))->capture_default_str();
   app.add_option("--max-calls-per-second", settings.maxCallsPerSecond, "Messages per second per client")
       ->check(CLI::Range(1, 100'000))

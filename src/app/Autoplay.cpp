@@ -4,6 +4,7 @@
 #include "board/GameConfi.h"
 #include "dice/DieApplyFource.h"
 #include "engine/core/Engine.h"
+#include "engine/files/OwnedFile.h"
 #include "engine/input/InputQueue.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
@@ -214,18 +215,7 @@ std::string toJson(const Report& report) {
 }
 
 bool writeReport(const Report& report, const std::string& path, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = "cannot open \"" + path + "\" for writing: " + std::strerror(errno);
-    return false;
-  }
-  out << toJson(report) << '\n';
-  out.close();
-  if (!out) {
-    error = "cannot write \"" + path + "\": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return s3d::files::writeFileAtomically(path, toJson(report) + "\n", 0644, error);
 }
 
 std::string summaryLine(const Report& report) {

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "backends/net/RoomClient.h"
 #include "engine/log/Printable.h"
 
 #include <CLI/CLI.hpp>
@@ -126,6 +127,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
                            "a seed (a whole number)",
                            "Seed of the random numbers, for repeatable runs (0 to 2^64 - 1)")
                    ->type_name("N");
+  cli.add_option("--server", options.server,
+                 "Room server for online play (default: this machine, served by the game itself if none runs)")
+      ->type_name("HOST:PORT");
   auto* noServices = cli.add_flag("--no-services", options.noServices,
                                   "Run without the outside services (ads, sign-in, cloud records, push, analytics) "
                                   "and without the save");
@@ -138,10 +142,6 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
       ->type_name("FILE")
       ->needs(autoplay);
-  cli.add_flag("--flow", options.flow,
-               "With --autoplay: go from the boot scene through the menus, a game, a restart and back to the "
-               "main menu, pressing the screens' own controls")
-      ->needs(autoplay);
   auto* online = cli.add_flag("--online", options.online,
                               "With --autoplay: play one match online through the room server instead")
                       ->needs(autoplay);
@@ -150,13 +150,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
                  "instead of a random match")
       ->type_name("NAME")
       ->needs(online);
-  cli.add_option("--server", options.server,
-                 "Room server for online play (default: this machine, served by the game itself if none runs)")
-      ->type_name("HOST:PORT");
+  auto* flow = cli.add_flag("--flow", options.flow,
+                            "With --autoplay: go from the boot scene through the menus, a game, a restart and "
+                            "back to the main menu, pressing the screens' own controls")
+                   ->needs(autoplay);
   auto* logLevel =
       cli.add_option("--log-level", level, "Lowest level of log lines shown: trace, debug, info, warn, error, off")
           ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}))
           ->type_name("LEVEL");
+
+  frontend::addWindowOptions(cli, options.window);
 
   ParseResult result;
   std::ostringstream out;
@@ -177,9 +180,23 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
       refuse(std::string(frames->count() > 0 ? "--frames" : "--seconds") +
              " cannot be used with --autoplay, which plays whole games: use --games");
     }
+    if ((options.headless || options.autoplay) && frontend::asksForTheWindow(options.window)) {
+      refuse(std::string("--size, --fullscreen, --screenshot, --show-fps, --record-input and --replay-input need "
+                         "the window: they cannot be used with ") +
+             (options.headless ? "--headless" : "--autoplay"));
+    }
+    if (!options.server.empty()) {
+      std::string host, error;
+      std::uint16_t port = 0;
+      if (!s3d::net::parseServerAddress(options.server, host, port, error)) refuse("--server: " + error);
+    }
     if (options.online && options.flow) refuse("--flow and --online are two different runs: give only one");
     if (options.online && cli.count("--games") > 0) {
       refuse("--games cannot be used with --online, which plays one match");
+    }
+    if (flow->count() > 0 && (noServices->count() > 0 || !options.report.empty())) {
+      refuse(std::string(noServices->count() > 0 ? "--no-services" : "--report") +
+             " cannot be used with --flow, which goes through the screens with the services and writes no report");
     }
     if (noServices->count() > 0 && databaseUrl->count() > 0) {
       refuse("--database-url has no use with --no-services, which starts no cloud records");

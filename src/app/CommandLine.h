@@ -13,6 +13,7 @@
 // tests/app/command_line_test.cpp.
 #pragma once
 
+#include "frontend/WindowOptions.h"
 #include "platform/log/Log.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct Options {
   std::string scene;         // start here instead of the first scene
   std::string dataDir;       // stored settings and local records
   std::string databaseUrl;   // the cloud records' database address; empty: the setting
+  std::string server;        // the room server, HOST:PORT; empty: the default local one
   std::uint64_t seed = 0;    // random numbers, when seedGiven
   bool seedGiven = false;
   s3d::log::Level logLevel = s3d::log::Level::Info;
@@ -44,12 +46,14 @@ struct Options {
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
+  // The window: size, full screen, screenshots, the frame-rate corner and
+  // input recording (frontend/WindowOptions.h).
+  frontend::WindowOptions window;
   // With autoplay: the flow through every screen instead of whole games.
   bool flow = false;
   // Online: --autoplay --online plays one match through the room server.
   bool online = false;
-  std::string room;    // the friend room to meet in; empty: a random match
-  std::string server;  // the room server, HOST:PORT; empty: the default local one
+  std::string room;  // the friend room to meet in; empty: a random match
 };
 
 // What parsing decided: run with the options, or exit at once with this

@@ -1,13 +1,10 @@
 #include "app/Flow.h"
 
-#include "backends/EmbeddedServices.h"
 #include "board/BoardEvents.h"
 #include "board/GameConfi.h"
 #include "dice/DieApplyFource.h"
 #include "engine/core/Engine.h"
 #include "engine/input/InputQueue.h"
-#include "engine/storage/DataDir.h"
-#include "engine/storage/SettingsStore.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -17,12 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "screens/PauseMenuScript.h"
-#include "services/ServiceSettings.h"
-#include "app/ServiceSetup.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -42,7 +34,7 @@ struct StepFailed {
 
 class FlowDriver {
  public:
-  explicit FlowDriver(const FlowOptions& options) : options_(options) {
+  FlowDriver(const FlowOptions& options, std::ostream& out) : options_(options), out_(out) {
     SceneManager::sceneStarted.subscribe(this, [this](const void*, const SceneLoadedArgs& args) {
       ++started_;
       startedScene_ = args.name;
@@ -86,6 +78,7 @@ class FlowDriver {
       click("onCharSelection");
       frames(2);
       expectShown("enemyCharGrp", "the opponent's carousel");
+      printScreen("PlayerSelection: the opponent's carousel");
     });
     step("pick the computer's character on its carousel and confirm", [&] {
       click("onNextBtn");
@@ -104,6 +97,7 @@ class FlowDriver {
       click("onExit");
       frames(1);
       expectShown("quitMenuPanel", "the confirmation prompt");
+      printScreen("boardGame: confirmation prompt");
       const std::string question = textOf("alertPanelText");
       say("the prompt asks \"" + question + "\"");
       if (question != "Are you sure to Quit game?") fail("the prompt asks the wrong question");
@@ -120,14 +114,14 @@ class FlowDriver {
 
   void step(const std::string& what, const std::function<void()>& body) {
     ++step_;
-    std::printf("flow: step %d: %s\n", step_, what.c_str());
+    out_ << "flow: step " << step_ << ": " << what << '\n';
     currentStep_ = what;
     body();
   }
   [[noreturn]] void fail(const std::string& reason) {
     throw StepFailed{"step " + std::to_string(step_) + " (" + currentStep_ + ") cannot be made: " + reason};
   }
-  void say(const std::string& line) { std::printf("flow:   %s\n", line.c_str()); }
+  void say(const std::string& line) { out_ << "flow:   " << line << '\n'; }
 
   // The scene and the controls a player can press on it.
   void printScreen(const std::string& scene) {
@@ -142,7 +136,7 @@ class FlowDriver {
         }
       }
     });
-    std::printf("flow: screen \"%s\": controls %s\n", scene.c_str(), controls.empty() ? "(none)" : controls.c_str());
+    out_ << "flow: screen \"" << scene << "\": controls " << (controls.empty() ? "(none)" : controls) << '\n';
   }
 
   // --- Frames and waits ----------------------------------------------------
@@ -268,6 +262,7 @@ class FlowDriver {
   }
 
   FlowOptions options_;
+  std::ostream& out_;
   int step_ = 0;
   std::string currentStep_;
   int started_ = 0;
@@ -278,46 +273,15 @@ class FlowDriver {
 
 }  // namespace
 
-int runFlow(const FlowOptions& options) {
-  std::filesystem::path dataDir;
-  bool temporary = false;
-  if (options.dataDir.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "snakes3d-flow-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      std::fprintf(stderr, "snakes3d: flow: no temporary data folder could be made\n");
-      return 2;
-    }
-    dataDir = pattern;
-    temporary = true;
-  } else {
-    std::optional<std::filesystem::path> chosen = storage::prepareDataDir(options.dataDir);
-    if (!chosen) {
-      std::fprintf(stderr, "snakes3d: flow: the data folder \"%s\" cannot be used\n", options.dataDir.c_str());
-      return 2;
-    }
-    dataDir = *chosen;
-  }
-  storage::openStoredSettings(dataDir);
+int runFlow(const FlowOptions& options, std::ostream& out, std::ostream& err) {
   Random::seed(options.seed);
-  int exitCode = 0;
-  {
-    EmbeddedServices services(embeddedServicesConfig(ServiceSettings::current(), dataDir, true));
-    FlowDriver driver(options);
-    if (std::optional<StepFailed> failed = driver.run()) {
-      std::fprintf(stderr, "snakes3d: flow: %s\n", failed->reason.c_str());
-      exitCode = 1;
-    } else {
-      std::printf("flow: every step was made\n");
-    }
-    // The scripts hold the services' objects: they go first.
-    Engine::get().reset();
+  FlowDriver driver(options, out);
+  if (std::optional<StepFailed> failed = driver.run()) {
+    err << "snakes3d: flow: " << failed->reason << '\n';
+    return 1;
   }
-  storage::closeStoredSettings();
-  if (temporary) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dataDir, ignored);
-  }
-  return exitCode;
+  out << "flow: every step was made\n";
+  return 0;
 }
 
 }  // namespace app

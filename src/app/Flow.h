@@ -9,22 +9,20 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <ostream>
 
 namespace app {
 
 struct FlowOptions {
   std::uint64_t seed = 1;
-  // The data folder; empty: a fresh temporary one, removed at the end, so
-  // that every flow starts as a first start of the game does.
-  std::string dataDir;
   float frameTime = 1.0f / 60.0f;
   // A game in which no throw comes for this long (game seconds) is stuck.
   double stallSeconds = 60;
 };
 
-// 0 when every step was made; 1 when a step could not be made; 2 when the
-// run could not be set up.
-int runFlow(const FlowOptions& options);
+// Runs the flow with the stored settings and the services already in
+// place; each screen and step goes to `out`, a step that cannot be made to
+// `err`. 0 when every step was made, 1 otherwise.
+int runFlow(const FlowOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace app

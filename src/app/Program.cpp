@@ -12,6 +12,7 @@
 #include "engine/log/Printable.h"
 #include "engine/storage/DataDir.h"
 #include "engine/storage/SettingsStore.h"
+#include "frontend/Window.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
@@ -25,6 +26,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -39,20 +41,32 @@ using s3d::log::printable;
 // long as the run lasts; closed in the reverse order.
 class Wiring {
  public:
-  Wiring(const Options& options, const std::optional<std::filesystem::path>& dataDir) {
+  Wiring(const Options& options, const std::optional<std::filesystem::path>& dataDir, bool headless = true) {
     if (dataDir) settingsOpen_ = s3d::storage::openStoredSettings(*dataDir);
+    // The room service: our room server at --server (checked when the
+    // command line was read), or the default local one, served from this
+    // process when none runs there.
+    s3d::net::RoomClientConfig room;
+    if (!options.server.empty()) {
+      std::string error;
+      s3d::net::parseServerAddress(options.server, room.host, room.port, error);
+    }
+    room_ = std::make_unique<s3d::net::RoomClient>(room);
+    s3d::Network::setService(room_.get());
     if (options.noServices) return;
     ServiceSettings& settings = ServiceSettings::current();
     if (!options.databaseUrl.empty()) settings.cloudDBURL = options.databaseUrl;
     // Headless: the services work inline and full-screen ads close by
-    // themselves, so that a run is the same run after run.
+    // themselves, so that a run is the same run after run. In the window
+    // they behave as a person sees them.
     services_ = std::make_unique<s3d::EmbeddedServices>(
-        embeddedServicesConfig(settings, dataDir.value_or(std::filesystem::path()), true));
+        embeddedServicesConfig(settings, dataDir.value_or(std::filesystem::path()), headless));
   }
   ~Wiring() {
     // The scripts hold the services' objects: gone first.
     s3d::Engine::get().reset();
     services_.reset();
+    room_.reset();
     if (settingsOpen_) s3d::storage::closeStoredSettings();
   }
   Wiring(const Wiring&) = delete;
@@ -61,6 +75,7 @@ class Wiring {
  private:
   bool settingsOpen_ = false;
   std::unique_ptr<s3d::EmbeddedServices> services_;
+  std::unique_ptr<s3d::net::RoomClient> room_;
 };
 
 // A folder named on the command line must be usable: the run would
@@ -77,6 +92,40 @@ bool openDataFolder(const Options& options, std::optional<std::filesystem::path>
   dataDir = s3d::storage::prepareDataDir(options.dataDir.empty() ? std::nullopt
                                                                  : std::optional<std::string_view>(options.dataDir));
   return true;
+}
+
+int runOnlineAutoplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
+                      std::ostream& err) {
+  if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+  autoplay::OnlineOptions play;
+  play.seed = options.seedGiven
+                  ? options.seed
+                  : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  play.room = options.room;
+  autoplay::OnlineReport report;
+  {
+    Wiring wiring(options, dataDir);
+    if (!options.noServices) {
+      scenes::makeLongLivedObjects();
+      s3d::Engine::get().frame(0);
+    }
+    report = autoplay::runOnline(play);
+  }
+  out << autoplay::summaryLine(report.report)
+      << (report.localSide > 0 ? fmt::format(" (online, side {})", report.localSide) : std::string(" (online)"))
+      << '\n';
+  int exitCode = report.failure.empty() ? 0 : 1;
+  if (!report.failure.empty()) err << "snakes3d: the online match did not end: " << printable(report.failure) << '\n';
+  if (!options.report.empty()) {
+    std::string error;
+    if (autoplay::writeReport(report, options.report, error)) {
+      out << "snakes3d: report written to " << printable(options.report) << '\n';
+    } else {
+      err << "snakes3d: " << printable(error) << '\n';
+      exitCode = exitCode != 0 ? exitCode : 3;
+    }
+  }
+  return exitCode;
 }
 
 int runAutoplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
@@ -112,63 +161,34 @@ int runAutoplay(const Options& options, const std::optional<std::filesystem::pat
   return exitCode;
 }
 
-// The room service for this run: the room server at --server, or the
-// default local one, served from this process when none runs there.
-class RoomWiring {
- public:
-  bool open(const Options& options, std::ostream& err) {
-    s3d::net::RoomClientConfig config;
-    if (!options.server.empty()) {
-      std::string error;
-      if (!s3d::net::parseServerAddress(options.server, config.host, config.port, error)) {
-        err << "snakes3d: --server: " << printable(error) << '\n';
-        return false;
-      }
-    }
-    client_ = std::make_unique<s3d::net::RoomClient>(config);
-    s3d::Network::setService(client_.get());
-    return true;
-  }
-  ~RoomWiring() {
-    if (!client_) return;
-    client_->disconnect();
-    s3d::Network::setService(nullptr);
-  }
-
- private:
-  std::unique_ptr<s3d::net::RoomClient> client_;
-};
-
-int runOnlineAutoplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
-                      std::ostream& err) {
+// The flow through every screen. Without a named data folder it runs in a
+// fresh temporary one, removed afterwards, so that it starts as a first
+// start of the game does (no rating remembered, no saved record).
+int runFlowThroughScreens(const Options& options, std::ostream& out, std::ostream& err) {
   if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
-  autoplay::OnlineOptions play;
-  play.seed = options.seedGiven
-                  ? options.seed
-                  : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  play.room = options.room;
-  autoplay::OnlineReport report;
-  {
-    RoomWiring room;
-    if (!room.open(options, err)) return 2;
-    Wiring wiring(options, dataDir);
-    if (!options.noServices) {
-      scenes::makeLongLivedObjects();
-      s3d::Engine::get().frame(0);
+  std::optional<std::filesystem::path> dataDir;
+  std::filesystem::path temporary;
+  if (!options.dataDir.empty()) {
+    if (!openDataFolder(options, dataDir, err)) return 2;
+  } else {
+    std::string pattern = (std::filesystem::temp_directory_path() / "snakes3d-flow-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      err << "snakes3d: --flow: no temporary data folder could be made\n";
+      return 2;
     }
-    report = autoplay::runOnline(play);
+    temporary = pattern;
+    dataDir = temporary;
   }
-  out << autoplay::summaryLine(report.report) << (report.localSide > 0 ? fmt::format(" (online, side {})", report.localSide) : std::string(" (online)")) << '\n';
-  int exitCode = report.failure.empty() ? 0 : 1;
-  if (!report.failure.empty()) err << "snakes3d: the online match did not end: " << printable(report.failure) << '\n';
-  if (!options.report.empty()) {
-    std::string error;
-    if (autoplay::writeReport(report, options.report, error)) {
-      out << "snakes3d: report written to " << printable(options.report) << '\n';
-    } else {
-      err << "snakes3d: " << printable(error) << '\n';
-      exitCode = exitCode != 0 ? exitCode : 3;
-    }
+  int exitCode = 0;
+  {
+    Wiring wiring(options, dataDir);
+    FlowOptions flow;
+    flow.seed = options.seedGiven ? options.seed : 1;
+    exitCode = runFlow(flow, out, err);
+  }
+  if (!temporary.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(temporary, ignored);
   }
   return exitCode;
 }
@@ -180,8 +200,6 @@ int runScene(Options options, const std::optional<std::filesystem::path>& dataDi
     options.seconds = 3;
   }
   if (options.seedGiven) s3d::Random::seed(options.seed);
-  RoomWiring room;
-  if (!room.open(options, out)) return 2;
   Wiring wiring(options, dataDir);
   auto& engine = s3d::Engine::get();
   // Whatever scene starts, the long-lived services exist first, as after a
@@ -209,6 +227,17 @@ int runScene(Options options, const std::optional<std::filesystem::path>& dataDi
   return 0;
 }
 
+// The scene in the window. False in `opened` when no window could be made
+// after all (the caller then plays headless).
+int runWindowed(const Options& options, const std::optional<std::filesystem::path>& dataDir, const std::string& scene,
+                bool& opened, std::ostream& out) {
+  if (options.seedGiven) s3d::Random::seed(options.seed);
+  Wiring wiring(options, dataDir, false);
+  if (!options.noServices && scene != scenes::kBootScene) scenes::makeLongLivedObjects();
+  s3d::SceneManager::loadScene(scene);
+  return frontend::runWindow(options.window, options.frames, options.seconds, opened, out);
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -220,12 +249,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   s3d::log::setThreshold(options.logLevel);
 
   scenes::registerAll();
+  // The window opens unless headless play is asked for. Without a display
+  // the game says so in one line and plays headless: a plain start plays
+  // one whole game against the computer with the player's taps simulated.
+  std::string noDisplay;
+  const bool windowed = !options.headless && !options.autoplay && frontend::Window::displayAvailable(noDisplay);
   const bool plainStart = !options.headless && options.scene.empty() && !options.autoplay && options.frames < 0 &&
                           options.seconds < 0;
-  if (plainStart) {
-    // Until the window exists, a plain start shows the game itself: one
-    // whole game against the computer, with the player's taps simulated.
-    out << "snakes3d: the window is not built yet; playing one game headless with simulated taps\n";
+  if (plainStart && !windowed) {
+    out << "snakes3d: " << noDisplay << "; playing one game headless with simulated taps\n";
     options.autoplay = true;
     options.games = 1;
   }
@@ -234,18 +266,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "snakes3d: there is no scene named \"" << printable(scene) << "\"\n";
     return 2;
   }
+  if (options.autoplay && options.flow) return runFlowThroughScreens(options, out, err);
   std::optional<std::filesystem::path> dataDir;
   if (!openDataFolder(options, dataDir, err)) return 2;
-  if (options.autoplay && options.flow) {
-    if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
-    FlowOptions flow;
-    flow.seed = options.seedGiven ? options.seed : 1;
-    flow.dataDir = options.dataDir;
-    return runFlow(flow);
-  }
   if (options.autoplay && options.online) return runOnlineAutoplay(options, dataDir, out, err);
   if (options.autoplay) return runAutoplay(options, dataDir, out, err);
-  if (!options.headless) out << "snakes3d: the window is not built yet; running headless instead\n";
+  if (windowed) {
+    bool opened = false;
+    const int exitCode = runWindowed(options, dataDir, scene, opened, out);
+    if (opened) return exitCode;
+  } else if (!options.headless) {
+    out << "snakes3d: " << noDisplay << "; running headless instead\n";
+  }
   return runScene(options, dataDir, scene, out);
 }
 

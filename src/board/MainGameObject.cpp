@@ -196,6 +196,8 @@ void MainGameObject::pausePlayToggleGame() {
     Time::setTimeScale(1);
     if (moving) moving->pauseVolume(false);
     if (playBUtton) playBUtton->setEnabled(false);
+    // Resumed past the pause menu (the resume image): the menu goes too.
+    if (boardLinks::isPauseShow()) boardLinks::showPauseMenu(false);
     return;
   }
   boardLinks::clearAds();

@@ -55,14 +55,6 @@ void PauseMenuScript::start() {
   updateVolumeIcons();
 }
 
-void PauseMenuScript::update() {
-  // The pause menu stands only while the game is paused. When the game runs
-  // at full speed again with the menu still up, it was resumed past the
-  // menu (the board's own resume control): the menu goes with the pause.
-  // (The advertisement wait runs slowed, not at full speed.)
-  if (isPauseShow && Time::timeScale() == 1.0f) showPauseMenu(false);
-}
-
 void PauseMenuScript::onDestroy() {
   AdManager::OnAdEnd.unsubscribe(this, &PauseMenuScript::loadAfterAd);
   SceneManager::sceneLoaded.unsubscribe(this, &PauseMenuScript::destroyTimerOnLoad);

@@ -116,7 +116,6 @@ class PauseMenuScript : public s3d::Script {
  protected:
   void awake() override;
   void start() override;
-  void update() override;
   void onDestroy() override;
 
  private:

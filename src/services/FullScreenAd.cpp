@@ -1,5 +1,6 @@
 #include "services/FullScreenAd.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/log/Log.h"
@@ -21,14 +22,19 @@ void FullScreenAd::LoadAd(std::string fullScreenAdID, bool loadNow) {
   s3d::log::debug("Orvek--LoadAd**fullScreenAdID**{}", interstitialAdId);
   dropAd();
   interstitialAd = s3d::Services::ads().createInterstitial(interstitialAdId);
-  interstitialAd->onAdLoaded().subscribe(this, &FullScreenAd::HandleOnAdLoaded);
-  interstitialAd->onAdFailedToLoad().subscribe(this, &FullScreenAd::HandleOnAdFailedToLoad);
-  interstitialAd->onAdClosed().subscribe(this, &FullScreenAd::HandleOnAdClosed);
+  const unsigned serial = serial_ = ++nextSerial_;
+  interstitialAd->onAdLoaded().subscribe(this, [this, serial] { HandleOnAdLoaded(serial); });
+  interstitialAd->onAdFailedToLoad().subscribe(
+      this, [this, serial](std::string message) { HandleOnAdFailedToLoad(serial, std::move(message)); });
+  interstitialAd->onAdClosed().subscribe(this, [this, serial] { HandleOnAdClosed(serial); });
   interstitialAd->loadAd(s3d::AdRequest{});
 }
 
 void FullScreenAd::ShowAD() {
-  if (interstitialAd && interstitialAd->isLoaded()) interstitialAd->show();
+  if (interstitialAd && interstitialAd->isLoaded()) {
+    currentShown_ = true;
+    interstitialAd->show();
+  }
 }
 
 void FullScreenAd::cleanAds() {
@@ -37,36 +43,48 @@ void FullScreenAd::cleanAds() {
 }
 
 void FullScreenAd::dropAd() {
-  ++generation_;
-  if (!interstitialAd) return;
-  interstitialAd->destroy();
+  if (interstitialAd && currentShown_) {
+    // On screen (or waiting for the screen): it goes when the player closes it.
+    shown_.push_back({std::move(interstitialAd), serial_});
+  } else if (interstitialAd) {
+    interstitialAd->destroy();
+  }
   interstitialAd.reset();
+  serial_ = 0;
+  currentShown_ = false;
 }
 
-void FullScreenAd::HandleOnAdLoaded() {
+void FullScreenAd::HandleOnAdLoaded(unsigned serial) {
   s3d::log::debug("Orvek--HandleOnAdLoaded**");
+  if (serial != serial_) return;
   isAdLoaded = true;
   if (loadAdnow) ShowAD();
 }
 
-void FullScreenAd::HandleOnAdFailedToLoad(std::string message) {
+void FullScreenAd::HandleOnAdFailedToLoad(unsigned serial, std::string message) {
   s3d::log::debug("Orvek--HandleOnAdFailedToLoad**{}", message);
-  const unsigned before = generation_;
   _adManager->TriggerOnAdEnd(std::move(message), AdManager::AdEndStatus::AdError);
   // A subscriber may already have cleared the ads or asked for a new one;
   // that new ad is not this one and stays.
-  if (generation_ != before) return;
+  if (serial != serial_) return;
   isAdLoaded = false;
   dropAd();
 }
 
-void FullScreenAd::HandleOnAdClosed() {
+void FullScreenAd::HandleOnAdClosed(unsigned serial) {
   s3d::log::debug("Orvek--HandleAdClosed event received");
-  const unsigned before = generation_;
   _adManager->TriggerOnAdEnd("Ad Ended", AdManager::AdEndStatus::AdFinished);
-  if (generation_ != before) return;
-  isAdLoaded = false;
-  dropAd();
+  if (serial == serial_) {
+    isAdLoaded = false;
+    currentShown_ = false;  // closed: nothing left to wait for
+    dropAd();
+  }
+  // A replaced or cleared ad that was on screen is done with now.
+  std::erase_if(shown_, [serial](const Shown& s) {
+    if (s.serial != serial) return false;
+    s.ad->destroy();
+    return true;
+  });
 }
 
 }  // namespace Ads

@@ -1,10 +1,16 @@
 // The interstitial wrapper: loads a full-screen ad, shows it at once or on
 // request, and reports its end (closed: AdFinished; failed to load:
 // AdError) through AdManager::OnAdEnd.
+//
+// An interstitial that was asked to show and is then replaced (a new
+// LoadAd) or cleared stays with the wrapper until the player has closed it,
+// and its close is reported like any other: whoever waits for the end of
+// the ad on screen always hears it.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/services/AdNetwork.h"
 
@@ -29,14 +35,23 @@ class FullScreenAd {
   void cleanAds();
 
  private:
-  void HandleOnAdLoaded();
-  void HandleOnAdFailedToLoad(std::string message);
-  void HandleOnAdClosed();
+  void HandleOnAdLoaded(unsigned serial);
+  void HandleOnAdFailedToLoad(unsigned serial, std::string message);
+  void HandleOnAdClosed(unsigned serial);
   void dropAd();
 
-  // Changes whenever interstitialAd is replaced or dropped, so that a
-  // handler can tell whether an OnAdEnd subscriber already did that.
-  unsigned generation_ = 0;
+  // Shown ads that were replaced or cleared, until their close arrives.
+  struct Shown {
+    std::unique_ptr<s3d::InterstitialAd> ad;
+    unsigned serial;
+  };
+  std::vector<Shown> shown_;
+  // Names interstitialAd (0: none). Each handler knows the serial of the ad
+  // that spoke, so that after raising OnAdEnd it can tell whether a
+  // subscriber already replaced or dropped that ad; the new ad stays.
+  unsigned serial_ = 0;
+  unsigned nextSerial_ = 0;
+  bool currentShown_ = false;  // interstitialAd was asked to show
 };
 
 }  // namespace Ads

@@ -36,7 +36,10 @@ void RewardVideoAds::LoadAd(std::string rwdAdId, bool loadNow) {
 }
 
 void RewardVideoAds::ShowAd() {
-  if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
+  if (rewardedAd && rewardedAd->isLoaded()) {
+    currentShown_ = true;
+    rewardedAd->show();
+  }
 }
 
 void RewardVideoAds::CleanAds() {
@@ -45,14 +48,14 @@ void RewardVideoAds::CleanAds() {
 }
 
 void RewardVideoAds::dropAd() {
-  forgetEndedVideos();
-  if (rewardedAd && rewardedAd->isShowing()) playing_.push_back({std::move(rewardedAd), serial_});
+  if (rewardedAd && currentShown_) playing_.push_back({std::move(rewardedAd), serial_});
   rewardedAd.reset();
   serial_ = 0;
+  currentShown_ = false;
 }
 
-void RewardVideoAds::forgetEndedVideos() {
-  std::erase_if(playing_, [](const Playing& p) { return !p.ad->isShowing(); });
+void RewardVideoAds::forgetVideo(unsigned serial) {
+  std::erase_if(playing_, [serial](const Playing& p) { return p.serial == serial; });
 }
 
 void RewardVideoAds::HandleRewardedAdLoaded(unsigned serial) {
@@ -75,9 +78,10 @@ void RewardVideoAds::HandleRewardedAdClosed(unsigned serial) {
   _adManager->TriggerOnAdEnd("Ad Closed", AdManager::AdEndStatus::AdError);
   if (serial == serial_) {
     isAdLoaded = false;
+    currentShown_ = false;  // ended: nothing left to wait for
     dropAd();
   }
-  forgetEndedVideos();
+  forgetVideo(serial);
 }
 
 void RewardVideoAds::HandleRewardedAdFailedToLoad(unsigned serial, std::string message) {
@@ -93,9 +97,10 @@ void RewardVideoAds::HandleRewardedAdFailedToShow(unsigned serial, std::string m
   _adManager->TriggerOnAdEnd(std::move(message), AdManager::AdEndStatus::AdError);
   if (serial == serial_) {
     isAdLoaded = false;
+    currentShown_ = false;
     dropAd();
   }
-  forgetEndedVideos();
+  forgetVideo(serial);
 }
 
 }  // namespace Ads

@@ -38,11 +38,13 @@ class RewardVideoAds {
   void HandleRewardedAdFailedToLoad(unsigned serial, std::string message);
   void HandleRewardedAdFailedToShow(unsigned serial, std::string message);
   void dropAd();
-  void forgetEndedVideos();
+  void forgetVideo(unsigned serial);
 
-  // Dropping the ad while its video plays does not stop the video: the
+  // Dropping the ad once it was asked to show does not stop the video: the
   // network keeps it on screen until the player closes it, and its reward
-  // and close still count. Such ads wait here until they have ended.
+  // and its end (the close, or the failure to show) still count. Such ads
+  // wait here until that end has been reported, even when it is already
+  // on its way when the ad is dropped.
   struct Playing {
     std::unique_ptr<s3d::RewardedAd> ad;
     unsigned serial;
@@ -50,6 +52,7 @@ class RewardVideoAds {
   std::vector<Playing> playing_;
   unsigned serial_ = 0;  // of rewardedAd; 0 when there is none
   unsigned nextSerial_ = 0;
+  bool currentShown_ = false;  // rewardedAd was asked to show
 };
 
 }  // namespace Ads

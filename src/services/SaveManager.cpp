@@ -20,6 +20,7 @@ void SaveManager::awake() {
 }
 
 void SaveManager::loadData() {
+  unreadableOriginal_.reset();
   if (!s3d::StoredSettings::has(saveStringName)) {
     gameDataClass = std::make_unique<GameData>();
     saveData();
@@ -43,31 +44,54 @@ void SaveManager::loadData() {
   keepUnreadable(text);
 }
 
-void SaveManager::keepUnreadable(const std::string& text) {
+bool SaveManager::keepUnreadable(const std::string& text) {
   // The first backup key that is free or already holds this very text, so
   // that an older unreadable value is never overwritten.
   for (int n = 1; n <= 100; ++n) {
     const std::string key = n == 1 ? backupKey() : backupKey() + "." + std::to_string(n);
-    if (s3d::StoredSettings::has(key) && s3d::StoredSettings::getString(key) != text) continue;
-    if (!s3d::StoredSettings::has(key)) s3d::StoredSettings::setString(key, text);
+    const bool taken = s3d::StoredSettings::has(key);
+    if (taken && s3d::StoredSettings::getString(key) != text) continue;
+    if (!taken && !s3d::StoredSettings::setString(key, text)) {
+      // Nothing may replace the original until its copy is durable.
+      s3d::log::error(
+          "save: the unreadable value could not be kept under \"{}\" ({}); it stays under \"{}\", which is not "
+          "written until it can be",
+          key, s3d::StoredSettings::lastWriteError(), saveStringName);
+      unreadableOriginal_ = text;
+      return false;
+    }
     s3d::log::warn("save: the unreadable value is kept under \"{}\"", key);
-    return;
+    unreadableOriginal_.reset();
+    return true;
   }
   s3d::log::error(
-      "save: every backup key of \"{}\" is taken; the unreadable value stays under the key itself "
-      "until the next save",
+      "save: every backup key of \"{}\" is taken; the unreadable value stays under the key itself, which is not "
+      "written",
       saveStringName);
+  unreadableOriginal_ = text;
+  return false;
 }
 
 void SaveManager::saveData() {
   if (!gameDataClass) gameDataClass = std::make_unique<GameData>();
+  // An unreadable original whose copy failed: try the copy again first, and
+  // keep the original where it is while that still fails.
+  if (unreadableOriginal_ && !keepUnreadable(*unreadableOriginal_)) {
+    s3d::log::warn("save: \"{}\" is not saved; the record is kept for this run only", saveStringName);
+    return;
+  }
   if (!s3d::StoredSettings::setString(saveStringName, SaveHelperClass::SerializeClass(*gameDataClass))) {
-    s3d::log::debug("save: \"{}\" is kept for this run only (no settings file)", saveStringName);
+    s3d::log::warn("save: \"{}\" is kept for this run only: {}", saveStringName,
+                   s3d::StoredSettings::lastWriteError());
   }
 }
 
 void SaveManager::resetSaveData() {
-  s3d::StoredSettings::deleteKey(saveStringName);
+  // A reset asks for the stored value to go: an unreadable one goes too.
+  unreadableOriginal_.reset();
+  if (!s3d::StoredSettings::deleteKey(saveStringName)) {
+    s3d::log::warn("save: \"{}\" could not be removed: {}", saveStringName, s3d::StoredSettings::lastWriteError());
+  }
   loadData();
   saveData();
 }

@@ -7,7 +7,10 @@
 // A stored value that is not a readable save document is kept under a
 // backup key (the key followed by ".unreadable"), the record in memory
 // starts from the defaults, and a log line says so; the next saveData
-// replaces the unreadable value.
+// replaces the unreadable value. When the copy cannot be stored (a read-only
+// or full settings file), the log says so and the original stays under its
+// key: saveData tries the copy again and writes nothing over the original
+// until the copy is durable.
 #pragma once
 
 #include <memory>
@@ -85,5 +88,10 @@ class SaveManager : public s3d::Script {
   void awake() override;
 
  private:
-  void keepUnreadable(const std::string& text);
+  // Copies an unreadable stored value to the first free backup key; false
+  // when the copy is not durable (then the value must stay under the key).
+  bool keepUnreadable(const std::string& text);
+  // An unreadable value whose copy has not been stored yet: until it is,
+  // saveData leaves the key alone.
+  std::optional<std::string> unreadableOriginal_;
 };

@@ -42,6 +42,8 @@ struct ServiceSettings {
   std::string sisterGamePackageId = "com.orvek.zorvane";
 
   // --- How the embedded services behave ---
+  // The only place these values are set: the services' set-up hands them to
+  // the embedded services, whose own configurations hold no defaults.
   double adLoadSeconds = 0.5;
   double rewardedVideoSeconds = 5;
   // Headless runs close interstitials and rewarded videos by themselves this

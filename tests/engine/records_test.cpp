@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -175,6 +179,21 @@ TEST(JsonRecords, NumbersTakeTheirShortestForm) {
   EXPECT_NE(json.find("\"precise\":0.1,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"big\":-9223372036854775808,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"side\":1}"), std::string::npos) << json;
+}
+
+TEST(JsonRecords, NegativeZeroKeepsItsSign) {
+  // "-0" would read back as the integer 0: the sign is written so it survives.
+  Everything e;
+  e.single = -0.0f;
+  e.precise = -0.0;
+  const std::string json = toJson(e);
+  EXPECT_NE(json.find("\"single\":-0.0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"precise\":-0.0,"), std::string::npos) << json;
+  Everything back;
+  ASSERT_TRUE(fromJson(json, back));
+  EXPECT_TRUE(std::signbit(back.single));
+  EXPECT_TRUE(std::signbit(back.precise));
+  EXPECT_EQ(toJson(back), json);
 }
 
 TEST(JsonRecords, RoundTripsEveryFieldType) {
@@ -568,6 +587,117 @@ TEST(XmlRecords, VectorsReplaceAndSkipForeignItems) {
   EXPECT_FALSE(fromXml("<Board><levels><UserLevelData><levelNo>x</levelNo></UserLevelData></levels></Board>", board,
                        &error));
   EXPECT_NE(error.find("Board/levels/UserLevelData/levelNo"), std::string::npos) << error;
+}
+
+// ------------------------------------------------------------- the limits
+
+// Runs f on a thread with a small stack, so a parser or a walk that recursed
+// once per level of a deep text would overflow here rather than pass.
+void onSmallStack(const std::function<void()>& f) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 512 * 1024), 0);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&f)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+std::string nested(std::size_t depth, const std::string& open, const std::string& inner, const std::string& close) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(RecordLimits, JsonTextsOverTheLimitsAreRefusedBeforeParsing) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool accepted;
+    const char* reason;  // part of the error when refused
+  };
+  // A record at the top, the member's value nested below it.
+  auto inMember = [](const std::string& value) { return "{\"cmData\":\"x\",\"extra\":" + value + "}"; };
+  const std::string deepArrays = nested(32000, "[", "", "]");  // 64,000 bytes
+  ASSERT_LE(deepArrays.size(), 64u * 1024u);
+  const std::vector<Case> cases = {
+      {"64 KiB of arrays 32,000 deep", deepArrays, false, "nested more than 64 levels"},
+      {"objects 32,000 deep", nested(32000, "{\"a\":", "1", "}"), false, "nested more than 64 levels"},
+      {"unclosed brackets", std::string(40000, '['), false, "nested more than 64 levels"},
+      {"at the depth limit", inMember(nested(records::kMaxJsonDepth - 1, "[", "", "]")), true, ""},
+      {"one level past it", inMember(nested(records::kMaxJsonDepth, "[", "", "]")), false, "nested more than 64"},
+      {"brackets inside strings do not nest",
+       "{\"cmData\":\"" + std::string(5000, '[') + "\\\"{{{\"}", true, ""},
+      {"at the size limit",
+       "{\"cmData\":\"" + std::string(records::kMaxJsonTextBytes - 13, 'x') + "\"}", true, ""},
+      {"one byte past it",
+       "{\"cmData\":\"" + std::string(records::kMaxJsonTextBytes - 12, 'x') + "\"}", false, "more than the 1048576"},
+  };
+  for (const Case& c : cases) {
+    onSmallStack([&] {
+      CloudPlayerData record;
+      record.userLvlData = "kept";
+      std::string error;
+      const bool read = fromJson(c.text, record, &error);
+      EXPECT_EQ(read, c.accepted) << c.what << ": " << error;
+      EXPECT_EQ(records::withinJsonLimits(c.text), c.accepted) << c.what;
+      if (!c.accepted) {
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(record.userLvlData, "kept") << c.what;
+      }
+    });
+  }
+}
+
+TEST(RecordLimits, ACallerMayAllowLargerTexts) {
+  const std::string text = "{\"cmData\":" + nested(100, "[", "", "]") + "}";
+  CloudPlayerData record;
+  std::string error;
+  EXPECT_FALSE(fromJson(text, record, &error));
+  EXPECT_NE(error.find("refused"), std::string::npos) << error;
+  // Past the depth check, the member is simply of the wrong type.
+  EXPECT_FALSE(fromJson(text, record, &error, records::JsonLimits{.maxDepth = 200}));
+  EXPECT_NE(error.find("cmData: expected a string"), std::string::npos) << error;
+}
+
+TEST(RecordLimits, XmlTextsOverTheLimitsAreRefused) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool accepted;
+    const char* reason;
+  };
+  auto inSave = [](const std::string& inner) { return "<GameData><volumeOn>false</volumeOn>" + inner + "</GameData>"; };
+  const std::vector<Case> cases = {
+      {"64 KiB of elements 32,000 deep", nested(21000, "<a>", "", "</a>"), false, "nested more than 64 levels"},
+      {"deep and unclosed", std::string(60000, '<'), false, "not well-formed"},
+      {"deep unknown elements in a save", inSave(nested(32000, "<x>", "", "</x>")), false, "nested more than 64"},
+      {"at the depth limit", inSave(nested(records::kMaxXmlDepth - 1, "<x>", "", "</x>")), true, ""},
+      {"one level past it", inSave(nested(records::kMaxXmlDepth, "<x>", "", "</x>")), false, "nested more than 64"},
+      {"siblings do not add depth", inSave(nested(1, "<x>", nested(60, "<y>", "", "</y>") + "<z/>", "</x>")), true, ""},
+      {"at the size limit", inSave("<!--" + std::string(records::kMaxXmlTextBytes - 60, 'x') + "-->"), true, ""},
+      {"past it", inSave("<!--" + std::string(records::kMaxXmlTextBytes, 'x') + "-->"), false, "more than the 262144"},
+  };
+  for (const Case& c : cases) {
+    onSmallStack([&] {
+      GameData record;
+      std::string error;
+      const bool read = fromXml(c.text, record, &error);
+      EXPECT_EQ(read, c.accepted) << c.what << ": " << error;
+      if (c.accepted) {
+        EXPECT_FALSE(record.volumeOn) << c.what;
+      } else {
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_TRUE(record.volumeOn) << c.what << ": left as it was";
+      }
+    });
+  }
 }
 
 }  // namespace

@@ -6,15 +6,22 @@
 #include "engine/storage/Sqlite.h"
 #include "platform/storage/StoredSettings.h"
 
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -265,15 +272,230 @@ TEST_F(StoredSettingsTest, OpeningAFileDropsTheMemoryValues) {
   EXPECT_FALSE(StoredSettings::has("early"));
 }
 
-TEST_F(StoredSettingsTest, AFileThatIsNotADatabaseIsLeftAloneAndMemoryIsUsed) {
-  fs::path file = dir.path() / "settings.db";
-  std::ofstream(file, std::ios::binary) << std::string(4096, 'G');
-  log::LogCapture capture;
-  EXPECT_FALSE(storage::openStoredSettings(dir.path()));
-  EXPECT_TRUE(capture.contains("cannot use"));
-  EXPECT_FALSE(StoredSettings::setString("k", "v"));
-  EXPECT_EQ(StoredSettings::getString("k"), "v");
-  EXPECT_EQ(fs::file_size(file), 4096u);
+// ------------------------------------------------- damaged and special files
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A real settings file holding enough rows to span several pages.
+std::string healthySettingsFile(const fs::path& dir) {
+  storage::closeStoredSettings();
+  TempDir scratch;
+  EXPECT_TRUE(storage::openStoredSettings(scratch.path()));
+  for (int i = 0; i < 200; ++i) StoredSettings::setString(fmt::format("key{}", i), std::string(100, 'v'));
+  storage::closeStoredSettings();
+  (void)dir;
+  return readFile(scratch.path() / "settings.db");
+}
+
+TEST_F(StoredSettingsTest, ADamagedFileIsMovedAsideOnceAndAFreshOneStarted) {
+  const std::string healthy = healthySettingsFile(dir.path());
+  ASSERT_GT(healthy.size(), 3 * 4096u);
+  std::string overwritten = healthy;
+  for (std::size_t i = 4096; i < overwritten.size(); ++i) overwritten[i] = static_cast<char>(0xA5);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool earlierSetAside;  // a file from an earlier repair is already there
+    bool journal;          // the damaged file has a journal beside it
+  };
+  const std::vector<Case> cases = {
+      {"not a database", std::string(4096, 'G'), false, false},
+      {"its pages overwritten", overwritten, false, true},
+      {"a header only", healthy.substr(0, 100), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    const fs::path file = folder.path() / "settings.db";
+    writeFile(file, c.bytes);
+    if (c.earlierSetAside) writeFile(folder.path() / "settings.db.corrupt", "earlier");
+    if (c.journal) writeFile(folder.path() / "settings.db-journal", "journal of the damaged file");
+    const fs::path aside = folder.path() / (c.earlierSetAside ? "settings.db.corrupt.2" : "settings.db.corrupt");
+
+    log::LogCapture capture;
+    ASSERT_TRUE(storage::openStoredSettings(folder.path()));
+    EXPECT_TRUE(storage::storedSettingsPersistent());
+    EXPECT_EQ(capture.count("was damaged"), 1);
+    EXPECT_TRUE(capture.contains("it is kept as '" + aside.string() + "'"));
+    // Kept byte for byte, an earlier one untouched, the journal with it.
+    EXPECT_EQ(readFile(aside), c.bytes);
+    if (c.earlierSetAside) {
+      EXPECT_EQ(readFile(folder.path() / "settings.db.corrupt"), "earlier");
+    }
+    // SQLite may already have dropped a journal it found not hot; either
+    // way none is left to be played back into the fresh file.
+    if (c.journal) {
+      EXPECT_FALSE(fs::exists(folder.path() / "settings.db-journal"));
+    }
+    // The fresh file works and is said once: the next start is quiet.
+    EXPECT_TRUE(StoredSettings::setString("after", "repair"));
+    storage::closeStoredSettings();
+    capture.clear();
+    ASSERT_TRUE(storage::openStoredSettings(folder.path()));
+    EXPECT_EQ(StoredSettings::getString("after"), "repair");
+    EXPECT_FALSE(capture.contains("was damaged"));
+    storage::closeStoredSettings();
+  }
+}
+
+TEST_F(StoredSettingsTest, SpecialFilesInPlaceOfTheSettingsFileAreRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+      // Opening a FIFO to read the header would block the start for ever.
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a FIFO"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "is a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    const fs::path file = folder.path() / "settings.db";
+    c.make(file);
+    log::LogCapture capture;
+    EXPECT_FALSE(storage::openStoredSettings(folder.path()));
+    EXPECT_TRUE(capture.contains(c.message));
+    EXPECT_TRUE(capture.contains("kept in memory for this run"));
+    // The settings carry on in memory; the thing in the way is left as it was.
+    EXPECT_FALSE(StoredSettings::setString("k", "v"));
+    EXPECT_EQ(StoredSettings::lastWriteError(), "no settings file is open");
+    EXPECT_EQ(StoredSettings::getString("k"), "v");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
+    EXPECT_FALSE(fs::exists(folder.path() / "settings.db.corrupt"));
+    storage::closeStoredSettings();
+  }
+}
+
+TEST_F(StoredSettingsTest, ReadOnlyAndFullFileSystemsFailWritesAndKeepEveryValue) {
+  struct Case {
+    const char* what;
+    std::function<bool(testing::SmallFileSystem&)> spoil;
+    std::function<bool(testing::SmallFileSystem&)> mend;
+    const char* reason;  // in lastWriteError
+    const char* openLine;
+  };
+  const std::vector<Case> cases = {
+      {"read-only", [](testing::SmallFileSystem& f) { return f.setReadOnly(true); },
+       [](testing::SmallFileSystem& f) { return f.setReadOnly(false); }, "readonly database", "is read-only"},
+      {"full",
+       [](testing::SmallFileSystem& f) {
+         f.fill();
+         return true;
+       },
+       [](testing::SmallFileSystem& f) {
+         f.free();
+         return true;
+       },
+       "disk is full", "using"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::SmallFileSystem small(256 * 1024);
+    if (!small.available()) GTEST_SKIP() << "no size-limited file system: " << small.whyNot();
+    ASSERT_TRUE(storage::openStoredSettings(small.path()));
+    ASSERT_TRUE(StoredSettings::setString("a", "1"));
+    ASSERT_TRUE(StoredSettings::setString("b", "2"));
+    storage::closeStoredSettings();
+    ASSERT_TRUE(c.spoil(small));
+
+    log::LogCapture capture;
+    ASSERT_TRUE(storage::openStoredSettings(small.path()));
+    EXPECT_TRUE(capture.contains(c.openLine));
+    EXPECT_FALSE(StoredSettings::setString("a", std::string(2000, 'x')));
+    EXPECT_NE(StoredSettings::lastWriteError().find(c.reason), std::string::npos) << StoredSettings::lastWriteError();
+    EXPECT_FALSE(StoredSettings::setString("new", std::string(2000, 'x')));
+    EXPECT_EQ(StoredSettings::getString("a"), "1");
+    EXPECT_EQ(StoredSettings::getString("b"), "2");
+    EXPECT_FALSE(StoredSettings::has("new"));
+
+    storage::closeStoredSettings();
+    ASSERT_TRUE(c.mend(small));
+    ASSERT_TRUE(storage::openStoredSettings(small.path()));
+    EXPECT_EQ(StoredSettings::getString("a"), "1");
+    EXPECT_EQ(StoredSettings::getString("b"), "2");
+    EXPECT_TRUE(StoredSettings::setString("new", "later"));
+    EXPECT_EQ(StoredSettings::lastWriteError(), "");
+    storage::closeStoredSettings();
+  }
+}
+
+TEST_F(StoredSettingsTest, ACommitWaitsForTheDisk) {
+  EXPECT_EQ(storage::storedSettingsSynchronous(), -1) << "no file open";
+  ASSERT_TRUE(storage::openStoredSettings(dir.path()));
+  // 2 is FULL: the journal and the file are synced before a commit returns.
+  EXPECT_GE(storage::storedSettingsSynchronous(), 2);
+}
+
+// Runs `child` in `count` forked processes released together; answers their
+// exit statuses. Call before this process starts any thread.
+std::vector<int> inProcesses(int count, const std::function<bool(int)>& child) {
+  int gate[2];
+  if (::pipe(gate) != 0) return {};
+  std::vector<pid_t> pids;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(gate[1]);
+      char go = 0;
+      (void)!::read(gate[0], &go, 1);  // returns when the parent closes its end
+      ::_exit(child(i) ? 0 : 1);
+    }
+    pids.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  std::vector<int> statuses;
+  for (pid_t pid : pids) {
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  return statuses;
+}
+
+TEST_F(StoredSettingsTest, ProcessesStartingTogetherAllGetTheOneFile) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> found;  // the settings file's bytes before the start
+  };
+  const std::vector<Case> cases = {
+      {"a fresh data folder", std::nullopt},
+      {"a damaged file, repaired once", std::string(8192, 'G')},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+      TempDir folder;
+      if (c.found) writeFile(folder.path() / "settings.db", *c.found);
+      constexpr int kProcesses = 6;
+      const std::vector<int> statuses = inProcesses(kProcesses, [&](int i) {
+        return storage::openStoredSettings(folder.path()) &&
+               StoredSettings::setString(fmt::format("process{}", i), "here");
+      });
+      EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+      if (c.found) {
+        EXPECT_EQ(readFile(folder.path() / "settings.db.corrupt"), *c.found);
+      } else {
+        EXPECT_FALSE(fs::exists(folder.path() / "settings.db.corrupt"));
+      }
+      EXPECT_FALSE(fs::exists(folder.path() / "settings.db.corrupt.2")) << "a fresh file was taken for a damaged one";
+      ASSERT_TRUE(storage::openStoredSettings(folder.path()));
+      for (int i = 0; i < kProcesses; ++i) {
+        EXPECT_EQ(StoredSettings::getString(fmt::format("process{}", i)), "here") << i;
+      }
+      storage::closeStoredSettings();
+    }
+  }
 }
 
 TEST_F(StoredSettingsTest, WorkerThreadsMayWriteAtTheSameTime) {

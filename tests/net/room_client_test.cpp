@@ -79,8 +79,9 @@ class RoomClientTest : public testing::EngineTest {
     config.embedWhenAbsent = false;
     // Short timeouts keep the lost-server cases quick.
     config.pingIntervalMs = 250;
-    config.timeoutMinimumMs = 1000;
-    config.timeoutMaximumMs = 1500;
+    config.silenceLimitMs = 1500;
+    config.timeoutMinimumMs = 1500;
+    config.timeoutMaximumMs = 2000;
     client = std::make_unique<net::RoomClient>(config);
     Network::setService(client.get());
     listener = &createObject("listener").addComponent<Listener>();
@@ -185,6 +186,16 @@ TEST_F(RoomClientTest, RequestsOutsideTheirStateAreRefusedHere) {
   ASSERT_TRUE(framesUntil([&] { return listener->saw("random failed: No open room to join"); }));
 }
 
+TEST_F(RoomClientTest, AReconnectAtOnceReportsOnlyTheNewConnection) {
+  connect();
+  client->disconnect();
+  ASSERT_TRUE(client->connectUsingSettings());
+  ASSERT_TRUE(framesUntil([&] { return client->isConnected(); }));
+  framesUntil([] { return false; }, 0.2);
+  EXPECT_EQ(listener->events, (std::vector<std::string>{"connected", "connected"}));
+  EXPECT_TRUE(client->isConnected());
+}
+
 TEST_F(RoomClientTest, CallsReachTheViewWithTheirSenderAndBadOnesAreDroppedWithALogLine) {
   GameObject& die = createObject("die");
   die.addComponent<NetworkView>(7);
@@ -254,6 +265,43 @@ TEST_F(RoomClientTest, CallsAfterTheMastersLoadWaitUntilTheNewSceneHasStarted) {
   EXPECT_EQ(SceneManager::activeSceneName(), "select");
   EXPECT_FALSE(receiver->calledBeforeStart);
   EXPECT_EQ(receiver->values, (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST_F(RoomClientTest, TheMastersOwnLoadIsFollowedByTheOthersAndItsSceneGetsTheirCalls) {
+  SceneManager::registerScene("lobby", [] {});
+  SceneManager::registerScene("select", [] {
+    GameObject& o = createObject("selection");
+    o.addComponent<NetworkView>(3);
+    o.addComponent<Receiver>();
+  });
+  SceneManager::setBuildIndexTable({"lobby", "select"});
+  connect();
+  dontDestroyOnLoad(listener->gameObject());
+  client->setAutomaticallySyncScene(true);
+  client->createRoom("lead", RoomOptions{});
+  ASSERT_TRUE(framesUntil([&] { return listener->saw("joined"); }));
+  WireClient& you = otherDevice();
+  you.joinRoom("lead");
+  ASSERT_TRUE(framesUntil([&] { return listener->saw("entered you"); }));
+
+  client->loadLevel(1);
+  ASSERT_TRUE(framesUntil([&] { return you.has(K::kLevelLoad) || SceneManager::activeSceneName() == "select"; }));
+  you.call("RPC_Value", wire::TARGET_ALL);  // three arguments: dropped with a log line
+  wire::ClientMessage m;
+  m.mutable_rpc()->set_view_id(3);
+  m.mutable_rpc()->set_method("RPC_Value");
+  m.mutable_rpc()->add_args()->set_int_value(8);
+  you.send(m);
+  Receiver* receiver = nullptr;
+  ASSERT_TRUE(framesUntil([&] {
+    NetworkView* view = NetworkView::find(3);
+    receiver = view ? view->gameObject().getComponent<Receiver>() : nullptr;
+    return receiver && receiver->values.size() == 1;
+  }));
+  EXPECT_FALSE(receiver->calledBeforeStart);
+  EXPECT_EQ(receiver->senders, (std::vector<int>{2}));
+  ASSERT_TRUE(framesUntil([&] { return you.has(K::kLevelLoad); }));
+  EXPECT_EQ(you.take(K::kLevelLoad)->level_load().build_index(), 1);
 }
 
 TEST_F(RoomClientTest, AQuietConnectionIsNotTakenForALostOne) {

@@ -263,6 +263,22 @@ TEST_F(PauseMenuTest, ThePauseMenuComesWithItsBannerAndGoesWithTheResume) {
   EXPECT_EQ(handler->adsManager->bannerAd->bannerView, nullptr);
 }
 
+TEST_F(PauseMenuTest, TheBackKeyOverThePauseMenuResumesAndTheResumeImageClosesTheMenuToo) {
+  loadBoard();
+  ASSERT_TRUE(click("pausePlayToggleGame"));
+  releaseKey(Key::Escape);
+  EXPECT_FALSE(shown("myPanelMenu"));
+  EXPECT_FALSE(shown("quitMenuPanel"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+
+  // Resumed past the menu, by the board's own control under it.
+  controller().pausePlayToggleGame();
+  ASSERT_TRUE(screens().isPauseShow);
+  controller().pausePlayToggleGame();
+  EXPECT_FALSE(screens().isPauseShow);
+  EXPECT_FALSE(shown("myPanelMenu"));
+}
+
 TEST_F(PauseMenuTest, WithAdvertisingOffTheWaitEndsAtTheTimeOutOnTheRealClock) {
   Engine::get().reset();
   ServiceSettings::current().aAdUnitId.clear();

@@ -384,5 +384,121 @@ TEST_F(AdsTest, ASubscriberMayAskForTheNextAdFromItsHandler) {
   AdManager::OnAdEnd.unsubscribe(&reloads);
 }
 
+// A full-screen ad the player has on screen, taken from the wrapper while it
+// is up (a new load, a clear), or in the moment between the player's close
+// and the event that reports it: whoever waits for its end still hears it,
+// exactly once.
+struct GoneWhileShownCase {
+  const char* name;
+  bool rewarded;
+  bool closeFirst;  // the player closes it, then it goes on the same frame
+  std::function<void(AdManager&)> takeAway;
+  std::vector<End> ends;
+};
+
+void PrintTo(const GoneWhileShownCase& c, std::ostream* out) { *out << c.name; }
+
+class AdGoneWhileShown : public AdsTest, public ::testing::WithParamInterface<GoneWhileShownCase> {};
+
+TEST_P(AdGoneWhileShown, StillReportsItsEndOnce) {
+  const GoneWhileShownCase& c = GetParam();
+  AdManager& m = init();
+  const char* object = c.rewarded ? houseads::kRewardedObject : houseads::kInterstitialObject;
+  if (c.rewarded) {
+    m.LoadRwdVideo(true);
+  } else {
+    m.LoadFullScreenAd(true);
+  }
+  ASSERT_TRUE(runUntil([&] { return shown(object); }, 12));
+  if (c.closeFirst) {
+    ASSERT_TRUE(clickNamed(houseads::kCloseButton));
+  }
+  c.takeAway(m);
+  waitFrames(3);
+  if (!c.closeFirst) {
+    ASSERT_TRUE(shown(object)) << "the player's ad stays up until the player closes it";
+    EXPECT_TRUE(recorder.ends.empty());
+    ASSERT_TRUE(clickNamed(houseads::kCloseButton));
+  }
+  waitFrames(3);
+  EXPECT_EQ(recorder.ends, c.ends);
+  waitFrames(30);
+  EXPECT_EQ(recorder.ends.size(), c.ends.size()) << "one end per ad";
+}
+
+const std::vector<End> kInterstitialEnd = {{"Ad Ended", Status::AdFinished}};
+const std::vector<End> kVideoClosedEnd = {{"Ad Closed", Status::AdError}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ads, AdGoneWhileShown,
+    ::testing::Values(
+        GoneWhileShownCase{"InterstitialReplaced", false, false, [](AdManager& m) { m.LoadFullScreenAd(false); },
+                           kInterstitialEnd},
+        GoneWhileShownCase{"InterstitialCleared", false, false, [](AdManager& m) { m.ClearAds(); }, kInterstitialEnd},
+        GoneWhileShownCase{"InterstitialReplacedAsItCloses", false, true,
+                           [](AdManager& m) { m.LoadFullScreenAd(false); }, kInterstitialEnd},
+        GoneWhileShownCase{"InterstitialClearedAsItCloses", false, true, [](AdManager& m) { m.ClearAds(); },
+                           kInterstitialEnd},
+        GoneWhileShownCase{"VideoReplaced", true, false, [](AdManager& m) { m.LoadRwdVideo(false); },
+                           kVideoClosedEnd},
+        GoneWhileShownCase{"VideoReplacedAsItCloses", true, true, [](AdManager& m) { m.LoadRwdVideo(false); },
+                           kVideoClosedEnd},
+        GoneWhileShownCase{"VideoClearedAsItCloses", true, true, [](AdManager& m) { m.ClearAds(); },
+                           kVideoClosedEnd}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdsTest, AReplacedInterstitialsCloseLeavesTheNewOneAlone) {
+  AdManager& m = init();
+  m.LoadFullScreenAd(true);
+  ASSERT_TRUE(runUntil([] { return shown(houseads::kInterstitialObject); }, 12));
+  m.LoadFullScreenAd(false);
+  ASSERT_TRUE(runUntil([&] { return m.isFullScreenAdLoaded(); }, 12));
+  ASSERT_TRUE(clickNamed(houseads::kCloseButton));
+  waitFrames(3);
+  EXPECT_EQ(recorder.ends, kInterstitialEnd);
+  EXPECT_TRUE(m.isFullScreenAdLoaded()) << "the old ad's close is not the new one's";
+  ASSERT_NE(m.fullScreenAd->interstitialAd, nullptr);
+  m.ShowFullScreenAd();
+  EXPECT_TRUE(shown(houseads::kInterstitialObject));
+}
+
+TEST_F(AdsTest, AnAdAskedForFromAFailedLoadsEndIsKept) {
+  // The first load fails (offline); the listener, told so, comes back
+  // online and asks for another, which must survive the failed ad's
+  // clean-up and show.
+  for (const bool rewarded : {false, true}) {
+    SCOPED_TRACE(rewarded ? "rewarded video" : "interstitial");
+    AdManager& m = init();
+    recorder.ends.clear();
+    device::setReachabilityOverride(Reachability::NotReachable);
+    int retries = 0;
+    AdManager::OnAdEnd.subscribe(&retries, [&](std::string, Status status) {
+      if (status != Status::AdError || retries++ > 0) return;
+      device::setReachabilityOverride(Reachability::ViaLocalAreaNetwork);
+      if (rewarded) {
+        m.LoadRwdVideo(true);
+      } else {
+        m.LoadFullScreenAd(true);
+      }
+    });
+    if (rewarded) {
+      m.LoadRwdVideo(true);
+    } else {
+      m.LoadFullScreenAd(true);
+    }
+    ASSERT_TRUE(runUntil([&] { return retries > 0; }, 30));
+    if (rewarded) {
+      EXPECT_NE(m.rwdVideoAd->rewardedAd, nullptr) << "the new ad was dropped with the failed one";
+    } else {
+      EXPECT_NE(m.fullScreenAd->interstitialAd, nullptr) << "the new ad was dropped with the failed one";
+    }
+    EXPECT_TRUE(runUntil([&] { return shown(rewarded ? houseads::kRewardedObject : houseads::kInterstitialObject); },
+                         12));
+    AdManager::OnAdEnd.unsubscribe(&retries);
+    ads.reset();
+    waitFrames(2);
+  }
+}
+
 }  // namespace
 }  // namespace s3d

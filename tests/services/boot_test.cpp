@@ -1,7 +1,10 @@
 // The boot scene and the single instances of the long-lived objects across
 // scene loads.
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "app/ServiceSetup.h"
 #include "backends/games/LocalGamePlatform.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -12,6 +15,7 @@
 #include "services/GameAnalytics.h"
 #include "services/GameServiceHandler.h"
 #include "services/SaveManager.h"
+#include "services/ServiceSettings.h"
 #include "support/ServicesFixture.h"
 
 namespace s3d {
@@ -73,6 +77,44 @@ TEST_F(BootTest, LoadingTheBootSceneAgainStartsNothingTwice) {
     handlers += o->getComponent<GameServiceHandler>() != nullptr && !o->isPendingDestroy() ? 1 : 0;
   }
   EXPECT_EQ(handlers, 1);
+}
+
+// Each delay of the embedded services has one owner, the game's settings:
+// whatever value it holds there is the one the services run with, with a
+// window and headless.
+TEST(ServiceDefaults, EverySettingsDelayReachesTheServices) {
+  struct Case {
+    const char* name;
+    double ServiceSettings::*setting;
+    std::function<double(const EmbeddedServicesConfig&)> used;
+    bool headlessOnly;
+  };
+  const std::vector<Case> table = {
+      {"ad load", &ServiceSettings::adLoadSeconds, [](const auto& c) { return c.ads.loadSeconds; }, false},
+      {"rewarded video", &ServiceSettings::rewardedVideoSeconds,
+       [](const auto& c) { return c.ads.rewardedPlaySeconds; }, false},
+      {"headless ad close", &ServiceSettings::headlessAdAutoCloseSeconds,
+       [](const auto& c) { return c.ads.autoCloseSeconds; }, true},
+      {"sign-in", &ServiceSettings::signInSeconds, [](const auto& c) { return c.games.signInSeconds; }, false},
+      {"score report", &ServiceSettings::scoreReportSeconds, [](const auto& c) { return c.games.reportSeconds; },
+       false},
+      {"push inbox", &ServiceSettings::pushInboxPollSeconds, [](const auto& c) { return c.push.pollSeconds; }, false},
+  };
+  for (const Case& c : table) {
+    for (const bool headless : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (headless ? ", headless" : ", with a window"));
+      ServiceSettings settings;
+      const double standard = settings.*c.setting;
+      EXPECT_GT(standard, 0) << "the game's own value";
+      if (c.headlessOnly && !headless) {
+        EXPECT_LT(c.used(embeddedServicesConfig(settings, "/tmp/unused", headless)), 0) << "off with a window";
+        continue;
+      }
+      EXPECT_DOUBLE_EQ(c.used(embeddedServicesConfig(settings, "/tmp/unused", headless)), standard);
+      settings.*c.setting = standard + 1.25;
+      EXPECT_DOUBLE_EQ(c.used(embeddedServicesConfig(settings, "/tmp/unused", headless)), standard + 1.25);
+    }
+  }
 }
 
 }  // namespace

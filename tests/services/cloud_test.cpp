@@ -1,6 +1,8 @@
 // Cloud player records: the bootstrap, store and load through CloudDB, the
 // JSON tree behind it, the key paths it refuses and the database address.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,111 @@ TEST(CloudAddress, FileAndSqliteAddressesNameFilesAndOthersAreRefused) {
   }
   EXPECT_FALSE(cloud::resolveDatabaseUrl("sqlite:rel.db", {}).usable) << "relative, with no data folder";
   EXPECT_TRUE(cloud::resolveDatabaseUrl("", {}).inMemory);
+}
+
+TEST(CloudAddress, RelativePathsStayInsideTheDataFolderAndOffTheProgramsFiles) {
+  const std::filesystem::path data = "/data/dir";
+  struct Case {
+    const char* url;
+    const char* file;   // where it leads when usable, else nullptr
+    const char* error;  // part of the refusal
+  };
+  const Case cases[] = {
+      {"sqlite:../escape.db", nullptr, "leads out of the data folder"},
+      {"file:%2e%2e/x.db", nullptr, "leads out of the data folder"},
+      {"sqlite:%2E%2E/x.db", nullptr, "leads out of the data folder"},
+      {"sqlite:sub/../../x.db", nullptr, "leads out of the data folder"},
+      {"sqlite:sub/../ok.db", "/data/dir/ok.db", nullptr},
+      {"sqlite:a%20b.db", "/data/dir/a b.db", nullptr},
+      {"sqlite:cloud-records.db", "/data/dir/cloud-records.db", nullptr},
+      {"sqlite:settings.db", nullptr, "names the program's own 'settings.db'"},
+      {"sqlite:./settings.db", nullptr, "names the program's own 'settings.db'"},
+      {"file:settings%2edb", nullptr, "names the program's own 'settings.db'"},
+      {"sqlite:settings.db-journal", nullptr, "names the program's own 'settings.db'"},
+      {"sqlite:settings.db.corrupt", nullptr, "names the program's own 'settings.db'"},
+      {"sqlite:game-services.db", nullptr, "names the program's own 'game-services.db'"},
+      {"sqlite:analytics.jsonl", nullptr, "names the program's own 'analytics.jsonl'"},
+      {"sqlite:push-token", nullptr, "names the program's own 'push-token'"},
+      {"sqlite:push-inbox/m.db", nullptr, "names the program's own 'push-inbox'"},
+      {"sqlite:/data/dir/settings.db", nullptr, "names the program's own 'settings.db'"},
+      {"file:///data/dir/../dir/game-services.db", nullptr, "names the program's own 'game-services.db'"},
+      // Absolute paths elsewhere are the user's explicit choice.
+      {"sqlite:/elsewhere/settings.db", "/elsewhere/settings.db", nullptr},
+      {"sqlite:/data/escape/../../x.db", "/x.db", nullptr},
+      {"sqlite:.", nullptr, "names no file"},
+      {"sqlite:sub/", nullptr, "names a folder"},
+      {"sqlite:50%.db", nullptr, "broken %-escape"},
+  };
+  for (const Case& c : cases) {
+    cloud::DatabaseLocation l = cloud::resolveDatabaseUrl(c.url, data);
+    EXPECT_EQ(l.usable, c.file != nullptr) << c.url << ": " << l.error;
+    if (c.file != nullptr) {
+      EXPECT_EQ(l.file, std::filesystem::path(c.file)) << c.url;
+    } else {
+      EXPECT_NE(l.error.find(c.error), std::string::npos) << c.url << ": " << l.error;
+      EXPECT_NE(l.error.find(c.url), std::string::npos) << "the refusal names the address: " << l.error;
+    }
+  }
+}
+
+TEST_F(CloudTest, AKeyPathOfTheMaximumLengthIsTheLongestTaken) {
+  startCloud();
+  // Segments of 9 bytes and a slash, then filled up to the exact limit.
+  std::string longest;
+  while (longest.size() + 10 <= cloud::kMaxKeyPathBytes) longest += "segment12/";
+  longest += std::string(cloud::kMaxKeyPathBytes - longest.size(), 'k');
+  ASSERT_EQ(longest.size(), cloud::kMaxKeyPathBytes);
+  std::string why;
+  EXPECT_TRUE(cloud::validateKeyPath(longest, nullptr, &why)) << why;
+  EXPECT_TRUE(write(longest, "\"at the limit\""));
+  EXPECT_EQ(read(longest).rawJsonValue, "\"at the limit\"");
+
+  const std::string tooLong = longest + "k";
+  EXPECT_FALSE(cloud::validateKeyPath(tooLong, nullptr, &why));
+  EXPECT_EQ(why, "longer than 768 bytes");
+  auto set = database().getReference(tooLong).setRawJsonValueAsync("\"past it\"");
+  EXPECT_TRUE(set.isFaulted());
+  EXPECT_EQ(set.error(), "invalid key path: longer than 768 bytes");
+  EXPECT_EQ(read(longest).rawJsonValue, "\"at the limit\"") << "the neighbour is intact";
+}
+
+TEST_F(CloudTest, AValueOverTheJsonLimitsIsRefusedAndNothingElseChanges) {
+  startCloud();
+  ASSERT_TRUE(write("User_keep", R"({"cmData":"kept"})"));
+  std::string deep(32000, '[');
+  deep += std::string(32000, ']');
+  // Built by appending: g++ 12 at -O3 warns falsely on "literal" + string.
+  std::string unclosed = "{\"a\":";
+  unclosed.append(70000, '{');
+  std::string large = "\"";
+  large.append(records::kMaxJsonTextBytes, 'x');
+  large += '"';
+  const std::string values[] = {deep, unclosed, large};
+  for (const std::string& value : values) {
+    logs.clear();
+    EXPECT_FALSE(write("User_deep", value));
+    EXPECT_TRUE(logs.contains("write to 'User_deep' failed: the value is unreadable: refused:"));
+  }
+  EXPECT_FALSE(read("User_deep").exists);
+  EXPECT_EQ(read("User_keep").rawJsonValue, R"({"cmData":"kept"})");
+}
+
+TEST_F(CloudTest, ADamagedRecordsFileIsKeptAsideAndAFreshOneStarted) {
+  const std::filesystem::path file = dataDir / cloud::kDefaultDatabaseFile;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << std::string(3000, 'C');
+  }
+  CloudDB& db = startCloud();
+  db.StoreOnDB(sample(), "User_new");
+  db.LoadServerData("User_new");
+  settle();
+  EXPECT_EQ(logs.count("cloud database: '" + file.string() + "' was damaged"), 1);
+  std::ifstream kept(dataDir / "cloud-records.db.corrupt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+            std::string(3000, 'C'));
+  ASSERT_EQ(reads.size(), 1u) << "the fresh file takes records at once";
+  EXPECT_EQ(reads[0].cmData, sample().cmData);
 }
 
 TEST_F(CloudTest, ARefusedAddressMakesEveryRequestFail) {

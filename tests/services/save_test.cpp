@@ -1,13 +1,16 @@
 // The local save: its document, first run, missing elements, reset, the
 // one-shot feedback permission, another key, a corrupt stored value, and
 // one manager across scene loads.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/storage/SettingsStore.h"
 #include "platform/core/GameObject.h"
 #include "platform/storage/StoredSettings.h"
 #include "services/SaveManager.h"
 #include "support/ServicesFixture.h"
+#include "support/SmallFileSystem.h"
 
 namespace s3d {
 namespace {
@@ -33,6 +36,12 @@ class SaveTest : public testing::ServicesTest {
     holder.setActive(true);
     destroy(o);
     return m;
+  }
+  static std::string deepElements(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<x>";
+    for (int i = 0; i < depth; ++i) text += "</x>";
+    return text;
   }
   static std::string document(const std::string& children) {
     return "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<GameData>" + children + "</GameData>";
@@ -133,6 +142,8 @@ TEST_F(SaveTest, AnUnreadableValueIsKeptAsideAndTheDefaultsAreUsed) {
       "garbage", document("<volumeOn>maybe</volumeOn>"),
       "<?xml version=\"1.0\"?><Other><volumeOn>true</volumeOn></Other>",
       "<GameData><volumeOn>true</volumeOn>",  // cut short
+      // Over the reader's depth limit: refused, not walked.
+      document(deepElements(32000)),
   };
   for (const std::string& text : unreadable) {
     StoredSettings::deleteKey("Brannock_Data.unreadable");
@@ -163,6 +174,112 @@ TEST_F(SaveTest, AnOlderBackupIsNeverOverwritten) {
   EXPECT_EQ(StoredSettings::getString("Brannock_Data.unreadable"), "first bad value");
   EXPECT_EQ(StoredSettings::getString("Brannock_Data.unreadable.2"), "second bad value");
   EXPECT_FALSE(StoredSettings::has("Brannock_Data.unreadable.3"));
+}
+
+// The settings file turned read-only or full under a running game.
+struct Spoiled {
+  const char* what;
+  std::function<bool(testing::SmallFileSystem&)> spoil;
+  std::function<bool(testing::SmallFileSystem&)> mend;
+  const char* reason;  // what the settings file said
+};
+
+std::vector<Spoiled> spoiledCases() {
+  return {
+      {"read-only", [](testing::SmallFileSystem& f) { return f.setReadOnly(true); },
+       [](testing::SmallFileSystem& f) { return f.setReadOnly(false); }, "readonly database"},
+      {"full",
+       [](testing::SmallFileSystem& f) {
+         f.fill();
+         return true;
+       },
+       [](testing::SmallFileSystem& f) {
+         f.free();
+         return true;
+       },
+       "disk is full"},
+  };
+}
+
+TEST_F(SaveTest, AnUnreadableValueStaysUnderItsKeyUntilItsCopyIsStored) {
+  for (const Spoiled& c : spoiledCases()) {
+    SCOPED_TRACE(c.what);
+    testing::SmallFileSystem small(256 * 1024);
+    if (!small.available()) GTEST_SKIP() << "no size-limited file system: " << small.whyNot();
+    storage::closeStoredSettings();
+    ASSERT_TRUE(storage::openStoredSettings(small.path()));
+    ASSERT_TRUE(StoredSettings::setString("Brannock_Data", "garbage"));
+    ASSERT_TRUE(StoredSettings::setString("Other", "kept"));
+    storage::closeStoredSettings();
+    ASSERT_TRUE(c.spoil(small));
+    ASSERT_TRUE(storage::openStoredSettings(small.path()));
+
+    logs.clear();
+    SaveManager& m = makeManager();
+    EXPECT_TRUE(m.gameDataClass->volumeOn) << "the defaults, usable";
+    EXPECT_TRUE(logs.contains("could not be kept under \"Brannock_Data.unreadable\""));
+    EXPECT_TRUE(logs.contains(c.reason));
+    EXPECT_FALSE(logs.contains("is kept under")) << "no success is claimed";
+    // A save while the copy is missing leaves the original where it is.
+    m.userDoneFeedback();
+    EXPECT_TRUE(logs.contains("\"Brannock_Data\" is not saved"));
+    EXPECT_EQ(StoredSettings::getString("Brannock_Data"), "garbage");
+    EXPECT_FALSE(StoredSettings::has("Brannock_Data.unreadable"));
+    EXPECT_EQ(StoredSettings::getString("Other"), "kept");
+
+    // Once the file takes writes again, the next save keeps the copy first.
+    storage::closeStoredSettings();
+    ASSERT_TRUE(c.mend(small));
+    ASSERT_TRUE(storage::openStoredSettings(small.path()));
+    logs.clear();
+    m.saveData();
+    EXPECT_TRUE(logs.contains("is kept under \"Brannock_Data.unreadable\""));
+    EXPECT_EQ(StoredSettings::getString("Brannock_Data.unreadable"), "garbage");
+    auto saved = SaveHelperClass::DeSerialize<GameData>(StoredSettings::getString("Brannock_Data"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->isFeedBackDone);
+    EXPECT_EQ(StoredSettings::getString("Other"), "kept");
+    destroy(m.gameObject());
+    run.frames(1);
+    storage::closeStoredSettings();
+  }
+}
+
+TEST_F(SaveTest, AFailedSaveSaysWhatReallyHappened) {
+  {
+    // No settings file at all: the record lives for the run.
+    storage::closeStoredSettings();
+    logs.clear();
+    SaveManager& m = makeManager();
+    m.saveData();
+    EXPECT_TRUE(logs.contains("\"Brannock_Data\" is kept for this run only: no settings file is open"));
+    destroy(m.gameObject());
+    run.frames(1);
+  }
+  for (const Spoiled& c : spoiledCases()) {
+    SCOPED_TRACE(c.what);
+    testing::SmallFileSystem small(256 * 1024);
+    if (!small.available()) GTEST_SKIP() << "no size-limited file system: " << small.whyNot();
+    storage::closeStoredSettings();
+    ASSERT_TRUE(storage::openStoredSettings(small.path()));
+    SaveManager& m = makeManager();  // stores the default document
+    ASSERT_EQ(StoredSettings::getString("Brannock_Data"), kDefaultDocument);
+    storage::closeStoredSettings();
+    ASSERT_TRUE(c.spoil(small));
+    ASSERT_TRUE(storage::openStoredSettings(small.path()));
+    logs.clear();
+    m.gameDataClass->isFeedBackDone = true;
+    m.saveData();
+    EXPECT_TRUE(logs.contains("\"Brannock_Data\" is kept for this run only"));
+    EXPECT_TRUE(logs.contains(c.reason));
+    EXPECT_FALSE(logs.contains("no settings file")) << "the file exists; its write failed";
+    EXPECT_EQ(StoredSettings::getString("Brannock_Data"), kDefaultDocument) << "the stored record is intact";
+    EXPECT_TRUE(m.gameDataClass->isFeedBackDone) << "the record in memory is the truth for the run";
+    destroy(m.gameObject());
+    run.frames(1);
+    storage::closeStoredSettings();
+    c.mend(small);
+  }
 }
 
 }  // namespace

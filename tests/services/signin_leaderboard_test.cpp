@@ -1,7 +1,16 @@
 // Start-up of the services object, sign-in and the names that follow it,
 // score reports and the platform's leaderboard screen.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "backends/games/GamesStore.h"
+#include "support/TempDir.h"
 
 #include "backends/games/LocalGamePlatform.h"
 #include "engine/core/Engine.h"
@@ -169,6 +178,111 @@ TEST_F(SignInTest, NetworkAvailabilityFollowsTheDevice) {
     device::setReachabilityOverride(c.reachability);
     EXPECT_EQ(GameServiceHandler::isNetAvailable(), c.available);
   }
+}
+
+// ------------------------------------------------------- the games' store
+
+std::vector<std::string> boardOrder(games::GamesStore& store) {
+  std::string error;
+  auto rows = store.topScores("board", 10, error);
+  EXPECT_TRUE(rows.has_value()) << error;
+  std::vector<std::string> players;
+  for (const auto& row : rows.value_or(std::vector<games::ScoreRow>{})) players.push_back(row.player);
+  return players;
+}
+
+TEST(GamesStore, AmongEqualScoresTheFirstToReachOneStaysAhead) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::int64_t>> reports;
+    std::vector<std::string> order;
+  };
+  // Both directions, so neither the players' ids nor the order of their
+  // rows can pass for the order of arrival.
+  const std::vector<Case> cases = {
+      {"a first", {{"a", 50}, {"b", 50}}, {"a", "b"}},
+      {"b first", {{"b", 50}, {"a", 50}}, {"b", "a"}},
+      {"the same score again keeps a ahead", {{"a", 50}, {"b", 50}, {"a", 50}}, {"a", "b"}},
+      {"the same score again keeps b ahead", {{"b", 50}, {"a", 50}, {"b", 50}}, {"b", "a"}},
+      {"a lower score changes nothing", {{"a", 50}, {"b", 50}, {"a", 10}}, {"a", "b"}},
+      {"a higher score passes", {{"a", 50}, {"b", 50}, {"b", 60}}, {"b", "a"}},
+      {"an equal score reached later ranks behind", {{"a", 40}, {"b", 50}, {"a", 50}}, {"b", "a"}},
+  };
+  for (const Case& c : cases) {
+    games::GamesStore store("");  // in memory; reports a millisecond apart or less
+    std::string error;
+    for (const auto& [player, score] : c.reports) {
+      ASSERT_TRUE(store.storeBest("board", player, "name " + player, score, error)) << error;
+    }
+    EXPECT_EQ(boardOrder(store), c.order) << c.what;
+  }
+}
+
+std::string readAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(GamesStore, FirstStartsOfSeveralProcessesAgreeOnOnePlayerId) {
+  constexpr int kRounds = 10;
+  constexpr int kProcesses = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    testing::TempDir folder;
+    const std::filesystem::path file = folder.path() / games::kDatabaseFileName;
+    {
+      // The tables exist (as after a start that never signed in), so the
+      // processes meet at the id itself rather than queueing for the schema.
+      games::GamesStore earlier(file);
+      std::string error;
+      ASSERT_TRUE(earlier.ready(error)) << error;
+    }
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(gate[1]);
+        char go = 0;
+        (void)!::read(gate[0], &go, 1);  // all start together
+        games::GamesStore store(file);
+        std::string error;
+        auto id = store.playerId(error);
+        if (id) std::ofstream(folder.path() / ("id-" + std::to_string(i))) << *id;
+        ::_exit(id ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (pid_t pid : children) {
+      int status = -1;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": a sign-in failed";
+    }
+    const std::string first = readAll(folder.path() / "id-0");
+    EXPECT_EQ(first.size(), 21u);
+    for (int i = 1; i < kProcesses; ++i) EXPECT_EQ(readAll(folder.path() / ("id-" + std::to_string(i))), first);
+    // And a later start reads the same id.
+    games::GamesStore later(file);
+    std::string error;
+    EXPECT_EQ(later.playerId(error), first);
+  }
+}
+
+TEST(GamesStore, ADamagedFileIsKeptAsideAndAFreshProfileMade) {
+  testing::TempDir folder;
+  const std::filesystem::path file = folder.path() / games::kDatabaseFileName;
+  std::ofstream(file, std::ios::binary) << std::string(5000, 'Z');
+  log::LogCapture capture;
+  games::GamesStore store(file);
+  std::string error;
+  auto id = store.playerId(error);
+  ASSERT_TRUE(id.has_value()) << error;
+  EXPECT_EQ(capture.count("game services: '" + file.string() + "' was damaged"), 1);
+  EXPECT_EQ(readAll(folder.path() / "game-services.db.corrupt"), std::string(5000, 'Z'));
+  EXPECT_TRUE(store.storeBest("board", *id, "me", 7, error)) << error;
+  EXPECT_EQ(boardOrder(store), std::vector<std::string>{*id});
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ WireClient::WireClient(std::uint16_t port, std::string nick, std::string version
   enet_address_set_host_ip(&address, "127.0.0.1");
   address.port = port;
   peer_ = enet_host_connect(host_, &address, 1, 0);
-  wire::setPeerTimeouts(peer_, 500, 2000, 4000);
+  wire::setPeerTimeouts(peer_, 500, 4000, 5500);
   version_ = std::move(version);
 }
 

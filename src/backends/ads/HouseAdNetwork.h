@@ -44,8 +44,10 @@ struct HouseAdConfig {
   std::string testRewardedUnit;
   // Served in turn.
   std::vector<HouseCreative> creatives;
-  double loadSeconds = 0.5;
-  double rewardedPlaySeconds = 5;
+  // The delays: the game's own come from its ServiceSettings, their one
+  // owner; unset, a load answers on the next frame.
+  double loadSeconds = 0;
+  double rewardedPlaySeconds = 0;
   double autoCloseSeconds = -1;  // negative: wait for the player
   AdReward reward{10, "coins"};
   WorkerMode worker = WorkerMode::Thread;

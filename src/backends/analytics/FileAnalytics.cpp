@@ -1,11 +1,14 @@
 #include "backends/analytics/FileAnalytics.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
-#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "engine/files/OwnedFile.h"
 #include "platform/log/Log.h"
 
 namespace s3d {
@@ -22,13 +25,34 @@ std::string utcNow() {
   return fmt::format("{}.{:03}Z", text, millis);
 }
 
-void append(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+// One flush is one append of whole lines under the file's lock, so that
+// several processes on one data folder never interleave their events, and
+// a torn line an earlier writer left is cut off before the first new one.
+bool append(const std::filesystem::path& file, const std::vector<std::string>& lines) {
   std::error_code ignored;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
-  std::ofstream out(file, std::ios::app | std::ios::binary);
-  for (const std::string& line : lines) out << line << '\n';
-  out.flush();
-  if (!out) log::warn("analytics: {} event(s) could not be written to {}", lines.size(), file.string());
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  std::string why;
+  const int fd = files::openForAppend(file, 0644, why);
+  if (fd < 0) {
+    log::warn("analytics: {} event(s) could not be written: {}; kept for the next flush", lines.size(), why);
+    return false;
+  }
+  std::size_t cut = 0;
+  const bool ok = files::appendLines(fd, text, why, &cut);
+  ::close(fd);
+  if (cut > 0) {
+    log::warn("analytics: a torn last line of {} byte(s) in {} was cut off", cut, file.string());
+  }
+  if (!ok) {
+    log::warn("analytics: {} event(s) could not be written to {}: {}; kept for the next flush", lines.size(),
+              file.string(), why);
+  }
+  return ok;
 }
 
 }  // namespace
@@ -39,6 +63,10 @@ FileAnalytics::FileAnalytics(FileAnalyticsConfig config)
 FileAnalytics::~FileAnalytics() {
   flush();
   worker_.drain();
+  std::lock_guard lock(mutex_);
+  if (!lines_.empty() && !config_.file.empty()) {
+    log::warn("analytics: {} event(s) could not be written before the end and are lost", lines_.size());
+  }
 }
 
 bool FileAnalytics::logEvent(const std::string& name, const std::map<std::string, std::string>& parameters) {
@@ -70,7 +98,21 @@ void FileAnalytics::flush() {
       return;
     }
   }
-  worker_.run([file = config_.file, batch = std::move(batch)] { append(file, batch); });
+  worker_.run([this, batch = std::move(batch)]() mutable {
+    if (!append(config_.file, batch)) keepForLater(std::move(batch));
+  });
+}
+
+void FileAnalytics::keepForLater(std::vector<std::string> batch) {
+  std::lock_guard lock(mutex_);
+  // Older than anything queued since: they go first.
+  batch.insert(batch.end(), std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.end()));
+  lines_ = std::move(batch);
+  if (lines_.size() > kMaxKeptEvents) {
+    const std::size_t dropped = lines_.size() - kMaxKeptEvents;
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    log::warn("analytics: the events file has not taken events for a while; the {} oldest were dropped", dropped);
+  }
 }
 
 std::size_t FileAnalytics::queued() const {

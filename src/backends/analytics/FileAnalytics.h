@@ -1,8 +1,13 @@
 // Our own analytics service: custom events are queued in memory and, when
 // flushed, appended to a file as JSON lines, one event a line:
 //   {"time":"2025-01-31T12:00:00.123Z","name":"PLAYER_SELECTION","params":{"PlayerChar":"bird"}}
-// The appending runs on the service's worker thread. Events still queued
-// when the service goes away are written then, so none is lost.
+// The appending runs on the service's worker thread; each flush is one
+// append under the file's lock, so that processes sharing the file never
+// merge two events on one line, and a torn last line (a full disk, a kill)
+// is cut off before the next append. A FIFO, device or folder in the file's
+// place is refused at once with a log line. Events a flush could not write
+// (a full disk) stay queued for the next one, up to kMaxKeptEvents. Events
+// still queued when the service goes away are written then.
 #pragma once
 
 #include <filesystem>
@@ -38,7 +43,11 @@ class FileAnalytics final : public Analytics {
   // Waits until every flush asked for has reached the file (tests).
   void drain();
 
+ static constexpr std::size_t kMaxKeptEvents = 10000;
+
  private:
+  void keepForLater(std::vector<std::string> batch);
+
   FileAnalyticsConfig config_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;

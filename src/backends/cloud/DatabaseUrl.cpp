@@ -4,7 +4,11 @@
 
 #include <cctype>
 
+#include "backends/analytics/FileAnalytics.h"
 #include "backends/cloud/KeyPath.h"
+#include "backends/games/GamesStore.h"
+#include "backends/push/LocalPushService.h"
+#include "engine/storage/SettingsStore.h"
 
 namespace s3d::cloud {
 namespace {
@@ -31,11 +35,74 @@ DatabaseLocation refuse(std::string_view url, std::string why) {
   return l;
 }
 
-DatabaseLocation atFile(std::filesystem::path file, const std::filesystem::path& dataDir, std::string_view url) {
-  if (file.empty()) return refuse(url, "names no file");
+// The data folder's files that belong to other parts of the program: the
+// cloud tree must not be written into them (nor into their SQLite journals
+// or set-aside copies, which share the name as a prefix).
+bool namesOwnFile(const std::filesystem::path& relative, std::string& which) {
+  const std::string first = relative.begin() != relative.end() ? relative.begin()->string() : std::string();
+  for (const char* own : {storage::kSettingsFileName, games::kDatabaseFileName, analyticsfile::kFileName,
+                          pushservice::kTokenFile, pushservice::kInboxFolder}) {
+    const std::string_view name(own);
+    const bool same = first == name;
+    const bool companion = first.size() > name.size() && first.compare(0, name.size(), name) == 0 &&
+                           (first[name.size()] == '-' || first[name.size()] == '.');
+    if (same || companion) {
+      which = own;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Percent escapes decoded; control characters refused (also escaped ones).
+bool decodePercent(std::string_view text, std::string& out, std::string& why) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+    if (high < 0 || low < 0) {
+      why = "has a broken %-escape";
+      return false;
+    }
+    const char decoded = static_cast<char>(high * 16 + low);
+    if (static_cast<unsigned char>(decoded) < 0x20 || decoded == 0x7F) {
+      why = "escapes a control character";
+      return false;
+    }
+    out += decoded;
+    i += 2;
+  }
+  return true;
+}
+
+// A relative path is taken inside the data folder and must stay there; an
+// absolute one is the user's own choice. Neither may name a file another
+// part of the program keeps in the data folder.
+DatabaseLocation atFile(std::string_view encoded, const std::filesystem::path& dataDir, std::string_view url) {
+  std::string decoded;
+  std::string why;
+  if (!decodePercent(encoded, decoded, why)) return refuse(url, why);
+  if (decoded.empty()) return refuse(url, "names no file");
+  if (decoded.back() == '/') return refuse(url, "names a folder, not a file");
+  std::filesystem::path file(decoded);
+  std::filesystem::path relative;
   if (file.is_relative()) {
     if (dataDir.empty()) return refuse(url, "is relative and there is no data folder");
-    file = dataDir / file;
+    relative = file.lexically_normal();
+    if (relative.empty() || relative == ".") return refuse(url, "names no file");
+    if (*relative.begin() == "..") return refuse(url, "leads out of the data folder");
+    file = dataDir / relative;
+  } else if (!dataDir.empty()) {
+    relative = file.lexically_normal().lexically_relative(dataDir.lexically_normal());
+    if (!relative.empty() && *relative.begin() == "..") relative.clear();  // outside: nothing of ours there
+  }
+  std::string own;
+  if (!relative.empty() && namesOwnFile(relative, own)) {
+    return refuse(url, fmt::format("names the program's own '{}' in the data folder", own));
   }
   DatabaseLocation l;
   l.usable = true;
@@ -75,7 +142,7 @@ DatabaseLocation resolveDatabaseUrl(std::string_view url, const std::filesystem:
       rest.remove_prefix(2);
       if (rest.empty() || rest.front() != '/') return refuse(url, "names a host; only local files are supported");
     }
-    return atFile(std::string(rest), dataDir, url);
+    return atFile(rest, dataDir, url);
   }
   if (startsWithNoCase(url, "file:")) {
     std::string_view rest = url.substr(5);
@@ -88,23 +155,7 @@ DatabaseLocation resolveDatabaseUrl(std::string_view url, const std::filesystem:
       if (slash == std::string_view::npos) return refuse(url, "names no file");
       rest = rest.substr(slash);
     }
-    std::string path;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] != '%') {
-        path += rest[i];
-        continue;
-      }
-      const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
-      const int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
-      if (high < 0 || low < 0) return refuse(url, "has a broken %-escape");
-      const char decoded = static_cast<char>(high * 16 + low);
-      if (static_cast<unsigned char>(decoded) < 0x20 || decoded == 0x7F) {
-        return refuse(url, "escapes a control character");
-      }
-      path += decoded;
-      i += 2;
-    }
-    return atFile(path, dataDir, url);
+    return atFile(rest, dataDir, url);
   }
   return refuse(url, "is not a file: or sqlite: address (a database server is not supported yet)");
 }

@@ -1,8 +1,13 @@
 // Where the cloud database lives, from its address: "sqlite:PATH" or a
-// "file:" URI names an SQLite file (a relative path is taken inside the data
-// folder; "sqlite::memory:" keeps the tree in memory for the run); an empty
-// address takes the default file in the data folder. Anything else (an
-// http address, say) is refused: a server comes later.
+// "file:" URI names an SQLite file, %-escapes decoded in both. A relative
+// path is taken inside the data folder and must stay there ("../x.db" and
+// "%2e%2e/x.db" are refused); an absolute path is the user's explicit
+// choice. Neither may name a file the program keeps in the data folder for
+// something else (settings.db, the game services' file, the analytics file,
+// the push token and inbox, their journals and set-aside copies).
+// "sqlite::memory:" keeps the tree in memory for the run; an empty address
+// takes the default file in the data folder. Anything else (an http
+// address, say) is refused: a server comes later.
 #pragma once
 
 #include <filesystem>

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "backends/cloud/KeyPath.h"
+#include "engine/records/JsonValue.h"
+#include "engine/storage/DatabaseFile.h"
 #include "engine/storage/Sqlite.h"
 #include "platform/core/MainThread.h"
 #include "platform/log/Log.h"
@@ -46,17 +48,31 @@ bool flatten(const Json& value, const std::string& path, std::vector<std::pair<s
 // The file of the current address, opened on first use and again after the
 // address changed (worker).
 bool openStore(EmbeddedCloudDatabase::Store& store, const cloud::DatabaseLocation& location,
-               unsigned long long version) {
+               unsigned long long version, std::string& error) {
   if (store.open && store.version == version) return true;
   store.db.close();
   store.version = version;
-  if (!location.inMemory && location.file.has_parent_path()) {
-    std::error_code ignored;  // a folder that cannot be made shows as a failed open
-    std::filesystem::create_directories(location.file.parent_path(), ignored);
+  store.open = false;
+  if (location.inMemory) {
+    store.open = store.db.open(":memory:");
+  } else {
+    if (location.file.has_parent_path()) {
+      std::error_code ignored;  // a folder that cannot be made shows as a failed open
+      std::filesystem::create_directories(location.file.parent_path(), ignored);
+    }
+    storage::DatabaseFileResult opened = storage::openDatabaseFile(store.db, location.file, "cloud database");
+    if (!opened.opened) {
+      error = "the database cannot be opened: " + opened.error;
+      return false;
+    }
+    store.open = true;
   }
-  store.open =
-      store.db.open(location.inMemory ? std::filesystem::path(":memory:") : location.file) &&
+  store.open = store.open &&
       store.db.exec("CREATE TABLE IF NOT EXISTS nodes(path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID");
+  if (!store.open) {
+    error = "the database cannot be opened: " + store.db.lastError();
+    store.db.close();
+  }
   return store.open;
 }
 
@@ -115,9 +131,11 @@ PendingDone EmbeddedCloudDatabase::setRawJsonValue(const std::string& path, std:
       result.fail(std::move(message));
     };
     if (!location.usable) return fail(location.error);
-    if (!openStore(*store, location, version)) return fail("the database cannot be opened");
-    Json value = Json::parse(json, nullptr, false);
-    if (value.is_discarded()) return fail("the value is not JSON");
+    std::string openError;
+    if (!openStore(*store, location, version, openError)) return fail(openError);
+    std::string why;
+    Json value = records::parseJson(json, &why);
+    if (value.is_discarded()) return fail("the value is unreadable: " + why);
     std::vector<std::pair<std::string, std::string>> leaves;
     std::string error;
     if (!flatten(value, path, leaves, error)) return fail(error);
@@ -160,7 +178,8 @@ Pending<DataSnapshot> EmbeddedCloudDatabase::getValue(const std::string& path) {
       result.fail(std::move(message));
     };
     if (!location.usable) return fail(location.error);
-    if (!openStore(*store, location, version)) return fail("the database cannot be opened");
+    std::string openError;
+    if (!openStore(*store, location, version, openError)) return fail(openError);
     sqlite::Database& db = store->db;
     DataSnapshot snapshot;
     snapshot.key = key;
@@ -185,8 +204,11 @@ Pending<DataSnapshot> EmbeddedCloudDatabase::getValue(const std::string& path) {
       if (step == sqlite::StepResult::Done) break;
       if (step == sqlite::StepResult::Error) return fail("the database refused the read: " + db.lastError());
       const std::string full = below.columnText(0);
-      Json value = Json::parse(below.columnText(1), nullptr, false);
-      if (value.is_discarded()) return fail("a stored value at '" + cloud::printablePath(full) + "' is unreadable");
+      std::string why;
+      Json value = records::parseJson(below.columnText(1), &why);
+      if (value.is_discarded()) {
+        return fail("a stored value at '" + cloud::printablePath(full) + "' is unreadable: " + why);
+      }
       Json* node = &tree;
       std::size_t start = path.size() + 1;
       for (;;) {

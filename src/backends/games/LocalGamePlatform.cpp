@@ -3,15 +3,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "backends/OverlayWidgets.h"
-#include "engine/storage/Sqlite.h"
+#include "backends/games/GamesStore.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Ref.h"
@@ -36,8 +34,7 @@ struct LocalGamePlatform::Core {
   Ref<GameObject> screen;
 
   // Worker only.
-  sqlite::Database db;
-  bool schemaReady = false;
+  games::GamesStore store{config.databaseFile};
 
   // Last: destroyed first, so a job still running sees the rest alive.
   ServiceWorker worker;
@@ -46,38 +43,11 @@ struct LocalGamePlatform::Core {
   void trace(fmt::format_string<A...> format, A&&... args) {
     if (debugLog) log::debug("[game services] {}", fmt::format(format, std::forward<A>(args)...));
   }
-
-  // Opens the file and its tables on first use (worker).
-  bool ready(std::string& error) {
-    if (schemaReady) return true;
-    const bool memory = config.databaseFile.empty();
-    if (!db.open(memory ? std::filesystem::path(":memory:") : config.databaseFile)) {
-      error = "the profile store cannot be opened";
-      return false;
-    }
-    if (!db.exec("CREATE TABLE IF NOT EXISTS profile(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                 "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, name TEXT NOT NULL,"
-                 " score INTEGER NOT NULL, updated INTEGER NOT NULL, PRIMARY KEY(board, player));")) {
-      error = "the profile store cannot be prepared: " + db.lastError();
-      db.close();
-      return false;
-    }
-    schemaReady = true;
-    return true;
-  }
 };
 
 namespace {
 
 using Core = LocalGamePlatform::Core;
-
-std::string newPlayerId() {
-  std::random_device device;
-  std::uniform_int_distribution<int> digit(0, 9);
-  std::string id = "g";
-  for (int i = 0; i < 20; ++i) id += static_cast<char>('0' + digit(device));
-  return id;
-}
 
 struct SignInResult {
   bool ok = false;
@@ -88,67 +58,14 @@ struct SignInResult {
 // The player's stable id, made on the first sign-in (worker).
 SignInResult loadProfile(Core& core) {
   SignInResult r;
-  if (!core.ready(r.error)) return r;
-  auto select = core.db.prepare("SELECT value FROM profile WHERE key = 'playerId'");
-  if (auto existing = sqlite::queryText(select)) {
+  if (auto id = core.store.playerId(r.error)) {
     r.ok = true;
-    r.id = *existing;
-    return r;
+    r.id = std::move(*id);
   }
-  std::string id = newPlayerId();
-  auto insert = core.db.prepare("INSERT INTO profile(key, value) VALUES('playerId', ?1)");
-  if (!insert.bindText(1, id) || !insert.run()) {
-    r.error = "the player profile cannot be written: " + core.db.lastError();
-    return r;
-  }
-  r.ok = true;
-  r.id = std::move(id);
   return r;
 }
 
-bool storeBest(Core& core, const std::string& board, const std::string& player, const std::string& name,
-               std::int64_t score) {
-  std::string error;
-  if (!core.ready(error)) {
-    log::warn("game services: {}", error);
-    return false;
-  }
-  const auto now =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count();
-  auto upsert = core.db.prepare(
-      "INSERT INTO scores(board, player, name, score, updated) VALUES(?1, ?2, ?3, ?4, ?5) "
-      "ON CONFLICT(board, player) DO UPDATE SET name = excluded.name, "
-      "updated = CASE WHEN excluded.score > score THEN excluded.updated ELSE updated END, "
-      "score = max(score, excluded.score)");
-  return upsert.bindText(1, board) && upsert.bindText(2, player) && upsert.bindText(3, name) &&
-         upsert.bindInt64(4, score) && upsert.bindInt64(5, now) && upsert.run();
-}
-
-struct Row {
-  std::string player;
-  std::string name;
-  std::int64_t score = 0;
-};
-
-std::optional<std::vector<Row>> topScores(Core& core, const std::string& board, int limit) {
-  std::string error;
-  if (!core.ready(error)) {
-    log::warn("game services: {}", error);
-    return std::nullopt;
-  }
-  auto select = core.db.prepare(
-      "SELECT player, name, score FROM scores WHERE board = ?1 ORDER BY score DESC, updated ASC LIMIT ?2");
-  if (!select.bindText(1, board) || !select.bindInt64(2, limit)) return std::nullopt;
-  std::vector<Row> rows;
-  for (;;) {
-    sqlite::StepResult step = select.step();
-    if (step == sqlite::StepResult::Done) break;
-    if (step == sqlite::StepResult::Error) return std::nullopt;
-    rows.push_back({select.columnText(0), select.columnText(1), select.columnInt64(2)});
-  }
-  return rows;
-}
+using Row = games::ScoreRow;
 
 // The leaderboard screen's script: its close control.
 class LeaderboardScreen final : public Script {
@@ -266,7 +183,9 @@ void LocalGamePlatform::reportScore(std::int64_t score, const std::string& leade
   // dropped on the main thread only.
   core->worker.run([core, weak = std::weak_ptr<Core>(core_), due, board = leaderboardId, player = core->id,
                     name = core->name, score, done = std::move(done)]() mutable {
-    const bool ok = storeBest(*core, board, player, name, score);
+    std::string error;
+    const bool ok = core->store.storeBest(board, player, name, score, error);
+    if (!ok) log::warn("game services: {}", error);
     deliverAt(due, [weak, ok, done = std::move(done)] {
       if (weak.lock() && done) done(ok);
     });
@@ -277,7 +196,9 @@ void LocalGamePlatform::showLeaderboard(const std::string& leaderboardId) {
   Core* core = core_.get();
   core->trace("showing leaderboard {}", leaderboardId);
   core->worker.run([core, weak = std::weak_ptr<Core>(core_), board = leaderboardId] {
-    auto rows = topScores(*core, board, core->config.leaderboardRows);
+    std::string error;
+    auto rows = core->store.topScores(board, core->config.leaderboardRows, error);
+    if (!rows) log::warn("game services: {}", error);
     MainThread::post([weak, board, rows = std::move(rows)] {
       auto self = weak.lock();
       if (!self) return;

@@ -21,8 +21,9 @@ struct LocalGamePlatformConfig {
   std::filesystem::path databaseFile;
   // The player's name; empty takes the system account's.
   std::string profileName;
-  double signInSeconds = 0.3;
-  double reportSeconds = 0.2;
+  // The delays: the game's own come from its ServiceSettings, their one owner.
+  double signInSeconds = 0;
+  double reportSeconds = 0;
   // Refuse every sign-in, as when the player cancels it (tests, demos).
   bool refuseSignIn = false;
   int leaderboardRows = 10;

@@ -238,7 +238,8 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       }
 
       ENetEvent event;
-      int result = enet_host_service(host, &event, 2);
+      // Short waits while connected keep calls prompt; idle, wake rarely.
+      int result = enet_host_service(host, &event, peer != nullptr ? 2 : 20);
       while (result > 0) {
         switch (event.type) {
           case ENET_EVENT_TYPE_CONNECT:
@@ -271,7 +272,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       // reported now rather than after the transport's back-off.
       if (peer != nullptr && peerConnected && !asked &&
           std::min(wire::timeDifference(host->serviceTime, peer->lastReceiveTime),
-                   wire::timeDifference(host->serviceTime, connectedAt)) >= config.timeoutMaximumMs) {
+                   wire::timeDifference(host->serviceTime, connectedAt)) >= config.silenceLimitMs) {
         enet_peer_reset(peer);
         lost("Lost the connection to the room server at " + target);
       }
@@ -353,13 +354,17 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
     if (in.kind == Inbound::Kind::Disconnected) {
       if (in.generation <= reportedDisconnect) return;
       reportedDisconnect = in.generation;
-      std::string cause = disconnectCause.empty() ? in.cause : disconnectCause;
-      if (in.generation == generation) {
-        connected = connecting = false;
-        resetRoom();
-        disconnectCause.clear();
+      if (in.generation != generation) {
+        // A connection we closed ourselves and have since replaced: its end
+        // is no news to the scripts, who are waiting for the new one.
+        log::debug("room client: an earlier connection closed: {}", in.cause);
+        return;
       }
-      log::info("room client: disconnected: {}", cause);
+      std::string cause = disconnectCause.empty() ? in.cause : disconnectCause;
+      connected = connecting = false;
+      resetRoom();
+      disconnectCause.clear();
+      log::info("room client: disconnected (connection {}): {}", in.generation, cause);
       Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnDisconnected(cause); });
       return;
     }

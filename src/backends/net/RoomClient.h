@@ -28,10 +28,13 @@ struct RoomClientConfig {
   // one (loopback, localDefaultPort) and nothing holds that port.
   bool embedWhenAbsent = true;
   std::uint16_t localDefaultPort = 0;  // 0: the server's default port
-  // Keep-alive and dead-peer timeouts of the connection (milliseconds).
+  // Keep-alive and dead-peer timeouts of the connection (milliseconds): a
+  // server not heard from for silenceLimitMs is taken for lost; the
+  // transport's own time-out is the backstop.
   std::uint32_t pingIntervalMs = 500;
-  std::uint32_t timeoutMinimumMs = 2000;
-  std::uint32_t timeoutMaximumMs = 4000;
+  std::uint32_t silenceLimitMs = 4000;
+  std::uint32_t timeoutMinimumMs = 4000;
+  std::uint32_t timeoutMaximumMs = 5500;
 };
 
 // Reads "HOST:PORT" (or "HOST", keeping the default port). False, with the

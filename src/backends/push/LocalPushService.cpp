@@ -1,18 +1,17 @@
 #include "backends/push/LocalPushService.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "engine/files/OwnedFile.h"
+#include "engine/records/JsonValue.h"
 #include "platform/core/MainThread.h"
 #include "platform/log/Log.h"
 
@@ -56,25 +55,10 @@ std::string newToken() {
   return token;
 }
 
-// Writes the token so that only this user can read it: a fresh file made
-// with mode 0600, then renamed over the old one.
-bool writeToken(const std::filesystem::path& file, const std::string& token) {
-  const std::filesystem::path temporary = file.string() + ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) &&
-            ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  std::error_code error;
-  if (ok) std::filesystem::rename(temporary, file, error);
-  if (!ok || error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
-}
-
-// The device's token, made once (worker).
+// The device's token, made once (worker). The file holds a secret: it is
+// read only when it is a regular file of this user's (a FIFO or a folder in
+// its place is refused at once instead of blocking the start), kept at mode
+// 0600, and replaced only whole.
 std::string ensureToken(Core& core) {
   {
     std::lock_guard lock(core.mutex);
@@ -83,13 +67,47 @@ std::string ensureToken(Core& core) {
   std::string token;
   if (!core.config.dataDir.empty()) {
     const std::filesystem::path file = core.config.dataDir / pushservice::kTokenFile;
-    std::ifstream in(file);
     std::string stored;
-    if (in && std::getline(in, stored) && isToken(stored)) token = stored;
+    std::string why;
+    bool missing = false;
+    bool usable = true;  // false: something in the way that must stay
+    if (files::readWholeFile(file, stored, why, 4096, &missing)) {
+      if (!stored.empty() && stored.back() == '\n') stored.pop_back();
+      if (isToken(stored)) {
+        token = stored;
+        std::string modeWhy;
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+          if (files::ensureMode(file, 0600, modeWhy)) {
+            log::info("push: the registration token file was open to other users; it is now readable by this user only");
+          } else {
+            log::warn("push: the registration token file is open to other users and could not be tightened: {}",
+                      modeWhy);
+          }
+        }
+      } else {
+        log::warn("push: the registration token file {} does not hold a token; a new one replaces it", file.string());
+      }
+    } else if (!missing) {
+      usable = files::describeNonRegular(file).empty();
+      log::warn("push: the registration token cannot be read: {}", why);
+    }
     if (token.empty()) {
       token = newToken();
-      if (!writeToken(file, token)) {
-        log::warn("push: the registration token could not be kept in {}; it lasts for this run only", file.string());
+      std::string writeWhy;
+      bool taken = false;
+      if (!usable) {
+        log::warn("push: the registration token lasts for this run only");
+      } else if (missing ? files::writeNewFileAtomically(file, token, 0600, writeWhy, taken)
+                         : files::writeFileAtomically(file, token, 0600, writeWhy)) {
+        // Kept.
+      } else if (taken && files::readWholeFile(file, stored, why, 4096) &&
+                 isToken(stored.substr(0, stored.find('\n')))) {
+        // Another start on this data folder made the token first: one
+        // device, one token.
+        token = stored.substr(0, stored.find('\n'));
+      } else {
+        log::warn("push: the registration token could not be kept ({}); it lasts for this run only", writeWhy);
       }
     }
   } else {
@@ -100,23 +118,46 @@ std::string ensureToken(Core& core) {
   return core.token;
 }
 
-void postMessage(const std::weak_ptr<Core>& weak, PushMessage message) {
-  MainThread::post([weak, message = std::move(message)] {
+// Hands a message to the listeners on the main thread. A message from an
+// inbox file leaves the inbox only once they have heard it: a run that ends
+// first, or a message that finds nobody listening, stays for later.
+void postMessage(const std::weak_ptr<Core>& weak, PushMessage message, std::filesystem::path file = {}) {
+  MainThread::post([weak, message = std::move(message), file = std::move(file)] {
     auto core = weak.lock();
     if (!core) return;
     std::vector<PushMessaging::MessageHandler> handlers;
     {
       std::lock_guard lock(core->mutex);
       for (const auto& [key, handler] : core->messageHandlers) handlers.push_back(handler);
+      if (handlers.empty() && !file.empty()) {
+        // Nobody listens yet: the next reading of the inbox offers it again.
+        core->handled.erase(file.filename().string());
+        return;
+      }
     }
     for (const auto& handler : handlers) handler(message);
+    if (file.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    if (error) {
+      // Kept as handled, so that this run does not deliver it again.
+      log::warn("push: the delivered message {} could not be removed from the inbox: {}", file.filename().string(),
+                error.message());
+      return;
+    }
+    // The name is free again: a later file under it is a new message.
+    std::lock_guard lock(core->mutex);
+    core->handled.erase(file.filename().string());
   });
 }
 
 bool readMessage(const std::string& text, PushMessage& out, std::string& why) {
-  Json j = Json::parse(text, nullptr, false);
+  // Outside text: the limited reader refuses a deeply nested file before
+  // any walk of it could recurse far enough to overflow the stack.
+  std::string refusal;
+  Json j = records::parseJson(text, &refusal);
   if (j.is_discarded() || !j.is_object()) {
-    why = "not a JSON object";
+    why = j.is_discarded() && refusal.rfind("refused", 0) == 0 ? refusal : "not a JSON object";
     return false;
   }
   auto text_of = [](const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
@@ -144,18 +185,31 @@ bool readMessage(const std::string& text, PushMessage& out, std::string& why) {
 }  // namespace
 
 LocalPushService::LocalPushService(LocalPushConfig config) : core_(std::make_shared<Core>(std::move(config))) {
-  if (core_->config.pollSeconds > 0 && !core_->config.dataDir.empty()) {
-    poller_ = std::thread([this] {
-      std::unique_lock lock(pollMutex_);
-      const auto period = std::chrono::duration<double>(core_->config.pollSeconds);
-      while (!stopping_) {
-        lock.unlock();
-        pollInbox();
-        lock.lock();
-        pollWake_.wait_for(lock, period, [this] { return stopping_; });
-      }
-    });
+  if (core_->config.pollSeconds <= 0 || core_->config.dataDir.empty()) return;
+  if (core_->config.worker == WorkerMode::Inline) {
+    // Like every other service inline: the inbox is read between frames on
+    // the unscaled clock, so a headless run sees a message on the frame its
+    // period says, run after run, and no thread of ours runs beside it.
+    MainThread::post([weak = std::weak_ptr<Core>(core_)] { pollByFrames(weak); });
+    return;
   }
+  poller_ = std::thread([this] {
+    std::unique_lock lock(pollMutex_);
+    const auto period = std::chrono::duration<double>(core_->config.pollSeconds);
+    while (!stopping_) {
+      lock.unlock();
+      pollInbox();
+      lock.lock();
+      pollWake_.wait_for(lock, period, [this] { return stopping_; });
+    }
+  });
+}
+
+void LocalPushService::pollByFrames(const std::weak_ptr<Core>& weak) {
+  auto core = weak.lock();
+  if (!core) return;
+  readInbox(core);
+  deliverAt(dueIn(core->config.pollSeconds), [weak] { pollByFrames(weak); });
 }
 
 LocalPushService::~LocalPushService() {
@@ -221,43 +275,53 @@ void LocalPushService::removeMessageReceived(const void* key) {
 
 void LocalPushService::deliver(PushMessage message) { postMessage(core_, std::move(message)); }
 
-void LocalPushService::pollInbox() {
-  if (core_->config.dataDir.empty()) return;
-  const std::filesystem::path inbox = core_->config.dataDir / pushservice::kInboxFolder;
+void LocalPushService::pollInbox() { readInbox(core_); }
+
+void LocalPushService::readInbox(const std::shared_ptr<Core>& core) {
+  if (core->config.dataDir.empty()) return;
+  const std::filesystem::path inbox = core->config.dataDir / pushservice::kInboxFolder;
   std::error_code error;
   if (!std::filesystem::is_directory(inbox, error)) return;
-  std::vector<std::filesystem::path> files;
+  std::vector<std::filesystem::path> found;
   for (const auto& entry : std::filesystem::directory_iterator(inbox, error)) {
-    if (entry.is_regular_file(error) && entry.path().extension() == ".json") files.push_back(entry.path());
+    // Anything named like a message counts, a FIFO or a folder too: it is
+    // refused by the reading below and set aside, never waited on.
+    if (entry.path().extension() == ".json") found.push_back(entry.path());
   }
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
+  std::sort(found.begin(), found.end());
+  for (const auto& file : found) {
     const std::string name = file.filename().string();
     {
-      std::lock_guard lock(core_->mutex);
-      if (!core_->handled.insert(name).second) continue;
+      std::lock_guard lock(core->mutex);
+      if (!core->handled.insert(name).second) continue;
     }
     std::string text;
     std::string why;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > pushservice::kMaxMessageBytes) {
-      why = error ? "unreadable" : "larger than 64 KiB";
-    } else {
-      std::ifstream in(file, std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (!in && !in.eof()) why = "unreadable";
+    bool missing = false;
+    if (!files::readWholeFile(file, text, why, pushservice::kMaxMessageBytes, &missing)) {
+      if (missing) {  // taken away meanwhile
+        std::lock_guard lock(core->mutex);
+        core->handled.erase(name);
+        continue;
+      }
+      if (why.find("larger than") != std::string::npos) why = "larger than 64 KiB";
     }
     PushMessage message;
     if (why.empty() && readMessage(text, message, why)) {
-      std::filesystem::remove(file, error);
-      if (error) log::warn("push: the message file {} could not be removed from the inbox", name);
-      postMessage(core_, std::move(message));
+      postMessage(core, std::move(message), file);
       continue;
     }
-    const std::filesystem::path kept = file.string() + ".rejected";
-    std::filesystem::rename(file, kept, error);
-    log::warn("push: the inbox file {} is not a message ({}); {}", name, why,
-              error ? "left where it is" : "kept as " + kept.filename().string());
+    std::filesystem::path kept;
+    std::string asideWhy;
+    if (files::setAside(file, ".rejected", kept, asideWhy)) {
+      {
+        std::lock_guard lock(core->mutex);
+        core->handled.erase(name);
+      }
+      log::warn("push: the inbox file {} is not a message ({}); kept as {}", name, why, kept.filename().string());
+    } else {
+      log::warn("push: the inbox file {} is not a message ({}); left where it is: {}", name, why, asideWhy);
+    }
   }
 }
 

@@ -12,7 +12,7 @@ namespace s3d {
 AnimationSystem& AnimationSystem::instance() {
   static AnimationSystem* system = [] {
     auto* made = new AnimationSystem();
-    Engine::get().addSystem(made, 100);
+    Engine::get().addSystem(made, SystemOrder::Animation);
     return made;
   }();
   return *system;

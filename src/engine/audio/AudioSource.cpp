@@ -87,7 +87,7 @@ void AudioSource::advance(float dt) {
 AudioSystem& AudioSystem::instance() {
   static AudioSystem* system = [] {
     auto* made = new AudioSystem();
-    Engine::get().addSystem(made, 100);
+    Engine::get().addSystem(made, SystemOrder::Audio);
     return made;
   }();
   return *system;

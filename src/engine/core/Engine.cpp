@@ -1,7 +1,7 @@
 #include "engine/core/Engine.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include "engine/core/MainThreadQueue.h"
-#include "engine/debug/DebugDrawState.h"
 #include "engine/input/InputState.h"
 #include "platform/log/Log.h"
 
@@ -14,7 +14,9 @@ Engine& Engine::get() {
   static Engine* instance = [] {
     // The thread that first reaches the engine is the one that runs frames.
     mainthread::adoptCurrentThread();
-    return new Engine();
+    auto* made = new Engine();
+    made->addBuiltInSystems();
+    return made;
   }();
   return *instance;
 }
@@ -22,17 +24,9 @@ Engine& Engine::get() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::frame(float unscaledDelta) {
-  if (!(unscaledDelta >= 0) || !std::isfinite(unscaledDelta)) {
-    log::warn("frame time {} is not a finite non-negative number; using 0", unscaledDelta);
-    unscaledDelta = 0;
-  }
-  // 1. Time.
-  ++frameCount_;
-  unscaledDeltaTime_ = unscaledDelta;
-  deltaTime_ = unscaledDelta * timeScale_;
-  unscaledTime_ += unscaledDelta;
-  time_ += deltaTime_;
-  debugdraw::beginFrame();
+  // 1. Time, then the frame-start systems.
+  advanceClock(unscaledDelta);
+  for (auto& [order, system] : systemsSnapshot()) system->frameStart();
 
   // 2. Input, then the work other threads handed to this one (service
   // events, network messages), so that it all arrives between frames.
@@ -44,7 +38,7 @@ void Engine::frame(float unscaledDelta) {
   announceSceneStarted();
 
   // 4. Pointer callbacks and the user-interface event system.
-  for (auto& [priority, system] : systemsSnapshot()) system->afterInput();
+  for (auto& [order, system] : systemsSnapshot()) system->afterInput();
 
   // 5. Fixed steps.
   runFixedSteps();
@@ -52,7 +46,7 @@ void Engine::frame(float unscaledDelta) {
   // 6. Update.
   runPendingStarts();
   forEachLiveScript([](Script& s) {
-    if (s.started_ && s.isActiveAndEnabled()) s.update();
+    if (s.hasStarted() && s.isActiveAndEnabled()) s.runUpdate(kEngineKey);
   });
 
   // 7. Scheduled calls, then routines.
@@ -60,16 +54,16 @@ void Engine::frame(float unscaledDelta) {
   runRoutines();
 
   // 8. Animation.
-  for (auto& [priority, system] : systemsSnapshot()) system->afterUpdate(deltaTime_);
+  for (auto& [order, system] : systemsSnapshot()) system->afterUpdate(deltaTime_);
 
-  // 9. lateUpdate and the GUI pass.
+  // 9. lateUpdate, then the GUI pass.
   forEachLiveScript([](Script& s) {
-    if (s.started_ && s.isActiveAndEnabled()) s.lateUpdate();
+    if (s.hasStarted() && s.isActiveAndEnabled()) s.runLateUpdate(kEngineKey);
   });
-  guiPass();
+  for (auto& [order, system] : systemsSnapshot()) system->afterLateUpdate();
 
   // 10. Audio.
-  for (auto& [priority, system] : systemsSnapshot()) system->endOfFrame(unscaledDeltaTime_);
+  for (auto& [order, system] : systemsSnapshot()) system->endOfFrame(unscaledDeltaTime_);
 
   // 11. Destroys, then a scene load.
   flushDestroys();
@@ -100,8 +94,10 @@ void Engine::reset() {
   for (RoutineEntry& e : routines_) finishRoutine(e);
   routines_.clear();
   deltaTime_ = unscaledDeltaTime_ = 0;
-  time_ = fixedTime_ = unscaledTime_ = fixedAccumulator_ = 0;
+  time_ = fixedTime_ = unscaledTime_ = 0;
   timeScale_ = 1;
+  maximumDeltaTime_ = kDefaultMaximumDeltaTime;
+  fixedStepsThisFrame_ = 0;
   frameCount_ = 0;
   inFixedStep_ = false;
   pendingLoad_.clear();
@@ -113,8 +109,7 @@ void Engine::reset() {
   screenHeight_ = 720;
   input::reset();
   mainthread::clear();
-  debugdraw::clear();
-  for (auto& [priority, system] : systemsSnapshot()) system->reset();
+  for (auto& [order, system] : systemsSnapshot()) system->reset();
 }
 
 }  // namespace s3d

@@ -5,8 +5,12 @@
 // EngineRoutines, EngineScenes, EngineSystems.
 //
 // THE FRAME, in this order (Engine::frame is the one function that runs it):
-//   1. Time: the frame counter grows; game time advances by the frame time
-//      times the time scale. Last frame's development lines are cleared.
+//   1. Time: the frame counter grows. Game time advances by the frame time,
+//      clamped to the largest frame time, times the time scale, and by no
+//      more than kMaxFixedStepsPerFrame fixed steps can cover; that is the
+//      one clock that fixed steps, waits and scheduled calls read. Unscaled
+//      time advances by the frame time as it came. Frame-start systems run
+//      (development lines that expired are dropped).
 //   2. Input: the queued input events become this frame's input state.
 //      Then the work posted to the main thread by other threads (service
 //      events, network messages) runs, so it arrives between frames.
@@ -15,21 +19,26 @@
 //   4. After-input systems: pointer over/exit/drag from a ray through the
 //      pointer, then the user-interface event system (button releases).
 //      They sit here so that update sees the same pointer state they saw.
-//   5. Fixed steps: as many steps of 0.02 s of game time as have come due
-//      (none at time scale 0). Each step: pending starts, fixedUpdate of the
-//      scripts, the physics step, then the contact and trigger callbacks
-//      collected during the step (the world is never changed inside it).
+//   5. Fixed steps of 0.02 s of game time until the fixed-step time is
+//      within one step of game time (none at time scale 0). Each step:
+//      pending starts, fixedUpdate of the scripts, the physics step, then
+//      the contact and trigger callbacks collected during the step (the
+//      world is never changed inside it).
 //   6. Pending starts again (objects made during the fixed steps), then
 //      update of every active, enabled script.
-//   7. Scheduled calls that have come due (in due order), then the timed
-//      routines whose waits are over. Both run on game time, after update,
-//      so a call scheduled in update for 0 s runs in the same frame.
+//   7. Scheduled calls that have come due (longest overdue first), then the
+//      timed routines whose waits are over. Both run after update, so a call
+//      scheduled in update for 0 s runs in the same frame, paused or not.
 //   8. After-update systems: animators advance on game time.
-//   9. lateUpdate, then the immediate-mode GUI pass (onGui).
+//   9. lateUpdate, then the after-late-update systems: the immediate-mode
+//      GUI pass (onGui).
 //  10. End-of-frame systems: audio sources advance on unscaled time.
 //  11. Pending destroys, then a pending scene load (unload, build, wake,
 //      SceneManager::sceneLoaded), then destroys asked for while the new
 //      scene woke.
+//
+// Systems run within a phase in the order of SystemOrder (EngineSystem.h),
+// the one list of every system's place.
 //
 // Scripts added or objects created while a list is being walked join from
 // the next pass; a walk never sees its own list change under it. Objects
@@ -57,7 +66,12 @@ class Engine {
  public:
   static Engine& get();
 
+  // Game seconds of one fixed step.
   static constexpr float kFixedStep = 0.02f;
+  // A frame runs at most this many fixed steps, however long it took.
+  static constexpr int kMaxFixedStepsPerFrame = 16;
+  // The default largest frame time (see setMaximumDeltaTime).
+  static constexpr float kDefaultMaximumDeltaTime = 1.0f / 3.0f;
 
   // Runs one frame that covers `unscaledDelta` seconds of wall time.
   void frame(float unscaledDelta);
@@ -86,8 +100,14 @@ class Engine {
   double unscaledTime() const { return unscaledTime_; }
   float timeScale() const { return timeScale_; }
   void setTimeScale(float scale);
+  // The largest frame time game time takes from one frame: a longer frame
+  // (a stall, a breakpoint) counts as this long before the time scale.
+  float maximumDeltaTime() const { return maximumDeltaTime_; }
+  void setMaximumDeltaTime(float seconds);
   std::int64_t frameCount() const { return frameCount_; }
   bool inFixedStep() const { return inFixedStep_; }
+  // Fixed steps the last frame ran (for tests and benchmarks).
+  int fixedStepsThisFrame() const { return fixedStepsThisFrame_; }
 
   // --- Scheduled calls by name ---------------------------------------------
   // Which clock a scheduled call waits on: game time (scaled, frozen at
@@ -121,8 +141,9 @@ class Engine {
   void addSceneLoadedListener(std::function<void(const std::string&)> listener);
 
   // --- Systems ------------------------------------------------------------
-  // Lower priority runs first within a phase. The engine does not own them.
-  void addSystem(EngineSystem* system, int priority);
+  // Within a phase, systems run in SystemOrder; two of the same place run
+  // in the order they registered. The engine does not own them.
+  void addSystem(EngineSystem* system, SystemOrder order);
 
   // The screen (window or virtual) in pixels.
   int screenWidth() const { return screenWidth_; }
@@ -164,8 +185,10 @@ class Engine {
   };
 
   bool isLive(const Script& s) const;
-  std::vector<std::pair<int, EngineSystem*>> systemsSnapshot() const;
+  std::vector<std::pair<SystemOrder, EngineSystem*>> systemsSnapshot() const;
+  void addBuiltInSystems();
   void runPendingStarts();
+  void advanceClock(float unscaledDelta);
   void runFixedSteps();
   void runInvokes();
   void runRoutines();
@@ -181,7 +204,6 @@ class Engine {
   static bool isInSubtree(const Script* script, const std::vector<GameObject*>& subtree);
   void performLoad();
   void announceSceneStarted();
-  void guiPass();
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Script*> scripts_;
@@ -193,10 +215,11 @@ class Engine {
   float deltaTime_ = 0;
   float unscaledDeltaTime_ = 0;
   double time_ = 0;
-  double fixedTime_ = 0;
+  double fixedTime_ = 0;  // game time of the last fixed step, within a step of time_
   double unscaledTime_ = 0;
-  double fixedAccumulator_ = 0;
   float timeScale_ = 1;
+  float maximumDeltaTime_ = kDefaultMaximumDeltaTime;
+  int fixedStepsThisFrame_ = 0;
   std::int64_t frameCount_ = 0;
   bool inFixedStep_ = false;
 
@@ -214,7 +237,7 @@ class Engine {
   std::vector<std::function<void(const std::string&)>> sceneLoadedListeners_;
   std::optional<SceneLoadedArgs> sceneToStart_;  // loaded, its starts not yet run
 
-  std::vector<std::pair<int, EngineSystem*>> systems_;
+  std::vector<std::pair<SystemOrder, EngineSystem*>> systems_;
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
 };

@@ -19,7 +19,9 @@ void Engine::scheduleInvoke(Script& script, std::string_view name, float delay, 
     delay = 0;
   }
   if (delay < 0) delay = 0;
-  const double now = clock == InvokeClock::Game ? time_ : unscaledTime_;
+  // On game time a call counts from the caller's time: the step's own time
+  // inside a fixed step, which is within a step of the frame's.
+  const double now = clock == InvokeClock::Game ? time() : unscaledTime_;
   invokes_.push_back({script.handle(), std::string(name), now + delay, invokeOrder_++, clock});
 }
 

@@ -2,11 +2,12 @@
 // activate and deactivate.
 
 #include "engine/core/Engine.h"
+#include "engine/core/EngineKeyMaker.h"
 
 namespace s3d {
 
 bool Engine::isLive(const Script& s) const {
-  return !s.destroyRequested_ && !s.gameObject().isPendingDestroy();
+  return !s.destroyRequested() && !s.gameObject().isPendingDestroy();
 }
 
 void Engine::runPendingStarts() {
@@ -15,34 +16,34 @@ void Engine::runPendingStarts() {
   batch.swap(pendingStart_);
   for (Handle h : batch) {
     auto* s = static_cast<Script*>(resolve(h));
-    if (!s || !isLive(*s) || s->started_) continue;
+    if (!s || !isLive(*s) || s->lifecycle(kEngineKey).started) continue;
     if (!s->isActiveAndEnabled()) {
       // Disabled again before it started: it starts when next enabled.
       continue;
     }
-    s->started_ = true;
-    s->start();
+    s->lifecycle(kEngineKey).started = true;
+    s->runStart(kEngineKey);
   }
 }
 
 void Engine::activateScript(Script& script) {
-  if (!script.awoken_) {
-    script.awoken_ = true;
-    script.awake();
+  if (!script.lifecycle(kEngineKey).awoken) {
+    script.lifecycle(kEngineKey).awoken = true;
+    script.runAwake(kEngineKey);
     // awake may have deactivated, disabled or destroyed it.
     if (!isLive(script) || !script.gameObject().activeInHierarchy()) return;
   }
-  if (script.enabled() && !script.enableCalled_) {
-    script.enableCalled_ = true;
-    script.onEnable();
-    if (!script.started_) pendingStart_.push_back(script.handle());
+  if (script.enabled() && !script.lifecycle(kEngineKey).enableCalled) {
+    script.lifecycle(kEngineKey).enableCalled = true;
+    script.runOnEnable(kEngineKey);
+    if (!script.lifecycle(kEngineKey).started) pendingStart_.push_back(script.handle());
   }
 }
 
 void Engine::deactivateScript(Script& script) {
-  if (script.enableCalled_) {
-    script.enableCalled_ = false;
-    script.onDisable();
+  if (script.lifecycle(kEngineKey).enableCalled) {
+    script.lifecycle(kEngineKey).enableCalled = false;
+    script.runOnDisable(kEngineKey);
   }
 }
 
@@ -53,7 +54,7 @@ void Engine::wakeScript(Script& script) {
 void Engine::wake(GameObject& object) {
   // Scripts attached after this walk began are woken by their own attach.
   std::vector<Handle> handles;
-  for (const auto& c : object.components_) handles.push_back(c->handle());
+  for (const auto& c : object.components(kEngineKey)) handles.push_back(c->handle());
   for (Handle h : handles) {
     if (auto* s = dynamic_cast<Script*>(resolve(h))) wakeScript(*s);
   }
@@ -74,11 +75,11 @@ void Engine::hierarchyActiveChanged(GameObject& object) {
     auto* o = static_cast<GameObject*>(resolve(h));
     if (!o) continue;
     std::vector<Handle> components;
-    for (const auto& c : o->components_) components.push_back(c->handle());
+    for (const auto& c : o->components(kEngineKey)) components.push_back(c->handle());
     for (Handle ch : components) {
       auto* c = static_cast<Component*>(resolve(ch));
-      if (!c || c->destroyRequested_) continue;
-      c->activeChanged(active);
+      if (!c || c->destroyRequested()) continue;
+      c->runActiveChanged(kEngineKey, active);
       auto* s = dynamic_cast<Script*>(c);
       if (!s) continue;
       if (active) {
@@ -96,7 +97,7 @@ void Engine::hierarchyActiveChanged(GameObject& object) {
 }
 
 void Engine::scriptEnabledChanged(Script& script) {
-  if (!script.gameObject().activeInHierarchy() || buildDepth_ > 0 || !script.awoken_) return;
+  if (!script.gameObject().activeInHierarchy() || buildDepth_ > 0 || !script.lifecycle(kEngineKey).awoken) return;
   if (script.enabled()) {
     activateScript(script);
   } else {

@@ -1,6 +1,7 @@
 // Objects and components: made, attached, destroyed (at the end of the frame).
 
 #include "engine/core/Engine.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include <algorithm>
 
@@ -14,16 +15,16 @@ GameObject& Engine::createObject(std::string name, Transform* parent) {
   GameObject& object = *made;
   objects_.push_back(std::move(made));
   auto transform = std::make_unique<Transform>(object);
-  object.transform_ = transform.get();
-  object.components_.push_back(std::move(transform));
-  if (parent) object.transform_->setParent(parent, false);
+  object.setTransform(kEngineKey, transform.get());
+  object.components(kEngineKey).push_back(std::move(transform));
+  if (parent) object.transform().setParent(parent, false);
   return object;
 }
 
 void Engine::attach(GameObject& object, std::unique_ptr<Component> component) {
   Component& c = *component;
-  object.components_.push_back(std::move(component));
-  c.attached();
+  object.components(kEngineKey).push_back(std::move(component));
+  c.runAttached(kEngineKey);
   auto* script = dynamic_cast<Script*>(&c);
   if (script) scripts_.push_back(script);
   if (buildDepth_ > 0) {
@@ -34,13 +35,13 @@ void Engine::attach(GameObject& object, std::unique_ptr<Component> component) {
 }
 
 void Engine::requestDestroy(GameObject& object) {
-  if (object.pendingDestroy_) return;
+  if (object.isPendingDestroy()) return;
   // The whole subtree goes; mark it so that no callback reaches it.
   std::vector<GameObject*> stack{&object};
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
-    o->pendingDestroy_ = true;
+    o->markPendingDestroy(kEngineKey);
     for (Transform* child : o->transform().children()) stack.push_back(&child->gameObject());
   }
   destroyQueue_.push_back(object.handle());
@@ -52,8 +53,8 @@ void Engine::requestDestroy(Component& component) {
                component.gameObject().name());
     return;
   }
-  if (component.destroyRequested_) return;
-  component.destroyRequested_ = true;
+  if (component.destroyRequested()) return;
+  component.markDestroyRequested(kEngineKey);
   destroyQueue_.push_back(component.handle());
 }
 
@@ -63,7 +64,7 @@ void Engine::markPersistent(GameObject& object) {
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
-    t->gameObject().sceneId_ = GameObject::kPersistentScene;
+    t->gameObject().setSceneId(kEngineKey, GameObject::kPersistentScene);
     for (Transform* child : t->children()) stack.push_back(child);
   }
 }
@@ -103,7 +104,7 @@ void Engine::destroyNow(GameObject& root) {
   }
   std::vector<Handle> scripts;
   for (GameObject* o : subtree) {
-    for (const auto& c : o->components_) {
+    for (const auto& c : o->components(kEngineKey)) {
       if (dynamic_cast<Script*>(c.get())) scripts.push_back(c->handle());
     }
   }
@@ -115,7 +116,7 @@ void Engine::destroyNow(GameObject& root) {
     }
   }
   for (Handle h : scripts) {
-    if (auto* s = static_cast<Script*>(resolve(h)); s && s->awoken_) s->onDestroy();
+    if (auto* s = static_cast<Script*>(resolve(h)); s && s->lifecycle(kEngineKey).awoken) s->runOnDestroy(kEngineKey);
   }
   for (Handle h : scripts) {
     if (auto* s = static_cast<Script*>(resolve(h))) {
@@ -123,9 +124,9 @@ void Engine::destroyNow(GameObject& root) {
       cancelAllInvokes(*s);
     }
   }
-  std::erase_if(scripts_, [&](Script* s) { return s->gameObject().pendingDestroy_ && isInSubtree(s, subtree); });
+  std::erase_if(scripts_, [&](Script* s) { return s->gameObject().isPendingDestroy() && isInSubtree(s, subtree); });
   for (GameObject* o : subtree) {
-    for (auto& c : o->components_) c->detaching();
+    for (auto& c : o->components(kEngineKey)) c->runDetaching(kEngineKey);
   }
   root.transform().setParent(nullptr, true);
   // Release the objects; children's transforms drop their links as they go.
@@ -142,13 +143,13 @@ void Engine::destroyComponentNow(Component& component) {
   if (auto* s = dynamic_cast<Script*>(&component)) {
     deactivateScript(*s);
     stopAllRoutines(*s);
-    if (s->awoken_) s->onDestroy();
+    if (s->lifecycle(kEngineKey).awoken) s->runOnDestroy(kEngineKey);
     stopAllRoutines(*s);
     cancelAllInvokes(*s);
     std::erase(scripts_, s);
   }
-  component.detaching();
-  auto& list = component.gameObject().components_;
+  component.runDetaching(kEngineKey);
+  auto& list = component.gameObject().components(kEngineKey);
   std::erase_if(list, [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
 }
 

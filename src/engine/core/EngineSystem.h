@@ -1,21 +1,39 @@
 // A subsystem that the engine drives at fixed points of the frame (physics,
-// pointer callbacks, the user-interface event system, animation, audio).
-// Systems register once; the engine calls them in the frame order written
-// down in Engine.h, ordered by priority within a phase.
+// pointer callbacks, the user-interface event system, animation, the GUI
+// pass, development drawing, audio). Systems register once; the engine calls
+// them in the frame order written down in Engine.h, and within a phase in
+// the order of SystemOrder below.
 #pragma once
 
 namespace s3d {
 
+// Every system's place within a phase, in one list: earlier runs first. A
+// new system adds its line here, where it must stand.
+enum class SystemOrder : int {
+  DebugDraw,      // frame start: drops the development lines that expired
+  Physics,        // fixed step: before anything reads the step's poses
+  PointerEvents,  // after input: over/exit/drag from a ray through the pointer,
+  UserInterface,  //   then the button releases, so both see the same frame
+  Animation,      // after update: animators on game time
+  Gui,            // after lateUpdate: the immediate-mode GUI pass
+  Audio,          // end of frame: audio sources on unscaled time
+  Presentation,   // end of frame, last: whatever shows the finished frame
+};
+
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  // Once game time has advanced, before the input of the frame is applied.
+  virtual void frameStart() {}
   // After the input of the frame has been applied and pending starts have run.
   virtual void afterInput() {}
   // One fixed step of game time, after the scripts' fixedUpdate.
   virtual void fixedStep(float /*step*/) {}
   // After update, scheduled calls and routines, before lateUpdate.
   virtual void afterUpdate(float /*deltaTime*/) {}
-  // After lateUpdate and the GUI pass, before destroys are flushed.
+  // After lateUpdate.
+  virtual void afterLateUpdate() {}
+  // Last, before destroys are flushed and a scene load.
   virtual void endOfFrame(float /*unscaledDeltaTime*/) {}
   // Back to the state of a fresh process (tests call Engine::reset).
   virtual void reset() {}

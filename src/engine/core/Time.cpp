@@ -12,6 +12,8 @@ double Time::time() { return Engine::get().time(); }
 double Time::unscaledTime() { return Engine::get().unscaledTime(); }
 float Time::timeScale() { return Engine::get().timeScale(); }
 void Time::setTimeScale(float scale) { Engine::get().setTimeScale(scale); }
+float Time::maximumDeltaTime() { return Engine::get().maximumDeltaTime(); }
+void Time::setMaximumDeltaTime(float seconds) { Engine::get().setMaximumDeltaTime(seconds); }
 std::int64_t Time::frameCount() { return Engine::get().frameCount(); }
 bool Time::inFixedStep() { return Engine::get().inFixedStep(); }
 

@@ -31,13 +31,24 @@ void Debug::drawRay(Vec3 start, Vec3 direction, Color color, float durationSecon
 
 namespace debugdraw {
 
-void beginFrame() {
-  const double now = Engine::get().unscaledTime();
-  // A one-frame line was stamped with the previous frame's time.
-  std::erase_if(store(), [&](const TimedLine& l) { return l.expires < now; });
-}
+namespace {
 
-void clear() { store().clear(); }
+class DebugDrawSystem final : public EngineSystem {
+ public:
+  void frameStart() override {
+    const double now = Engine::get().unscaledTime();
+    // A one-frame line was stamped with the previous frame's time.
+    std::erase_if(store(), [&](const TimedLine& l) { return l.expires < now; });
+  }
+  void reset() override { store().clear(); }
+};
+
+}  // namespace
+
+EngineSystem& system() {
+  static auto* made = new DebugDrawSystem();
+  return *made;
+}
 
 std::vector<DebugLine> lines() {
   std::vector<DebugLine> out;

@@ -1,6 +1,7 @@
 // Contacts and trigger overlaps that began in a step, and their callbacks.
 
 #include "engine/physics/PhysicsImpl.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include <algorithm>
 
@@ -121,9 +122,9 @@ void PhysicsWorld::dispatch(const std::vector<PhysicsEvent>& events) {
           // Each call may deactivate or destroy what the next would reach.
           if (receiver->isPendingDestroy() || !script->isActiveAndEnabled()) continue;
           if (event.trigger) {
-            if (resolve(theirs.collider)) script->onTriggerEnter(*otherCollider);
+            if (resolve(theirs.collider)) script->runOnTriggerEnter(kEngineKey, *otherCollider);
           } else {
-            script->onCollisionEnter(collision);
+            script->runOnCollisionEnter(kEngineKey, collision);
           }
         }
       }

@@ -2,6 +2,7 @@
 // structure (activation, enabling, triggers, kinematic flag) changes.
 
 #include "engine/physics/PhysicsImpl.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include <glm/common.hpp>
 
@@ -11,7 +12,7 @@ namespace s3d {
 
 BodyEntry* PhysicsWorld::Impl::ownerOf(const Collider& collider) {
   for (const Transform* t = &collider.transform(); t; t = t->parent()) {
-    if (auto* rb = t->gameObject().getComponent<Rigidbody>(); rb && rb->entry_) return rb->entry_;
+    if (auto* rb = t->gameObject().getComponent<Rigidbody>(); rb && rb->entry(kEngineKey)) return rb->entry(kEngineKey);
   }
   return nullptr;
 }

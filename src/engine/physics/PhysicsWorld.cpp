@@ -1,4 +1,5 @@
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include <cmath>
 
@@ -19,10 +20,10 @@ PhysicsWorld::Impl::Impl() {
 
 PhysicsWorld::Impl::~Impl() {
   for (auto& b : bodies) {
-    if (b->component) b->component->entry_ = nullptr;
+    if (b->component) b->component->entry(kEngineKey) = nullptr;
   }
   for (auto& c : colliders) {
-    if (c->component) c->component->entry_ = nullptr;
+    if (c->component) c->component->entry(kEngineKey) = nullptr;
   }
 }
 
@@ -46,7 +47,7 @@ PhysicsWorld& PhysicsWorld::instance() {
     auto* made = new PhysicsWorld();
     // Before every other system's fixed step; the pointer callbacks come
     // before the user-interface event system, in the frame's order.
-    Engine::get().addSystem(made, 0);
+    Engine::get().addSystem(made, SystemOrder::Physics);
     PointerEvents::instance();
     return made;
   }();
@@ -77,7 +78,7 @@ void PhysicsWorld::add(Rigidbody& body) {
   entry->writtenPosition = toVec3(pose.getOrigin());
   entry->writtenRotation = toQuat(pose.getRotation());
   entry->stamp = body.transform().worldStamp();
-  body.entry_ = entry.get();
+  body.entry(kEngineKey) = entry.get();
   w.bodies.push_back(std::move(entry));
   w.structureDirty = true;
   // Colliders already on the object or below now belong to this body.
@@ -87,9 +88,9 @@ void PhysicsWorld::add(Rigidbody& body) {
 }
 
 void PhysicsWorld::remove(Rigidbody& body) {
-  if (!body.entry_) return;
-  body.entry_->component = nullptr;
-  body.entry_ = nullptr;
+  if (!body.entry(kEngineKey)) return;
+  body.entry(kEngineKey)->component = nullptr;
+  body.entry(kEngineKey) = nullptr;
   impl_->structureDirty = true;
 }
 
@@ -100,15 +101,15 @@ void PhysicsWorld::add(Collider& collider) {
   entry->id = w.nextId++;
   entry->actor.id = entry->id;
   entry->actor.collider = entry.get();
-  collider.entry_ = entry.get();
+  collider.entry(kEngineKey) = entry.get();
   w.colliders.push_back(std::move(entry));
   w.structureDirty = true;
 }
 
 void PhysicsWorld::remove(Collider& collider) {
-  if (!collider.entry_) return;
-  collider.entry_->component = nullptr;
-  collider.entry_ = nullptr;
+  if (!collider.entry(kEngineKey)) return;
+  collider.entry(kEngineKey)->component = nullptr;
+  collider.entry(kEngineKey) = nullptr;
   impl_->structureDirty = true;
 }
 
@@ -117,7 +118,7 @@ void PhysicsWorld::structureChanged() { impl_->structureDirty = true; }
 void PhysicsWorld::sync() { impl_->sync(); }
 
 void PhysicsWorld::syncBody(Rigidbody& body) {
-  if (body.entry_) impl_->followTransform(*body.entry_);
+  if (body.entry(kEngineKey)) impl_->followTransform(*body.entry(kEngineKey));
 }
 
 const PhysicsSettings& PhysicsWorld::settings() const { return impl_->settings; }

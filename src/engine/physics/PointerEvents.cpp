@@ -1,4 +1,5 @@
 #include "engine/physics/PointerEvents.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -13,7 +14,7 @@ PointerEvents& PointerEvents::instance() {
   static PointerEvents* system = [] {
     auto* made = new PointerEvents();
     // Before the user-interface event system (50), in the frame's order.
-    Engine::get().addSystem(made, 10);
+    Engine::get().addSystem(made, SystemOrder::PointerEvents);
     return made;
   }();
   return *system;
@@ -27,13 +28,13 @@ void PointerEvents::send(const Target& target, Call call) {
       if (object->isPendingDestroy() || !script->isActiveAndEnabled()) continue;
       switch (call) {
         case Call::Over:
-          script->onPointerOver();
+          script->runOnPointerOver(kEngineKey);
           break;
         case Call::Exit:
-          script->onPointerExit();
+          script->runOnPointerExit(kEngineKey);
           break;
         case Call::Drag:
-          script->onPointerDrag();
+          script->runOnPointerDrag(kEngineKey);
           break;
       }
     }

@@ -31,6 +31,13 @@ void appendChars(std::string& out, F value) {
   if (ec == std::errc()) out.append(buffer, end);
 }
 
+// "-0" reads back as the integer 0, which has no sign; "-0.0" reads as the
+// floating-point negative zero it was.
+template <class F>
+void keepNegativeZero(std::string& out, F value) {
+  if (value == 0 && std::signbit(value)) out += ".0";
+}
+
 }  // namespace
 
 void jsonWriteString(std::string& out, std::string_view text) {
@@ -50,6 +57,7 @@ void jsonWriteFloat(std::string& out, float value) {
     return;
   }
   appendChars(out, value);
+  keepNegativeZero(out, value);
 }
 
 void jsonWriteDouble(std::string& out, double value) {
@@ -58,6 +66,7 @@ void jsonWriteDouble(std::string& out, double value) {
     return;
   }
   appendChars(out, value);
+  keepNegativeZero(out, value);
 }
 
 bool JsonNode::isObject() const { return node_ != nullptr && asJson(node_).is_object(); }
@@ -107,7 +116,13 @@ struct JsonDocument::Impl {
 JsonDocument::JsonDocument() : impl_(std::make_unique<Impl>()) {}
 JsonDocument::~JsonDocument() = default;
 
-bool JsonDocument::parse(std::string_view text, std::string* error) {
+bool JsonDocument::parse(std::string_view text, std::string* error, const JsonLimits& limits) {
+  impl_->root = Json();
+  std::string why;
+  if (!withinJsonLimits(text, &why, limits)) {
+    if (error != nullptr) *error = "refused: " + why;
+    return false;
+  }
   try {
     impl_->root = Json::parse(text.begin(), text.end());
     return true;
@@ -168,3 +183,45 @@ bool jsonReadInteger(const JsonNode& node, int64_t min, int64_t max, int64_t& ou
 }
 
 }  // namespace s3d::records::detail
+
+namespace s3d::records {
+
+bool withinJsonLimits(std::string_view text, std::string* why, const JsonLimits& limits) {
+  if (text.size() > limits.maxBytes) {
+    if (why != nullptr) *why = fmt::format("the text is {} bytes, more than the {} allowed", text.size(), limits.maxBytes);
+    return false;
+  }
+  // Brackets inside strings do not nest; a backslash in a string escapes the
+  // next character. Unbalanced or malformed text is left to the parser.
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '{':
+      case '[':
+        if (++depth > limits.maxDepth) {
+          if (why != nullptr) *why = fmt::format("the text is nested more than {} levels deep", limits.maxDepth);
+          return false;
+        }
+        break;
+      case '}':
+      case ']':
+        if (depth > 0) --depth;
+        break;
+      default: break;
+    }
+  }
+  return true;
+}
+
+}  // namespace s3d::records

@@ -183,13 +183,16 @@ struct XmlDocument::Impl {
 XmlDocument::XmlDocument() : impl_(std::make_unique<Impl>()) {}
 XmlDocument::~XmlDocument() = default;
 
-bool XmlDocument::parse(std::string_view text, std::string* error) {
+bool XmlDocument::parse(std::string_view text, std::string* error, const XmlLimits& limits) {
   auto fail = [&](std::string why) {
     if (error != nullptr) *error = std::move(why);
     impl_->document.reset();
     impl_->root = pugi::xml_node();
     return false;
   };
+  if (text.size() > limits.maxBytes) {
+    return fail(fmt::format("refused: the text is {} bytes, more than the {} allowed", text.size(), limits.maxBytes));
+  }
 
   // The saved text names utf-16 but holds UTF-8 bytes (it was a UTF-16
   // string in memory on the phone and went to the store as text), so the
@@ -225,6 +228,25 @@ bool XmlDocument::parse(std::string_view text, std::string* error) {
     }
   }
   if (!root) return fail("not well-formed XML: no root element");
+  // The depth, walked without recursion: down to the first child, else on
+  // to the next sibling, else back up until a parent has one.
+  std::size_t depth = 1;
+  for (pugi::xml_node node = root; node;) {
+    if (node.type() == pugi::node_element && depth > limits.maxDepth) {
+      return fail(fmt::format("refused: elements are nested more than {} levels deep", limits.maxDepth));
+    }
+    if (pugi::xml_node child = node.first_child()) {
+      node = child;
+      ++depth;
+      continue;
+    }
+    while (node && node != root && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+    }
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
   impl_->root = root;
   return true;
 }

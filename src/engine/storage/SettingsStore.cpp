@@ -4,6 +4,7 @@
 #include "engine/storage/SettingsStore.h"
 
 #include "engine/storage/DataDir.h"
+#include "engine/storage/DatabaseFile.h"
 #include "engine/storage/Sqlite.h"
 #include "platform/log/Log.h"
 #include "platform/storage/StoredSettings.h"
@@ -69,11 +70,24 @@ bool openLocked(State& s, const std::filesystem::path& dataDir) {
     return false;
   }
   std::filesystem::path file = dataDir / kSettingsFileName;
-  bool ok = s.db.open(file);
+  DatabaseFileResult opened = openDatabaseFile(s.db, file, "stored settings");
+  if (!opened.opened) {
+    log::error("stored settings: {}; settings are kept in memory for this run", opened.error);
+    s.memoryNoted = true;
+    return false;
+  }
+  bool ok = true;
   // FULL: a commit returns only after the journal and the database are
   // synced, which is what "durable when it returns" promises the scripts.
   ok = ok && s.db.exec("PRAGMA synchronous = FULL");
-  ok = ok && s.db.exec(kSchema);
+  // A read-only file keeps its values readable; the schema is only made
+  // when it is missing.
+  if (opened.readOnly) {
+    sqlite::Statement exists = s.db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
+    ok = ok && sqlite::queryInt64(exists).has_value();
+  } else {
+    ok = ok && s.db.exec(kSchema);
+  }
   if (ok) {
     s.hasKey = s.db.prepare("SELECT 1 FROM settings WHERE key = ?1");
     s.getValue = s.db.prepare("SELECT value FROM settings WHERE key = ?1");
@@ -92,21 +106,44 @@ bool openLocked(State& s, const std::filesystem::path& dataDir) {
     return false;
   }
   s.memoryNoted = false;
-  log::info("stored settings: using '{}'", file.string());
+  if (opened.readOnly) {
+    log::warn("stored settings: '{}' is read-only; its values are read, but changes will not be kept", file.string());
+  } else {
+    log::info("stored settings: using '{}'", file.string());
+  }
   return true;
+}
+
+// Why the last write on this thread answered false; empty after one that
+// answered true. Per thread, since backends write from their workers.
+thread_local std::string tWriteError;
+
+constexpr const char* kNoFileReason = "no settings file is open";
+
+bool writeFailed(State& s) {
+  tWriteError = fmt::format("the settings file '{}' refused the write: {}", s.db.file().string(), s.db.lastError());
+  return false;
 }
 
 // One write in its own immediate transaction: either it is on disk when this
 // answers true, or nothing changed.
 bool writeLocked(State& s, sqlite::Statement& statement, std::string_view key, const std::string_view* value) {
   sqlite::Transaction transaction(s.db);
-  if (!transaction.active()) return false;
+  if (!transaction.active()) return writeFailed(s);
   bool ok = statement.bindText(1, key);
   if (value != nullptr) ok = ok && statement.bindText(2, *value);
   ok = ok && statement.run();
+  if (!ok) {
+    writeFailed(s);
+    statement.reset();
+    statement.clearBindings();
+    return false;
+  }
   statement.reset();
   statement.clearBindings();
-  return ok && transaction.commit();
+  if (!transaction.commit()) return writeFailed(s);
+  tWriteError.clear();
+  return true;
 }
 
 }  // namespace
@@ -130,6 +167,14 @@ bool storedSettingsPersistent() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   return s.persistent();
+}
+
+int storedSettingsSynchronous() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!s.persistent()) return -1;
+  sqlite::Statement pragma = s.db.prepare("PRAGMA synchronous");
+  return static_cast<int>(sqlite::queryInt64(pragma).value_or(-1));
 }
 
 std::filesystem::path storedSettingsFile() {
@@ -186,6 +231,7 @@ bool StoredSettings::setString(std::string_view key, std::string_view value) {
     } else {
       s.memory.emplace(std::string(key), std::string(value));
     }
+    storage::tWriteError = storage::kNoFileReason;
     return false;  // kept for the run, but not durable
   }
   return storage::writeLocked(s, s.setValue, key, &value);
@@ -198,9 +244,12 @@ bool StoredSettings::deleteKey(std::string_view key) {
     s.noteMemory();
     auto it = s.memory.find(key);
     if (it != s.memory.end()) s.memory.erase(it);
+    storage::tWriteError = storage::kNoFileReason;
     return false;  // gone for the run, but not durably
   }
   return storage::writeLocked(s, s.deleteValue, key, nullptr);
 }
+
+std::string StoredSettings::lastWriteError() { return storage::tWriteError; }
 
 }  // namespace s3d

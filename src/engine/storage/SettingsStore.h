@@ -2,7 +2,9 @@
 // platform/storage/StoredSettings.h: which file backs them (settings.db in
 // the data folder, see DataDir.h) and when it is opened and closed. Until a
 // file is open, or when opening fails, the settings are kept in memory for
-// the run and a log line says so once. Every operation takes one lock, so
+// the run and a log line says so once. A damaged file is moved aside and a
+// fresh one started (DatabaseFile.h); a read-only one is read, and its
+// writes fail. Every operation takes one lock, so
 // backends may use the settings from worker threads.
 #pragma once
 
@@ -24,6 +26,10 @@ void closeStoredSettings();
 
 // Whether a settings file is open (writes are durable).
 bool storedSettingsPersistent();
+
+// The open connection's synchronous level (0 OFF, 1 NORMAL, 2 FULL, 3
+// EXTRA), or -1 with no file open: what "durable when it returns" rests on.
+int storedSettingsSynchronous();
 
 // The open file, or an empty path.
 std::filesystem::path storedSettingsFile();

@@ -1,4 +1,5 @@
 #include "engine/ui/GuiPass.h"
+#include "engine/core/EngineKeyMaker.h"
 
 #include "engine/core/Engine.h"
 #include "engine/ui/RecordingGui.h"
@@ -26,13 +27,19 @@ Gui*& current() {
 
 void GuiPass::setGui(Gui* gui) { current() = gui; }
 
-void GuiPass::run(Engine& engine) {
+GuiPass& GuiPass::instance() {
+  static auto* pass = new GuiPass();
+  return *pass;
+}
+
+void GuiPass::afterLateUpdate() {
+  Engine& engine = Engine::get();
   static HeadlessGui headless;
   Gui& gui = current() ? *current() : headless;
   auto* recording = dynamic_cast<RecordingGui*>(&gui);
   if (recording) recording->beginPass();
   engine.forEachLiveScript([&](Script& s) {
-    if (s.started_ && s.isActiveAndEnabled()) s.onGui(gui);
+    if (s.hasStarted() && s.isActiveAndEnabled()) s.runOnGui(kEngineKey, gui);
   });
   if (recording) recording->endPass();
 }

@@ -53,7 +53,7 @@ UiSystem& UiSystem::instance() {
   static UiSystem* system = [] {
     auto* made = new UiSystem();
     // After the pointer callbacks of the physics, so both see the same frame.
-    Engine::get().addSystem(made, 50);
+    Engine::get().addSystem(made, SystemOrder::UserInterface);
     return made;
   }();
   return *system;

@@ -3,6 +3,7 @@
 // A component lives exactly as long as its object, unless destroyed alone.
 #pragma once
 
+#include "platform/core/EngineKey.h"
 #include "platform/core/Object.h"
 
 #include <string>
@@ -31,10 +32,16 @@ class Component : public Object {
   template <class T>
   T* getComponent() const;
 
+  // The engine's side: the hooks below and the destroy mark.
+  void runAttached(EngineKey) { attached(); }
+  void runDetaching(EngineKey) { detaching(); }
+  void runActiveChanged(EngineKey, bool activeInHierarchy) { activeChanged(activeInHierarchy); }
+  bool destroyRequested() const { return destroyRequested_; }
+  void markDestroyRequested(EngineKey) { destroyRequested_ = true; }
+
  protected:
   // Called by the engine once the component is attached, before awake; lets
   // engine components register with their subsystem (physics, UI, audio).
-  friend class Engine;
   virtual void attached() {}
   // Called when the component or its object is about to be destroyed.
   virtual void detaching() {}

@@ -92,12 +92,18 @@ class GameObject final : public Object {
   int sceneId() const { return sceneId_; }
   bool isPendingDestroy() const { return pendingDestroy_; }
 
+  // The engine's side: the component list, the transform, the destroy mark
+  // and the scene it belongs to.
+  std::vector<std::unique_ptr<Component>>& components(EngineKey) { return components_; }
+  void setTransform(EngineKey, Transform* transform) { transform_ = transform; }
+  void markPendingDestroy(EngineKey) { pendingDestroy_ = true; }
+  void setSceneId(EngineKey, int sceneId) { sceneId_ = sceneId; }
+
   // The first active object with this name, in creation order, or nullptr.
   static GameObject* find(std::string_view name);
   static GameObject* findWithTag(std::string_view tag);
 
  private:
-  friend class Engine;
   friend class Transform;
   void attach(std::unique_ptr<Component> component);
   static bool isDetached(const Component& component);

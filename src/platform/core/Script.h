@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/EngineKey.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Value.h"
 
@@ -89,12 +90,31 @@ class Script : public Component {
   // the method can check who is asking. 0 outside a remote call.
   int remoteSenderActor() const { return remoteSender_; }
 
- protected:
-  friend class Engine;
-  friend class PhysicsWorld;
-  friend class PointerEvents;
-  friend class GuiPass;
+  // --- The engine's side ----------------------------------------------------
+  // The engine and its systems drive the callbacks below through these.
+  struct Lifecycle {
+    bool awoken = false;
+    bool started = false;
+    bool enableCalled = false;
+  };
+  Lifecycle& lifecycle(EngineKey) { return lifecycle_; }
+  bool hasStarted() const { return lifecycle_.started; }
+  void runAwake(EngineKey) { awake(); }
+  void runOnEnable(EngineKey) { onEnable(); }
+  void runStart(EngineKey) { start(); }
+  void runUpdate(EngineKey) { update(); }
+  void runLateUpdate(EngineKey) { lateUpdate(); }
+  void runFixedUpdate(EngineKey) { fixedUpdate(); }
+  void runOnDisable(EngineKey) { onDisable(); }
+  void runOnDestroy(EngineKey) { onDestroy(); }
+  void runOnCollisionEnter(EngineKey, const Collision& collision) { onCollisionEnter(collision); }
+  void runOnTriggerEnter(EngineKey, Collider& other) { onTriggerEnter(other); }
+  void runOnPointerOver(EngineKey) { onPointerOver(); }
+  void runOnPointerExit(EngineKey) { onPointerExit(); }
+  void runOnPointerDrag(EngineKey) { onPointerDrag(); }
+  void runOnGui(EngineKey, Gui& gui) { onGui(gui); }
 
+ protected:
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
@@ -121,10 +141,7 @@ class Script : public Component {
     return true;
   }
 
-  // Lifecycle bookkeeping, kept by the engine.
-  bool awoken_ = false;
-  bool started_ = false;
-  bool enableCalled_ = false;
+  Lifecycle lifecycle_;  // kept by the engine
   int remoteSender_ = 0;  // while a remote call runs
 
   std::map<std::string, std::function<void()>, std::less<>> operations_;

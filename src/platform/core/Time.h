@@ -1,7 +1,11 @@
 // Game time. Frame time is scaled by the time scale (1 normally, 0 while
 // paused, 0.1 while an interstitial is awaited); waits, scheduled calls and
-// fixed steps run on the scaled clock. Unscaled values follow the wall
-// clock of the frames (or the fixed frame time of a headless run).
+// fixed steps all run on this one scaled clock. A frame longer than the
+// largest frame time (1/3 s unless set) counts as that long, and a frame
+// never advances game time further than its 16 fixed steps of 0.02 s can
+// cover, so the fixed steps keep up with game time. Unscaled values follow
+// the wall clock of the frames (or the fixed frame time of a headless run),
+// unclamped.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,10 @@ class Time {
   static double unscaledTime();
   static float timeScale();
   static void setTimeScale(float scale);
+  // The largest frame time; a value that is not a finite number above 0 is
+  // logged and refused.
+  static float maximumDeltaTime();
+  static void setMaximumDeltaTime(float seconds);
   static std::int64_t frameCount();
   static bool inFixedStep();
 };

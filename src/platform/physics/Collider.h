@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/EngineKey.h"
 #include "platform/math/Types.h"
 
 namespace s3d {
@@ -41,6 +42,9 @@ class Collider : public Component {
   // The body this collider is part of, or nullptr for a static collider.
   Rigidbody* attachedRigidbody() const;
 
+
+  // The physics world's link to its record of this collider.
+  ColliderEntry*& entry(EngineKey) { return entry_; }
  protected:
   void attached() override;
   void detaching() override;
@@ -52,7 +56,6 @@ class Collider : public Component {
   bool validSize(float value, const char* what) const;
 
  private:
-  friend class PhysicsWorld;
   ColliderEntry* entry_ = nullptr;
   Vec3 center_;
   bool isTrigger_ = false;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/EngineKey.h"
 #include "platform/math/Types.h"
 #include "platform/physics/ForceMode.h"
 
@@ -68,13 +69,15 @@ class Rigidbody final : public Component {
   void movePosition(Vec3 world);
   void moveRotation(Quat world);
 
+
+  // The physics world's link to its record of this rigidbody.
+  BodyEntry*& entry(EngineKey) { return entry_; }
  protected:
   void attached() override;
   void detaching() override;
   void activeChanged(bool activeInHierarchy) override;
 
  private:
-  friend class PhysicsWorld;
   BodyEntry* entry_ = nullptr;
   float mass_ = 1;
   float drag_ = 0;

@@ -14,10 +14,19 @@
 // `error`; `out` is then left exactly as it was (the record is read into a
 // copy and assigned only on success). null reads as NaN into float/double
 // fields, as toJson writes NaN and infinities; it is a type error elsewhere.
+//
+// Every text read here may come from outside (a stored record, a cloud value,
+// an inbox file, later the network), so reading is limited by default: a
+// text longer than kMaxJsonTextBytes or nested deeper than kMaxJsonDepth
+// (objects and arrays inside one another; "{}" is one level) is refused
+// like any malformed text, before it is parsed, so that no later walk of the
+// parsed value can recurse without bound. Pass other JsonLimits where a
+// caller knows its texts are larger.
 #pragma once
 
 #include "platform/records/Record.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -27,6 +36,20 @@
 #include <vector>
 
 namespace s3d::records {
+
+// A record of this game is a few hundred bytes and a handful of levels deep;
+// these leave ample room and still stop a hostile text early.
+inline constexpr std::size_t kMaxJsonTextBytes = std::size_t{1} << 20;  // 1 MiB
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+struct JsonLimits {
+  std::size_t maxBytes = kMaxJsonTextBytes;
+  std::size_t maxDepth = kMaxJsonDepth;
+};
+
+// Whether a text is within the limits, without parsing it (one pass that
+// counts brackets outside strings). False with the reason in `why`.
+bool withinJsonLimits(std::string_view text, std::string* why = nullptr, const JsonLimits& limits = {});
 
 namespace detail {
 
@@ -65,7 +88,8 @@ class JsonDocument {
   ~JsonDocument();
   JsonDocument(const JsonDocument&) = delete;
   JsonDocument& operator=(const JsonDocument&) = delete;
-  bool parse(std::string_view text, std::string* error);
+  // Refuses a text over the limits (see the top of this file).
+  bool parse(std::string_view text, std::string* error, const JsonLimits& limits = {});
   JsonNode root() const;
 
  private:
@@ -199,9 +223,9 @@ std::string toJson(const T& record) {
 }
 
 template <Record T>
-bool fromJson(std::string_view text, T& out, std::string* error = nullptr) {
+bool fromJson(std::string_view text, T& out, std::string* error = nullptr, const JsonLimits& limits = {}) {
   detail::JsonDocument document;
-  if (!document.parse(text, error)) return false;
+  if (!document.parse(text, error, limits)) return false;
   T copy = out;
   if (!detail::jsonReadRecord(document.root(), copy, std::string(), error)) return false;
   out = std::move(copy);

@@ -29,10 +29,18 @@
 // well-formed, whose root element is not the record's name in no namespace,
 // or with a value that does not read as its field's type answers false with
 // a message in `error`, and `out` is left exactly as it was.
+//
+// The document may come from outside (the stored save), so reading is
+// limited by default, like the JSON reader: a text longer than
+// kMaxXmlTextBytes, or with elements nested deeper than kMaxXmlDepth (the
+// root element is one level), is refused like a text that is not
+// well-formed. The parser itself does not recurse, and the depth is checked
+// before any walk of the document.
 #pragma once
 
 #include "platform/records/Record.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -46,6 +54,15 @@ struct xml_node_struct;
 }
 
 namespace s3d::records {
+
+// The save document is a few hundred bytes and two levels deep.
+inline constexpr std::size_t kMaxXmlTextBytes = std::size_t{256} << 10;  // 256 KiB
+inline constexpr std::size_t kMaxXmlDepth = 64;
+
+struct XmlLimits {
+  std::size_t maxBytes = kMaxXmlTextBytes;
+  std::size_t maxDepth = kMaxXmlDepth;
+};
 
 namespace detail {
 
@@ -84,8 +101,9 @@ class XmlDocument {
   ~XmlDocument();
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
-  // Parses and checks well-formedness, including a single root element.
-  bool parse(std::string_view text, std::string* error);
+  // Parses and checks well-formedness, including a single root element, and
+  // the limits.
+  bool parse(std::string_view text, std::string* error, const XmlLimits& limits = {});
   XmlNode root() const;
 
  private:
@@ -289,9 +307,9 @@ std::string toXml(const T& record) {
 }
 
 template <Record T>
-bool fromXml(std::string_view text, T& out, std::string* error = nullptr) {
+bool fromXml(std::string_view text, T& out, std::string* error = nullptr, const XmlLimits& limits = {}) {
   detail::XmlDocument document;
-  if (!document.parse(text, error)) return false;
+  if (!document.parse(text, error, limits)) return false;
   detail::XmlNode root = document.root();
   constexpr std::string_view name = recordName<T>();
   if (root.name() != name) {

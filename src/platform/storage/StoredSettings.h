@@ -23,6 +23,11 @@ class StoredSettings {
   static bool setString(std::string_view key, std::string_view value);
   // Removes the key; true (durably gone) also when it was not there.
   static bool deleteKey(std::string_view key);
+  // Why the last write (setString, deleteKey) made on this thread answered
+  // false, for a log line: no settings file is open, or what the file said
+  // ("attempt to write a readonly database", "database or disk is full").
+  // Empty after a write that answered true.
+  static std::string lastWriteError();
 };
 
 }  // namespace s3d

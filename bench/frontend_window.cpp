@@ -1,0 +1,149 @@
+// Figures of the desktop window, printed as text: the time from process
+// start to the first presented frame of the board, the frame time (p50,
+// p99) and frames per second of the board scene with shadows during a
+// throw and the token's walk, and the peak resident memory.
+//
+//   xvfb-run -a -s '-screen 0 1280x720x24' build/bench/bench_frontend_window [frames]
+//
+// For one core: LP_NUM_THREADS=1 taskset -c 2 xvfb-run ... (llvmpipe's own
+// threads otherwise spread over every core).
+#include "board/BoardModel.h"
+#include "engine/core/Engine.h"
+#include "frontend/Window.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/math/Random.h"
+#include "platform/physics/Camera.h"
+#include "scenes/SceneTable.h"
+
+#include <SDL.h>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds since this process was started, from the kernel's own record.
+double secondsSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::vector<std::string> fields;
+  std::string field;
+  for (std::size_t i = close + 2; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ' ') {
+      fields.push_back(field);
+      field.clear();
+    } else {
+      field += text[i];
+    }
+  }
+  // Field 22 of the file (index 19 after the name) is the start in ticks.
+  if (fields.size() < 20) return -1;
+  const double start = std::stod(fields[19]) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - start;
+}
+
+void click(frontend::Window& window, s3d::Vec2 at) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = window.windowId();
+  e.motion.x = static_cast<int>(at.x);
+  e.motion.y = static_cast<int>(window.height() - at.y);
+  SDL_PushEvent(&e);
+  window.frame(1.0f / 60);
+  e = {};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = window.windowId();
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.x = static_cast<int>(at.x);
+  e.button.y = static_cast<int>(window.height() - at.y);
+  SDL_PushEvent(&e);
+  window.frame(1.0f / 60);
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto i = static_cast<std::size_t>(std::min<double>(static_cast<double>(v.size() - 1), p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(60, std::atoi(argv[1])) : 600;
+  std::string reason;
+  if (!frontend::Window::displayAvailable(reason)) {
+    std::printf("bench_frontend_window: %s; run it under xvfb-run -a -s '-screen 0 1280x720x24'\n", reason.c_str());
+    return 2;
+  }
+  scenes::registerAll();
+  s3d::Random::seed(3);
+  frontend::WindowOptions options;
+  options.frameCap = 0;  // as fast as it goes
+  frontend::Window window;
+  std::string error;
+  if (!window.open(options, error)) {
+    std::printf("bench_frontend_window: %s\n", error.c_str());
+    return 1;
+  }
+  // Another scene for comparison: S3D_BENCH_SCENE=Demo.
+  const char* other = std::getenv("S3D_BENCH_SCENE");
+  const double opened = secondsSinceProcessStart();
+  s3d::SceneManager::loadScene(other && *other ? other : "boardGame");
+  s3d::Engine::get().frame(0);
+  window.frame(1.0f / 60);  // the first presented frame of the board
+  const double firstFrame = secondsSinceProcessStart();
+
+  for (int i = 0; i < 30; ++i) window.frame(1.0f / 60);  // warm up: every mesh uploaded
+  if (const s3d::Camera* camera = s3d::Camera::main()) {
+    const s3d::Vec3 screen = camera->worldToScreenPoint(boardModel::positionOf(45));
+    click(window, {screen.x, screen.y});
+  }
+
+  // The throw, the die's rest and the walk, each frame timed on the wall
+  // clock (the game still advances by 1/60 s so every run is the same).
+  std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(frames));
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < frames; ++i) {
+    const Clock::time_point t0 = Clock::now();
+    if (!window.frame(1.0f / 60)) break;
+    times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  const double total = std::chrono::duration<double>(Clock::now() - start).count();
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  std::printf("board scene %dx%d, shadows on, %zu frames of a throw and a walk (llvmpipe threads: %s)\n",
+              window.width(), window.height(), times.size(), threads ? threads : "default");
+  std::printf("  frames per second   %.1f\n", static_cast<double>(times.size()) / total);
+  std::printf("  frame time p50      %.2f ms\n", percentile(times, 0.5) * 1000);
+  std::printf("  frame time p99      %.2f ms\n", percentile(times, 0.99) * 1000);
+  std::printf("  start to first frame %.3f s (process start to the board's first presented frame; "
+              "the window, GL context, shaders and fonts ready at %.3f s)\n",
+              firstFrame, opened);
+  std::printf("  peak resident memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  window.close();
+  return 0;
+}

@@ -1,0 +1,429 @@
+#include "frontend/Renderer.h"
+
+#include "frontend/BoardArt.h"
+#include "platform/log/Log.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <sstream>
+
+using s3d::Mat4;
+using s3d::Vec3;
+using s3d::Vec4;
+
+namespace frontend {
+namespace {
+
+constexpr int kShadowSize = 1024;
+
+const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat4 uLight;
+uniform mat3 uNormalMatrix;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+out vec4 vLightSpace;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vNormal = normalize(uNormalMatrix * aNormal);
+  vColor = aColor;
+  vUv = aUv;
+  // Pushed a little along the normal before the look-up: no acne, and no
+  // gap between an object and its shadow.
+  vLightSpace = uLight * (world + vec4(vNormal * 0.02, 0.0));
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kLitFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUv;
+in vec4 vLightSpace;
+uniform vec4 uTint;
+uniform int uTextured;
+uniform float uGlow;
+uniform sampler2D uPicture;
+uniform sampler2DShadow uShadow;
+uniform vec3 uToLight;
+uniform vec3 uSun;
+uniform vec3 uSky;
+uniform vec3 uGround;
+out vec4 outColor;
+float lit() {
+  vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  float texel = 1.0 / float(textureSize(uShadow, 0).x);
+  // Four taps, each a hardware-filtered 2x2 comparison: a 4x4 texel
+  // footprint with soft, even edges at a quarter of the cost.
+  float sum = 0.0;
+  sum += texture(uShadow, vec3(p.xy + vec2(-1.0, -1.0) * texel, p.z - 0.0015));
+  sum += texture(uShadow, vec3(p.xy + vec2(1.0, -1.0) * texel, p.z - 0.0015));
+  sum += texture(uShadow, vec3(p.xy + vec2(-1.0, 1.0) * texel, p.z - 0.0015));
+  sum += texture(uShadow, vec3(p.xy + vec2(1.0, 1.0) * texel, p.z - 0.0015));
+  return sum * 0.25;
+}
+void main() {
+  vec4 base = vColor * uTint;
+  if (uTextured == 1 && vUv.x >= 0.0) base *= texture(uPicture, vUv);
+  vec3 n = normalize(vNormal);
+  float diffuse = max(dot(n, uToLight), 0.0);
+  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+  // Faces turned from the sun need no shadow look-up.
+  vec3 colour = base.rgb * (ambient + (diffuse > 0.0 ? uSun * diffuse * lit() : vec3(0.0)));
+  colour = mix(colour, base.rgb, uGlow);
+  outColor = vec4(min(colour, vec3(1.0)), base.a);
+}
+)";
+
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uLight;
+void main() { gl_Position = uLight * uModel * vec4(aPosition, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* kSkyVertex = R"(#version 330 core
+out float vHeight;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+  vHeight = p.y * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in float vHeight;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec4 outColor;
+void main() { outColor = vec4(mix(uHorizon, uTop, clamp(vHeight, 0.0, 1.0)), 1.0); }
+)";
+
+const char* kLineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+void main() { vColor = aColor; gl_Position = uViewProjection * vec4(aPosition, 1.0); }
+)";
+
+const char* kLineFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
+GLuint compile(GLenum type, const char* source, const char* name) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    // The log names the line; print the source with numbers beside it.
+    std::ostringstream numbered;
+    std::istringstream in(source);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) numbered << n << ": " << line << "\n";
+    s3d::log::error("renderer: the {} shader does not compile:\n{}\n{}", name, log, numbered.str());
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint link(const char* vertex, const char* fragment, const char* name) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertex, name);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, name);
+  if (!vs || !fs) return 0;
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    s3d::log::error("renderer: the {} shaders do not link: {}", name, log);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  bool textured = false;
+};
+
+GpuMesh upload(const Mesh& mesh) {
+  GpuMesh g;
+  g.count = static_cast<GLsizei>(mesh.indices.size());
+  g.textured = mesh.textured;
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(),
+               GL_STATIC_DRAW);
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glBindVertexArray(0);
+  return g;
+}
+
+void release(GpuMesh& g) {
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ibo);
+  glDeleteVertexArrays(1, &g.vao);
+  g = {};
+}
+
+Vec3 rgb(std::uint32_t hex) { return Vec3(hexColor(hex)); }
+
+}  // namespace
+
+struct Renderer::Impl {
+  GLuint lit = 0, depth = 0, sky = 0, lines = 0;
+  GLuint emptyVao = 0;
+  GLuint shadowFbo = 0, shadowTexture = 0;
+  GLuint pictureTexture = 0;
+  GLuint lineVao = 0, lineVbo = 0;
+  std::map<std::string, GpuMesh> meshes;
+
+  GLint loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+  const GpuMesh* mesh(const MeshLibrary& library, const std::string& key) {
+    auto it = meshes.find(key);
+    if (it != meshes.end()) return &it->second;
+    const Mesh* data = library.find(key);
+    if (!data) return nullptr;
+    return &meshes.emplace(key, upload(*data)).first->second;
+  }
+
+  void makePicture() {
+    const BoardPicture picture = boardPicture(96);
+    glGenTextures(1, &pictureTexture);
+    glBindTexture(GL_TEXTURE_2D, pictureTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.image.width, picture.image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture.image.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() {
+  if (!impl_->lit) return;
+  releaseMeshes();
+  glDeleteProgram(impl_->lit);
+  glDeleteProgram(impl_->depth);
+  glDeleteProgram(impl_->sky);
+  glDeleteProgram(impl_->lines);
+  glDeleteVertexArrays(1, &impl_->emptyVao);
+  glDeleteFramebuffers(1, &impl_->shadowFbo);
+  glDeleteTextures(1, &impl_->shadowTexture);
+  glDeleteTextures(1, &impl_->pictureTexture);
+  glDeleteBuffers(1, &impl_->lineVbo);
+  glDeleteVertexArrays(1, &impl_->lineVao);
+}
+
+Vec3 Renderer::lightDirection() { return glm::normalize(Vec3(-0.45f, 1.0f, 0.3f)); }
+
+bool Renderer::init() {
+  Impl& r = *impl_;
+  r.lit = link(kLitVertex, kLitFragment, "lit");
+  r.depth = link(kDepthVertex, kDepthFragment, "shadow");
+  r.sky = link(kSkyVertex, kSkyFragment, "sky");
+  r.lines = link(kLineVertex, kLineFragment, "line");
+  if (!r.lit || !r.depth || !r.sky || !r.lines) return false;
+  glGenVertexArrays(1, &r.emptyVao);
+
+  glGenTextures(1, &r.shadowTexture);
+  glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &r.shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, r.shadowTexture, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    s3d::log::error("renderer: the shadow map's framebuffer is incomplete");
+    return false;
+  }
+  r.makePicture();
+
+  glGenVertexArrays(1, &r.lineVao);
+  glBindVertexArray(r.lineVao);
+  glGenBuffers(1, &r.lineVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+  return true;
+}
+
+void Renderer::releaseMeshes() {
+  for (auto& [key, mesh] : impl_->meshes) release(mesh);
+  impl_->meshes.clear();
+}
+
+std::size_t Renderer::uploadedMeshes() const { return impl_->meshes.size(); }
+
+void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Camera3D& camera, int width, int height,
+                    const std::vector<s3d::DebugLine>& debugLines) {
+  Impl& r = *impl_;
+  if (!r.lit) return;
+
+  // The light's box: around everything drawn, seen from the sun.
+  const Vec3 toLight = lightDirection();
+  Vec3 centre(5.5f, 0, 5.5f);
+  float radius = 10;
+  if (list.hasBounds) {
+    centre = list.sceneBounds.center();
+    radius = std::clamp(glm::length(list.sceneBounds.size()) * 0.5f, 1.0f, 40.0f);
+  }
+  const Mat4 lightView = glm::lookAt(centre + toLight * (radius * 2), centre, Vec3(0, 0, 1));
+  const Mat4 lightProjection = glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 4);
+  const Mat4 light = lightProjection * lightView;
+
+  // Pass 1: the shadow map.
+  glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(r.depth);
+  glUniformMatrix4fv(r.loc(r.depth, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
+  const GLint depthModel = r.loc(r.depth, "uModel");
+  for (const DrawItem& item : list.items) {
+    if (!item.castShadows) continue;
+    const GpuMesh* g = r.mesh(library, item.mesh);
+    if (!g) continue;
+    glUniformMatrix4fv(depthModel, 1, GL_FALSE, glm::value_ptr(item.model));
+    glBindVertexArray(g->vao);
+    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+
+  // Pass 2: the sky, then the lit scene.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glClearColor(0.91f, 0.96f, 0.98f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDepthMask(GL_FALSE);
+  glUseProgram(r.sky);
+  glUniform3fv(r.loc(r.sky, "uTop"), 1, glm::value_ptr(rgb(0x8EC9F0)));
+  glUniform3fv(r.loc(r.sky, "uHorizon"), 1, glm::value_ptr(rgb(0xE8F4FA)));
+  glBindVertexArray(r.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+
+  const Mat4 viewProjection = camera.projection * camera.view;
+  glUseProgram(r.lit);
+  glUniformMatrix4fv(r.loc(r.lit, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniformMatrix4fv(r.loc(r.lit, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
+  glUniform3fv(r.loc(r.lit, "uToLight"), 1, glm::value_ptr(toLight));
+  glUniform3fv(r.loc(r.lit, "uSun"), 1, glm::value_ptr(rgb(0xFFF4E0) * 0.55f));
+  glUniform3fv(r.loc(r.lit, "uSky"), 1, glm::value_ptr(Vec3(0.55f, 0.57f, 0.62f)));
+  glUniform3fv(r.loc(r.lit, "uGround"), 1, glm::value_ptr(Vec3(0.42f, 0.38f, 0.33f)));
+  glUniform1i(r.loc(r.lit, "uPicture"), 0);
+  glUniform1i(r.loc(r.lit, "uShadow"), 1);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, r.pictureTexture);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
+  glActiveTexture(GL_TEXTURE0);
+  const GLint model = r.loc(r.lit, "uModel");
+  const GLint normalMatrix = r.loc(r.lit, "uNormalMatrix");
+  const GLint tint = r.loc(r.lit, "uTint");
+  const GLint textured = r.loc(r.lit, "uTextured");
+  const GLint glow = r.loc(r.lit, "uGlow");
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  for (const DrawItem& item : list.items) {
+    const GpuMesh* g = r.mesh(library, item.mesh);
+    if (!g) continue;
+    const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
+    glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
+    glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(n));
+    glUniform4fv(tint, 1, glm::value_ptr(item.tint));
+    glUniform1i(textured, g->textured ? 1 : 0);
+    glUniform1f(glow, item.glow);
+    glBindVertexArray(g->vao);
+    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+  }
+
+  // Pass 3: development lines over the scene.
+  if (!debugLines.empty()) {
+    std::vector<float> data;
+    data.reserve(debugLines.size() * 14);
+    for (const s3d::DebugLine& l : debugLines) {
+      for (const Vec3& p : {l.from, l.to}) {
+        data.insert(data.end(), {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
+      }
+    }
+    glDisable(GL_DEPTH_TEST);  // on top: they mark places, they are not things
+    glUseProgram(r.lines);
+    glUniformMatrix4fv(r.loc(r.lines, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glBindVertexArray(r.lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(debugLines.size() * 2));
+  }
+  glBindVertexArray(0);
+  glDisable(GL_DEPTH_TEST);
+}
+
+}  // namespace frontend

@@ -1,0 +1,47 @@
+// The forward renderer: one directional light with a shadow map (filtered
+// edges), a sky gradient behind everything, lit opaque meshes with vertex
+// colours and a tint, the board's picture, and development lines on top.
+// Every GL call of the 3D view lives in Renderer.cpp.
+#pragma once
+
+#include "frontend/DrawList.h"
+#include "platform/debug/DebugDraw.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace frontend {
+
+struct Camera3D {
+  s3d::Mat4 view{1};
+  s3d::Mat4 projection{1};
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Compiles the shaders and makes the shadow map; false (with the log
+  // printed once) when the GL context cannot run them.
+  bool init();
+  // Draws the list into the default framebuffer of the given size.
+  void draw(const DrawList& list, const MeshLibrary& library, const Camera3D& camera, int width, int height,
+            const std::vector<s3d::DebugLine>& lines);
+  // Forgets the uploaded meshes (a scene load brings new ones).
+  void releaseMeshes();
+  std::size_t uploadedMeshes() const;
+
+  // The light: the direction towards the sun.
+  static s3d::Vec3 lightDirection();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace frontend

@@ -1,0 +1,418 @@
+// The window itself, under a real (or virtual) X display with Mesa's
+// OpenGL: what a screenshot of the board shows, clicks that arrive as SDL
+// events, resizing, and the fall-back when there is no display at all.
+#include "board/BoardModel.h"
+#include "board/MoveCamera.h"
+#include "board/UserInfoText.h"
+#include "dice/DieApplyFource.h"
+#include "frontend/BoardArt.h"
+#include "frontend/Window.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/math/Random.h"
+#include "platform/physics/Camera.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Layers.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/MeshRenderer.h"
+#include "frontend/Models.h"
+#include "platform/ui/RectTransform.h"
+#include "support/BoardFixture.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+using namespace s3d;
+using frontend::Image;
+
+namespace {
+
+enum class Tint { Cream, Mint, Gold, Other };
+
+// Which box colour a lit or shaded pixel shows, by its hue, so that light
+// and shadow do not change the answer.
+Tint classify(Vec4 c) {
+  const float r = c.x, g = c.y, b = c.z;
+  if (g > r + 0.12f && g > b + 0.03f) return Tint::Mint;
+  if (r > 0.35f && std::abs(r - g) < 0.12f && r > b + 0.08f && b > 0.5f * r) return Tint::Cream;
+  if (r > 0.4f && r > g && g > b + 0.15f && b < 0.6f * r) return Tint::Gold;
+  return Tint::Other;
+}
+
+Tint expected(int box) {
+  if (box == 100) return Tint::Gold;
+  return box % 2 != 0 ? Tint::Cream : Tint::Mint;
+}
+
+class WindowTest : public s3d::testing::BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    std::string reason;
+    if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
+    frontend::WindowOptions options;
+    options.frameCap = 0;
+    std::string error;
+    ASSERT_TRUE(window.open(options, error)) << error;
+  }
+  void TearDown() override {
+    window.close();
+    BoardTest::TearDown();
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(window.frame(1.0f / 60));
+  }
+  void openBoard() {
+    SceneManager::loadScene("boardGame");
+    frames(3);
+  }
+  Image capture() {
+    window.captureNextFrame();
+    frames(1);
+    return window.lastCapture();
+  }
+  // Screen pixels (origin bottom left) to the window's points.
+  void push(Uint32 type, Vec2 at) {
+    SDL_Event e{};
+    const int x = static_cast<int>(std::lround(at.x));
+    const int y = static_cast<int>(std::lround(window.height() - at.y));
+    if (type == SDL_MOUSEMOTION) {
+      e.type = type;
+      e.motion.windowID = window.windowId();
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.type = type;
+      e.button.windowID = window.windowId();
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  // A person's click: the pointer moves there, presses, releases.
+  void click(Vec2 at) {
+    push(SDL_MOUSEMOTION, at);
+    frames(1);
+    push(SDL_MOUSEBUTTONDOWN, at);
+    frames(1);
+    push(SDL_MOUSEBUTTONUP, at);
+    frames(2);
+  }
+  Vec2 screenOf(Vec3 world) const {
+    const Vec3 p = Camera::main()->worldToScreenPoint(world);
+    return {p.x, p.y};
+  }
+  static Vec4 pixel(const Image& image, Vec2 screen) {
+    const int x = std::clamp(static_cast<int>(screen.x), 0, image.width - 1);
+    const int y = std::clamp(image.height - 1 - static_cast<int>(screen.y), 0, image.height - 1);
+    return image.at(x, y);
+  }
+  Vec2 centreOf(const char* element) const {
+    const GameObject* found = GameObject::find(element);
+    EXPECT_NE(found, nullptr) << element << " is not shown";
+    return found ? found->getComponent<RectTransform>()->screenRect().center() : Vec2(-100, -100);
+  }
+
+  frontend::Window window;
+};
+
+TEST_F(WindowTest, TheBoardFromTheOverviewShowsTheTableLayout) {
+  openBoard();
+  const Image shot = capture();
+  ASSERT_EQ(shot.width, 1280);
+  int wrong = 0;
+  for (int box = 1; box <= 100; ++box) {
+    const Vec3 c = boardModel::positionOf(box);
+    // Eight samples around the edge of the box, clear of its number; the
+    // majority decides, so a snake or ladder lying across does not.
+    std::map<Tint, int> votes;
+    for (float dx : {-0.38f, 0.0f, 0.38f}) {
+      for (float dz : {-0.38f, 0.0f, 0.38f}) {
+        if (dx == 0 && dz == 0) continue;
+        ++votes[classify(pixel(shot, screenOf(c + Vec3(dx, 0, dz))))];
+      }
+    }
+    Tint seen = Tint::Other;
+    int most = 0;
+    for (const auto& [tint, n] : votes) {
+      if (tint != Tint::Other && n > most) {
+        seen = tint;
+        most = n;
+      }
+    }
+    if (seen != expected(box)) {
+      ++wrong;
+      ADD_FAILURE() << "box " << box << " does not show its colour (" << static_cast<int>(seen) << ")";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // Under box 100's centre lies the box itself, not the sky.
+  const Vec4 centre = pixel(shot, screenOf(boardModel::positionOf(100)));
+  EXPECT_EQ(classify(centre), Tint::Gold) << centre.x << " " << centre.y << " " << centre.z;
+}
+
+TEST_F(WindowTest, ThePressOverTheBoardThrowsAndAPressOnAControlDoesNot) {
+  openBoard();
+  frames(30);
+  // The pause control lies over the board's corner: pressing it pauses
+  // the game and is not a throw; the pause menu's resume control, over the
+  // middle of the board, resumes it and is no throw either.
+  click(centreOf("pauseButton"));
+  frames(30);
+  EXPECT_TRUE(throwTimes.empty());
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  click(centreOf("resumeButton"));
+  frames(5);
+  EXPECT_TRUE(throwTimes.empty());
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  click(screenOf(boardModel::positionOf(45)));
+  frames(5);
+  EXPECT_EQ(throwTimes.size(), 1u);
+}
+
+TEST_F(WindowTest, TheRestingDieShowsTheFaceTheGameRead) {
+  Random::seed(11);
+  openBoard();
+  frames(30);
+  click(screenOf(boardModel::positionOf(45)));
+  for (int i = 0; i < 900 && values.empty(); ++i) frames(1);
+  ASSERT_FALSE(values.empty()) << "the die was never read";
+  const int value = values.back();
+
+  // Look straight down on the die from close by and count its top pips.
+  GameObject* cameraObject = GameObject::find("Main Camera");
+  cameraObject->getComponent<MoveCamera>()->setEnabled(false);
+  GameObject& die = *GameObject::find("die");
+  const float size = die.getComponent<BoxCollider>()->size().x;
+  const Vec3 top = die.transform().position() + Vec3(0, size / 2, 0);
+  cameraObject->transform().setPosition(top + Vec3(0, 1.2f, 0));
+  cameraObject->transform().setEulerAngles({90, 0, 0});
+  const Image shot = capture();
+  const Vec2 centre = screenOf(top);
+  const float radius = glm::length(screenOf(top + Vec3(size / 2, 0, 0)) - centre) * 0.9f;
+  ASSERT_GT(radius, 40) << "the die is too small on screen to count pips";
+
+  std::vector<int> label(static_cast<std::size_t>(shot.width * shot.height), 0);
+  auto dark = [&](int x, int y) {
+    const Vec4 c = shot.at(x, y);
+    return c.x < 0.3f && c.y < 0.3f && c.z < 0.3f;
+  };
+  int blobs = 0;
+  const int cx = static_cast<int>(centre.x), cy = shot.height - 1 - static_cast<int>(centre.y);
+  const int r = static_cast<int>(radius);
+  for (int y = cy - r; y <= cy + r; ++y) {
+    for (int x = cx - r; x <= cx + r; ++x) {
+      if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
+      if (std::hypot(x - cx, y - cy) > radius || !dark(x, y) || label[static_cast<std::size_t>(y * shot.width + x)]) continue;
+      // Flood the dark patch; one big enough is a pip.
+      int area = 0;
+      std::vector<std::pair<int, int>> todo{{x, y}};
+      label[static_cast<std::size_t>(y * shot.width + x)] = 1;
+      while (!todo.empty()) {
+        auto [px, py] = todo.back();
+        todo.pop_back();
+        ++area;
+        for (auto [nx, ny] : std::array<std::pair<int, int>, 4>{{{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}}) {
+          if (nx < 0 || ny < 0 || nx >= shot.width || ny >= shot.height) continue;
+          if (std::hypot(nx - cx, ny - cy) > radius) continue;
+          auto& l = label[static_cast<std::size_t>(ny * shot.width + nx)];
+          if (l || !dark(nx, ny)) continue;
+          l = 1;
+          todo.push_back({nx, ny});
+        }
+      }
+      if (area > radius * radius * 0.02f) ++blobs;
+    }
+  }
+  EXPECT_EQ(blobs, value) << "the game read " << value;
+}
+
+TEST_F(WindowTest, AResizeKeepsControlsAnchoredAndClicksOnTheirBoxes) {
+  openBoard();
+  window.resize(800, 450);
+  frames(3);
+  ASSERT_EQ(Screen::width(), window.width());
+  ASSERT_EQ(Screen::height(), window.height());
+  const float scale = static_cast<float>(window.height()) / 720;
+  // The pause control keeps its corner: 60 reference units in from the
+  // bottom right, whatever the window's size.
+  const Vec2 pause = centreOf("pauseButton");
+  EXPECT_NEAR(pause.x, window.width() - 60 * scale, 1.5f);
+  EXPECT_NEAR(pause.y, 60 * scale, 1.5f);
+  const Image shot = capture();
+  const Vec4 face = pixel(shot, pause + Vec2(0, 25 * scale));  // the blue face above the bars
+  EXPECT_GT(face.z, face.x + 0.2f) << "the pause control is not drawn where it is anchored";
+
+  for (int box : {1, 37, 64, 100}) {
+    const Vec2 at = screenOf(boardModel::positionOf(box));
+    push(SDL_MOUSEMOTION, at);
+    frames(1);
+    EXPECT_NEAR(Input::mousePosition().x, at.x, 1.0f);
+    EXPECT_NEAR(Input::mousePosition().y, at.y, 1.0f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(Camera::main()->screenPointToRay(Input::mousePosition()), hit, 100.0f,
+                                 LayerMask::getMask("BoardLayer")));
+    // The tile of a box is drawn centred on its point: the hit lies on it.
+    EXPECT_EQ(std::lround(hit.point.x), boardModel::columnOf(box)) << "box " << box;
+    EXPECT_EQ(std::lround(hit.point.z), boardModel::rowOf(box)) << "box " << box;
+  }
+}
+
+TEST_F(WindowTest, TheTurnBannerGrowsInHoldsAndFades) {
+  openBoard();
+  frames(90);  // past the opening banner
+  GameObject* banner = GameObject::find("turnBanner");
+  ASSERT_NE(banner, nullptr);
+  const ScreenRect rect = banner->getComponent<RectTransform>()->screenRect();
+  // A point of the band clear of its text.
+  const Vec2 probe(rect.min.x + rect.size().x * 0.04f, rect.center().y);
+  auto bandShown = [&](const Image& shot) {
+    const Vec4 c = pixel(shot, probe);
+    return c.x > 0.85f && c.y > 0.4f && c.y < 0.7f && c.z < 0.4f;  // the accent orange
+  };
+  EXPECT_FALSE(bandShown(capture())) << "the banner shows while hidden";
+  banner->getComponent<UserInfoText>()->startTextAnimation("It's Your Turn", false);
+  frames(2);
+  const Image growing = capture();  // still small: the probe is outside it
+  frames(20);
+  const Image held = capture();
+  if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(held, std::string(keep) + "/banner.png");
+  frames(80);
+  const Image gone = capture();
+  EXPECT_FALSE(bandShown(growing)) << "the banner did not grow in";
+  EXPECT_TRUE(bandShown(held)) << "the banner is not held on screen";
+  EXPECT_FALSE(bandShown(gone)) << "the banner did not fade";
+}
+
+TEST_F(WindowTest, EveryCharacterIsDrawnWithItsOwnSilhouette) {
+  // The eight side by side, seen from the front; each one's patch of the
+  // picture must hold a figure, and no two patches may look alike.
+  const auto& names = frontend::characterNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    GameObject& figure = createObject(names[i]);
+    figure.transform().setPosition({static_cast<float>(i) - 3.5f, 0, 0});
+    figure.addComponent<MeshRenderer>(std::string("character:").append(names[i]));
+  }
+  GameObject& camera = createObject("Main Camera");
+  camera.setTag("MainCamera");
+  camera.transform().setPosition({0, 0.5f, 8.5f});
+  camera.transform().setEulerAngles({0, 180, 0});  // facing them
+  camera.addComponent<Camera>().setFieldOfView(30);
+  frames(2);
+  const Image shot = capture();
+  if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(shot, std::string(keep) + "/characters.png");
+
+  std::vector<std::vector<bool>> masks;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Vec2 centre = screenOf({static_cast<float>(i) - 3.5f, 0.3f, 0});
+    const int half = static_cast<int>(glm::length(screenOf({static_cast<float>(i) - 3.0f, 0.3f, 0}) - centre));
+    std::vector<bool> mask;
+    int covered = 0;
+    for (int dy = -half; dy < half; ++dy) {
+      for (int dx = -half; dx < half; ++dx) {
+        const Vec4 c = pixel(shot, centre + Vec2(dx, dy));
+        // The sky is pale blue; anything else is the figure.
+        const bool sky = c.z > c.x + 0.04f && c.z > 0.85f;
+        mask.push_back(!sky);
+        covered += sky ? 0 : 1;
+      }
+    }
+    EXPECT_GT(covered, half * half / 4) << names[i] << " is hardly drawn";
+    masks.push_back(mask);
+  }
+  for (std::size_t a = 0; a < masks.size(); ++a) {
+    for (std::size_t b = a + 1; b < masks.size(); ++b) {
+      std::size_t differ = 0;
+      for (std::size_t k = 0; k < masks[a].size(); ++k) differ += masks[a][k] != masks[b][k] ? 1 : 0;
+      EXPECT_GT(differ, masks[a].size() / 50) << names[a] << " and " << names[b] << " have one silhouette";
+    }
+  }
+}
+
+// Runs the game's program with no display; answers its exit status.
+int runWithoutDisplay(const std::string& arguments, std::string& output) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" S3D_GAME_PROGRAM "' " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the game's program with the display the tests have.
+int runGame(const std::string& arguments, std::string& output) {
+  const std::string command = "'" S3D_GAME_PROGRAM "' " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Replay, ASeededSessionPlaysBackToTheSamePicture) {
+  std::string reason;
+  if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
+  const auto dir = std::filesystem::temp_directory_path() / ("s3d-replay-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // A press over the middle of the board at frame 5: the die flies, lands
+  // and the token walks; frame times vary from frame to frame, as a
+  // person's would.
+  {
+    std::ofstream input(dir / "session.input");
+    input << "snakes3d-input 1\n";
+    for (int f = 0; f < 120; ++f) {
+      input << "frame " << f << " " << (f % 3 == 0 ? 0.021 : 0.0155) << "\n";
+      if (f == 5) input << "move 700 330\ndown 0\n";
+      if (f == 7) input << "up 0\n";
+    }
+  }
+  std::string pictures[2];
+  for (int run = 0; run < 2; ++run) {
+    std::string output;
+    const auto shot = dir / fmt::format("shot{}.png", run);
+    const int status = runGame("--data-dir '" + dir.string() + "' --no-services --log-level warn --scene boardGame --seed 4 " +
+                                   "--replay-input '" + (dir / "session.input").string() + "' --frames 100 --screenshot '" +
+                                   shot.string() + "'",
+                               output);
+    ASSERT_EQ(status, 0) << output;
+    pictures[run] = readFile(shot);
+    ASSERT_FALSE(pictures[run].empty()) << output;
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]) << "the replayed sessions drew different pictures";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(NoDisplay, TheGameSaysSoAndPlaysHeadless) {
+  const auto dir = std::filesystem::temp_directory_path() / ("s3d-nodisplay-" + std::to_string(::getpid()));
+  for (const std::string args : {"--scene boardGame --frames 20", ""}) {
+    std::string output;
+    const int status = runWithoutDisplay("--data-dir '" + dir.string() + "' --log-level warn " + args, output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("snakes3d: no display"), std::string::npos) << output;
+    EXPECT_NE(output.find("headless"), std::string::npos) << output;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
