@@ -16,26 +16,7 @@
 #include "platform/log/Log.h"
 #include "platform/records/Json.h"
 #include "platform/records/Record.h"
-
-// The cloud records' shapes, as the game declares them.
-struct CloudPlayerData {
-  std::string cmData;
-  std::string userLvlData;
-};
-S3D_RECORD(CloudPlayerData, cmData, userLvlData)
-
-struct CommonData {
-  std::string userName;
-  std::int32_t userCurrentLevel = 0;
-  std::int32_t userScore = 0;
-};
-S3D_RECORD(CommonData, userName, userCurrentLevel, userScore)
-
-struct UserLevelData {
-  std::int32_t levelNo = 0;
-  std::int32_t startCount = 0;
-};
-S3D_RECORD(UserLevelData, levelNo, startCount)
+#include "services/CloudDB.h"  // the cloud records' shapes, as the game declares them
 
 enum class Side : std::int32_t { One = 1, Two = 2 };
 

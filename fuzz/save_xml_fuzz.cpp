@@ -12,13 +12,7 @@
 #include "platform/log/Log.h"
 #include "platform/records/Record.h"
 #include "platform/records/Xml.h"
-
-// The save's record, as the game declares it.
-struct GameData {
-  bool volumeOn = true;
-  bool isFeedBackDone = false;
-};
-S3D_RECORD(GameData, volumeOn, isFeedBackDone)
+#include "services/SaveManager.h"  // the save document's record, as the game declares it
 
 struct Level {
   std::int32_t levelNo = 0;

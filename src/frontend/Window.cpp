@@ -6,6 +6,7 @@
 #include "frontend/DrawList.h"
 #include "frontend/Renderer.h"
 #include "frontend/UiDraw.h"
+#include "frontend/audio/AudioOutput.h"
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -501,6 +502,9 @@ int runWindow(const WindowOptions& options, std::int64_t frames, double seconds,
     out << "snakes3d: " << error << "; playing headless instead\n";
     return 0;
   }
+  audio::AudioOutput sound;
+  sound.open();
+  window.addFrameStep([&sound](float dt) { sound.frame(dt); });
   // A screenshot with no limit given is taken one second in.
   if (!options.screenshot.empty() && frames < 0 && seconds < 0) frames = 60;
   const double end = seconds >= 0 ? s3d::Time::time() + seconds - 1e-9 : -1;
