@@ -265,6 +265,7 @@ bool MainGameObject::throwComesFromTurnOwner(int senderActor) const {
 void MainGameObject::RPC_MyMovementDone(std::string _whosTurn) {
   ++multiPlayerMovementDone;
   if (multiPlayerMovementDone < 2) return;  // the other device is still moving
+  awaitingHandOver_ = false;
   const bool master = Network::service().isMasterClient();
   const bool mine = master ? _whosTurn == "1" : _whosTurn != "1";
   if (mine) {
@@ -364,6 +365,10 @@ bool MainGameObject::throwUnderWay() const {
 bool MainGameObject::playerMayThrow() const {
   const bool playersSide = GameConfi::isMultiplayerGame ? ownsTurn() : whosTrun == "1";
   if (!playersSide || throwUnderWay()) return false;
+  // Online the turn is handed over only once both devices have finished the
+  // last move: a banner shown before that ("No move") must not let this
+  // device throw while the other is still reading the last die.
+  if (GameConfi::isMultiplayerGame && awaitingHandOver_) return false;
   for (const auto* token : {&player1, &player2}) {
     if (auto* m = movementOf(*token); m && m->isWalking()) return false;
   }

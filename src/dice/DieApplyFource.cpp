@@ -155,6 +155,7 @@ void DieApplyFource::RPC_RoolDiceWithValue(std::int32_t diceValue) {
   }
   invoke("showPlane", 1.0f);
   MainGameObject::multiPlayerMovementDone = 0;
+  if (MainGameObject* turns = controller()) turns->onlineThrowArrived();
   applyForceOnDice();
   if (DisplayDieValue* reading = faceReading()) reading->setDiceValue(diceValue);
 }

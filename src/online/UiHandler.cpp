@@ -27,6 +27,7 @@ NetRoomFn* rooms() {
 }  // namespace
 
 UiHandler::UiHandler(GameObject& owner) : Script(owner) {
+  watch_.screen = this;
   registerOperation("OnFindMatchBtn", [this] { OnFindMatchBtn(); });
   registerOperation("OnVsFriendsBtn", [this] { OnVsFriendsBtn(); });
   registerOperation("OnCreateRoomBtn", [this] { OnCreateRoomBtn(); });
@@ -53,7 +54,7 @@ void UiHandler::onEnable() {
   NetRoomFn::OnPlayerEnterRoom.subscribe(this, &UiHandler::OnUserEnter);
   NetRoomFn::OnPlayerExitRoom.subscribe(this, &UiHandler::OnUserExit);
   NetRoomFn::OnRoomCreated.subscribe(this, &UiHandler::UpdateRoomName);
-  Network::addCallbackTarget(*this, *this);
+  Network::addCallbackTarget(*this, watch_);
 }
 
 void UiHandler::onDisable() {
@@ -63,7 +64,7 @@ void UiHandler::onDisable() {
   NetRoomFn::OnPlayerEnterRoom.unsubscribe(this, &UiHandler::OnUserEnter);
   NetRoomFn::OnPlayerExitRoom.unsubscribe(this, &UiHandler::OnUserExit);
   NetRoomFn::OnRoomCreated.unsubscribe(this, &UiHandler::UpdateRoomName);
-  Network::removeCallbackTarget(*this);
+  Network::removeCallbackTarget(watch_);
 }
 
 void UiHandler::ShowBlocker(bool val, const std::string& message) {

@@ -19,7 +19,7 @@
 
 #include <string>
 
-class UiHandler : public s3d::Script, private s3d::RoomCallbacks {
+class UiHandler : public s3d::Script {
  public:
   static constexpr float kErrorSeconds = 2.0f;
   static constexpr int kSelectionBuildIndex = 4;
@@ -60,8 +60,15 @@ class UiHandler : public s3d::Script, private s3d::RoomCallbacks {
   void onDisable() override;
 
  private:
-  void OnConnectedToMaster() override;
-  void OnDisconnected(const std::string& cause) override;
+  // Hears the connection drop from the room service; the screen's own
+  // OnConnectedToMaster is NetConnect's event, raised once the settings
+  // are in place.
+  struct ConnectionWatch final : s3d::RoomCallbacks {
+    UiHandler* screen = nullptr;
+    void OnDisconnected(const std::string& cause) override { screen->OnDisconnected(cause); }
+  };
+  void OnConnectedToMaster();
+  void OnDisconnected(const std::string& cause);
   void OnConnectionFailed(std::string cause);
   void UpdateRoomName(std::string roomName);
   void OnUserEnter(std::string userName);
@@ -73,4 +80,5 @@ class UiHandler : public s3d::Script, private s3d::RoomCallbacks {
 
   bool _isMatchMaking = false;
   bool starting_ = false;
+  ConnectionWatch watch_;
 };

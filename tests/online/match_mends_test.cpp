@@ -95,3 +95,23 @@ TEST_F(MatchMendsTest, LeavingTheMatchGoesThroughTheScreensContinuation) {
 
 }  // namespace
 }  // namespace s3d::testing
+
+namespace s3d::testing {
+namespace {
+
+TEST_F(MatchMendsTest, NoTapThrowsAgainUntilBothDevicesHaveReportedTheLastMove) {
+  loadBoard();
+  ASSERT_TRUE(controller().playerMayThrow());  // the master's first turn
+  // A throw's move began (a refused "No move" one keeps whosTrun on this side).
+  controller().onlineThrowArrived();
+  EXPECT_FALSE(controller().playerMayThrow());
+  room.receive(MainGameObject::kViewId, "RPC_MyMovementDone", {makeValue("1")});
+  run.frames(1);
+  EXPECT_FALSE(controller().playerMayThrow());  // the other device is still moving
+  room.receive(MainGameObject::kViewId, "RPC_MyMovementDone", {makeValue("1")}, room.localActor());
+  run.frames(1);
+  EXPECT_TRUE(controller().playerMayThrow());
+}
+
+}  // namespace
+}  // namespace s3d::testing
