@@ -159,9 +159,13 @@ Routine PlayerMovement::canMoveNowRoutine(bool resetCamPos) {
     co_await WaitForSeconds{1.0f};
     startXMoveNow = true;
     if (playSound) {
+      // The steps sound for the whole walk: the walk clip is the source's
+      // looping main clip (a one-shot would fall silent after one pass), and
+      // coming to rest stops it.
       playSound->stop();
       playSound->setLoop(true);
-      playSound->playOneShot(walkSound);
+      playSound->setClip(walkSound);
+      playSound->play();
     }
     co_return;
   }

@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <future>
 #include <sstream>
 
 using s3d::Mat4;
@@ -60,18 +61,18 @@ uniform vec3 uSun;
 uniform vec3 uSky;
 uniform vec3 uGround;
 out vec4 outColor;
+uniform vec2 uShadowTexel;
 float lit() {
   vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  float texel = 1.0 / float(textureSize(uShadow, 0).x);
-  // Four taps, each a hardware-filtered 2x2 comparison: a 4x4 texel
-  // footprint with soft, even edges at a quarter of the cost.
-  float sum = 0.0;
-  sum += texture(uShadow, vec3(p.xy + vec2(-1.0, -1.0) * texel, p.z - 0.0015));
-  sum += texture(uShadow, vec3(p.xy + vec2(1.0, -1.0) * texel, p.z - 0.0015));
-  sum += texture(uShadow, vec3(p.xy + vec2(-1.0, 1.0) * texel, p.z - 0.0015));
-  sum += texture(uShadow, vec3(p.xy + vec2(1.0, 1.0) * texel, p.z - 0.0015));
-  return sum * 0.25;
+  // Two taps half a texel either side on the diagonal, each a hardware-
+  // filtered 2x2 comparison: a 3x3 texel footprint with soft edges for half
+  // the look-ups of a 4x4 one (they are most of a frame's cost on a CPU
+  // rasteriser).
+  float z = p.z - 0.0015;
+  float sum = texture(uShadow, vec3(p.xy - uShadowTexel, z));
+  sum += texture(uShadow, vec3(p.xy + uShadowTexel, z));
+  return sum * 0.5;
 }
 void main() {
   vec4 base = vColor * uTint;
@@ -175,12 +176,14 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
   bool textured = false;
+  bool opaque = true;  // every vertex colour fully opaque
 };
 
 GpuMesh upload(const Mesh& mesh) {
   GpuMesh g;
   g.count = static_cast<GLsizei>(mesh.indices.size());
   g.textured = mesh.textured;
+  g.opaque = std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.color.w >= 1.0f; });
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
@@ -222,6 +225,17 @@ struct Renderer::Impl {
   GLuint pictureTexture = 0;
   GLuint lineVao = 0, lineVbo = 0;
   std::map<std::string, GpuMesh> meshes;
+  // What the shadow map holds: the light and every caster drawn into it.
+  // A frame where none of them moved reuses it.
+  struct Caster {
+    const GpuMesh* mesh;
+    Mat4 model;
+    bool operator==(const Caster&) const = default;
+  };
+  std::vector<Caster> shadowCasters, nextCasters;
+  Mat4 shadowLight{0};
+  bool shadowValid = false;
+  std::size_t shadowPasses = 0;
 
   GLint loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
@@ -233,14 +247,32 @@ struct Renderer::Impl {
     return &meshes.emplace(key, upload(*data)).first->second;
   }
 
+  // The board's picture and its smaller levels, painted on another thread
+  // while the window and its GL context are made (a software GL makes the
+  // levels itself far more slowly, through its draw path).
+  std::future<std::vector<Image>> picture;
+
+  void prepare() {
+    picture = std::async(std::launch::async, [] {
+      std::vector<Image> levels;
+      levels.push_back(boardPicture(96).image);
+      while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
+      return levels;
+    });
+  }
+
   void makePicture() {
-    const BoardPicture picture = boardPicture(96);
+    if (!picture.valid()) prepare();
+    const std::vector<Image> levels = picture.get();
     glGenTextures(1, &pictureTexture);
     glBindTexture(GL_TEXTURE_2D, pictureTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.image.width, picture.image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 picture.image.rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+      const Image& image = levels[level];
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, image.rgba.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -250,7 +282,12 @@ struct Renderer::Impl {
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
+void Renderer::prepare() {
+  if (!impl_->picture.valid()) impl_->prepare();
+}
+
 Renderer::~Renderer() {
+  if (impl_->picture.valid()) impl_->picture.wait();  // never leave the painter running
   if (!impl_->lit) return;
   releaseMeshes();
   glDeleteProgram(impl_->lit);
@@ -314,9 +351,13 @@ bool Renderer::init() {
 void Renderer::releaseMeshes() {
   for (auto& [key, mesh] : impl_->meshes) release(mesh);
   impl_->meshes.clear();
+  // The map's casters pointed at those meshes.
+  impl_->shadowCasters.clear();
+  impl_->shadowValid = false;
 }
 
 std::size_t Renderer::uploadedMeshes() const { return impl_->meshes.size(); }
+std::size_t Renderer::shadowPasses() const { return impl_->shadowPasses; }
 
 void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Camera3D& camera, int width, int height,
                     const std::vector<s3d::DebugLine>& debugLines) {
@@ -335,43 +376,58 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   const Mat4 lightProjection = glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 4);
   const Mat4 light = lightProjection * lightView;
 
-  // Pass 1: the shadow map.
-  glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-  glViewport(0, 0, kShadowSize, kShadowSize);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(2.0f, 4.0f);
-  glDisable(GL_CULL_FACE);
-  glUseProgram(r.depth);
-  glUniformMatrix4fv(r.loc(r.depth, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
-  const GLint depthModel = r.loc(r.depth, "uModel");
+  // Pass 1: the shadow map, redrawn only when the light's box or a caster
+  // moved (most frames of a game only walk a token or nothing at all).
+  r.nextCasters.clear();
   for (const DrawItem& item : list.items) {
     if (!item.castShadows) continue;
-    const GpuMesh* g = r.mesh(library, item.mesh);
-    if (!g) continue;
-    glUniformMatrix4fv(depthModel, 1, GL_FALSE, glm::value_ptr(item.model));
-    glBindVertexArray(g->vao);
-    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+    if (const GpuMesh* g = r.mesh(library, item.mesh)) r.nextCasters.push_back({g, item.model});
   }
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  if (!r.shadowValid || r.shadowLight != light || r.shadowCasters != r.nextCasters) {
+    std::swap(r.shadowCasters, r.nextCasters);
+    r.shadowLight = light;
+    r.shadowValid = true;
+    ++r.shadowPasses;
+    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(r.depth);
+    glUniformMatrix4fv(r.loc(r.depth, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
+    const GLint depthModel = r.loc(r.depth, "uModel");
+    for (const Impl::Caster& caster : r.shadowCasters) {
+      glUniformMatrix4fv(depthModel, 1, GL_FALSE, glm::value_ptr(caster.model));
+      glBindVertexArray(caster.mesh->vao);
+      glDrawElements(GL_TRIANGLES, caster.mesh->count, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
 
-  // Pass 2: the sky, then the lit scene.
+  // Pass 2: the opaque things, then the sky only where none of them is (on a
+  // CPU rasteriser every covered pixel it skips is time), then the see-
+  // through things over both, in the list's order.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glClearColor(0.91f, 0.96f, 0.98f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDepthMask(GL_FALSE);
-  glUseProgram(r.sky);
-  glUniform3fv(r.loc(r.sky, "uTop"), 1, glm::value_ptr(rgb(0x8EC9F0)));
-  glUniform3fv(r.loc(r.sky, "uHorizon"), 1, glm::value_ptr(rgb(0xE8F4FA)));
-  glBindVertexArray(r.emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 
   const Mat4 viewProjection = camera.projection * camera.view;
-  glUseProgram(r.lit);
+  const auto useLit = [&] {
+    glUseProgram(r.lit);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.pictureTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
+    glActiveTexture(GL_TEXTURE0);
+  };
+  useLit();
   glUniformMatrix4fv(r.loc(r.lit, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniformMatrix4fv(r.loc(r.lit, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
   glUniform3fv(r.loc(r.lit, "uToLight"), 1, glm::value_ptr(toLight));
@@ -380,30 +436,41 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   glUniform3fv(r.loc(r.lit, "uGround"), 1, glm::value_ptr(Vec3(0.42f, 0.38f, 0.33f)));
   glUniform1i(r.loc(r.lit, "uPicture"), 0);
   glUniform1i(r.loc(r.lit, "uShadow"), 1);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, r.pictureTexture);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
-  glActiveTexture(GL_TEXTURE0);
+  glUniform2f(r.loc(r.lit, "uShadowTexel"), 0.5f / kShadowSize, 0.5f / kShadowSize);
   const GLint model = r.loc(r.lit, "uModel");
   const GLint normalMatrix = r.loc(r.lit, "uNormalMatrix");
   const GLint tint = r.loc(r.lit, "uTint");
   const GLint textured = r.loc(r.lit, "uTextured");
   const GLint glow = r.loc(r.lit, "uGlow");
+  const auto drawItems = [&](bool opaque) {
+    for (const DrawItem& item : list.items) {
+      const GpuMesh* g = r.mesh(library, item.mesh);
+      if (!g || (g->opaque && item.tint.w >= 1.0f) != opaque) continue;
+      const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
+      glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
+      glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(n));
+      glUniform4fv(tint, 1, glm::value_ptr(item.tint));
+      glUniform1i(textured, g->textured ? 1 : 0);
+      glUniform1f(glow, item.glow);
+      glBindVertexArray(g->vao);
+      glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+    }
+  };
+  glDisable(GL_BLEND);
+  drawItems(true);
+
+  glDepthMask(GL_FALSE);  // the sky lies at the far end: it passes only where nothing was drawn
+  glUseProgram(r.sky);
+  glUniform3fv(r.loc(r.sky, "uTop"), 1, glm::value_ptr(rgb(0x8EC9F0)));
+  glUniform3fv(r.loc(r.sky, "uHorizon"), 1, glm::value_ptr(rgb(0xE8F4FA)));
+  glBindVertexArray(r.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  for (const DrawItem& item : list.items) {
-    const GpuMesh* g = r.mesh(library, item.mesh);
-    if (!g) continue;
-    const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
-    glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
-    glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(n));
-    glUniform4fv(tint, 1, glm::value_ptr(item.tint));
-    glUniform1i(textured, g->textured ? 1 : 0);
-    glUniform1f(glow, item.glow);
-    glBindVertexArray(g->vao);
-    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
-  }
+  useLit();
+  drawItems(false);
 
   // Pass 3: development lines over the scene.
   if (!debugLines.empty()) {

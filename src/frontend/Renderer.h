@@ -26,6 +26,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // Starts painting the board's picture on another thread; needs no GL
+  // context, so it can run while the window is made. init() waits for it
+  // (and paints it itself when this was not called).
+  void prepare();
   // Compiles the shaders and makes the shadow map; false (with the log
   // printed once) when the GL context cannot run them.
   bool init();
@@ -35,6 +39,9 @@ class Renderer {
   // Forgets the uploaded meshes (a scene load brings new ones).
   void releaseMeshes();
   std::size_t uploadedMeshes() const;
+  // How many times the shadow map has been drawn (it is kept while nothing
+  // that casts a shadow moves).
+  std::size_t shadowPasses() const;
 
   // The light: the direction towards the sun.
   static s3d::Vec3 lightDirection();

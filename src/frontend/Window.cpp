@@ -265,6 +265,10 @@ bool Window::displayAvailable(std::string& reason) {
 bool Window::open(const WindowOptions& options, std::string& error) {
   Impl& w = *impl_;
   w.options = options;
+  // The board's picture is painted while SDL, the context and the fonts
+  // are made.
+  w.renderer = std::make_unique<Renderer>();
+  w.renderer->prepare();
   // Touch is read as touch, once, not also as a synthesised mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -310,7 +314,6 @@ bool Window::open(const WindowOptions& options, std::string& error) {
   ImGui_ImplOpenGL3_Init("#version 330 core");
   w.imgui = true;
 
-  w.renderer = std::make_unique<Renderer>();
   if (!w.renderer->init()) {
     error = "the renderer's shaders cannot run on this OpenGL";
     close();
@@ -343,6 +346,7 @@ void Window::close() {
     SDL_GL_DeleteContext(w.context);
     w.context = nullptr;
   }
+  w.renderer.reset();  // without a context it holds no GL objects, only the painter
   if (w.window) {
     SDL_StopTextInput();
     SDL_DestroyWindow(w.window);

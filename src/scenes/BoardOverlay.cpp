@@ -33,7 +33,8 @@ void buildBoardOverlay(MainGameObject& controller) {
 
   // The pause menu of a game against the computer.
   GameObject* pauseRoot = nullptr;
-  GameObject& pause = kit::prompt(ui, "myPanelMenu", {560, 600}, &pauseRoot);
+  // 520 high, so its bottom row stays above a banner at the foot of the screen.
+  GameObject& pause = kit::prompt(ui, "myPanelMenu", {560, 520}, &pauseRoot);
   kit::label(pause, "pauseTitle", "Paused", {0.5f, 1}, {0, -50}, {500, 60}, 44);
   {
     Ref<GameObject> on, off;

@@ -32,6 +32,12 @@ Text& label(const char* name, GameObject& parent, Vec2 anchor, Vec2 position, Ve
   return t;
 }
 
+void plate(const char* name, GameObject& parent, Vec2 anchor, Vec2 position, Vec2 size) {
+  auto& image = element(name, parent, anchor, position, size).addComponent<Image>();
+  image.setColor({0, 0, 0, 0.55f});
+  image.setRaycastTarget(false);
+}
+
 std::shared_ptr<const AnimatorController> bannerAnimator() {
   static const auto controller = [] {
     auto c = std::make_shared<AnimatorController>();
@@ -56,6 +62,11 @@ void buildBoardUi(MainGameObject& controller) {
 
   // Against the computer side 1 may throw at once, so the turn line opens
   // with the player's turn.
+  // The white HUD texts stand over the bright boxes; a dark plate under
+  // each group keeps them readable. The plates let taps through to the board.
+  plate("userInfoPlate", canvas, {0.5f, 1}, {0, -40}, {560, 56});
+  plate("lastBoxPlate", canvas, {0, 1}, {110, -58}, {160, 84});
+  plate("diceValuePlate", canvas, {1, 1}, {-110, -58}, {160, 84});
   controller.userInfoText = label("userInfoText", canvas, {0.5f, 1}, {0, -40}, {640, 56}, "It's Your Turn", 34);
   label("lastBoxCaption", canvas, {0, 1}, {110, -40}, {200, 30}, "Last box", 20);
   controller.playersLastBoxValue = label("playersLastBoxValue", canvas, {0, 1}, {110, -75}, {200, 40}, "0", 30);

@@ -84,7 +84,8 @@ GameObject& group(GameObject& ui, Camera_Rotate& viewer, const std::string& name
                                      side + "Prev");
   carousel.rightBtn = kit::iconButton(root, carousel, "onNextBtn", "arrowRight", {1, 0.5f}, {-90, 0}, {110, 110},
                                       side + "Next");
-  kit::button(root, viewer, confirmOperation, confirmCaption, {0.5f, 0}, {0, 130}, {360, 76});
+  // High enough to stay clear of the banner at the foot of the screen.
+  kit::button(root, viewer, confirmOperation, confirmCaption, {0.5f, 0}, {0, 160}, {360, 76});
   return root;
 }
 
@@ -126,8 +127,10 @@ void buildSelection() {
   kit::iconButton(ui, viewer, "resetBtn", "resetIcon", {1, 1}, {-70, -50}, {80, 80});
   kit::iconButton(ui, viewer, "prevBtn", "arrowLeft", {0, 0}, {70, 160}, {80, 80}, "viewPrev");
   kit::iconButton(ui, viewer, "nextBtn", "arrowRight", {1, 0}, {-70, 160}, {80, 80}, "viewNext");
-  auto& hint = kit::label(ui, "swipeInfoText", "Drag a character sideways to turn it", {0.5f, 0.5f}, {0, -200},
-                          {700, 50}, 28, Color::white());
+  // Between the title and the model, clear of every control, in the
+  // title's ink: white does not read on the pale sky.
+  auto& hint = kit::label(ui, "swipeInfoText", "Drag a character sideways to turn it", {0.5f, 0.5f}, {0, 220},
+                          {700, 50}, 28);
   viewer.swipeInfoText = hint.gameObject();
 }
 

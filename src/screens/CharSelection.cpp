@@ -4,6 +4,7 @@
 #include "platform/core/Time.h"
 #include "platform/log/Log.h"
 #include "platform/math/VectorMath.h"
+#include "platform/render/MeshRenderer.h"
 #include "screens/Rotate_Me.h"
 
 using namespace s3d;
@@ -42,6 +43,22 @@ void CharSelection::start() {
   currenObj = model(0);
   nextObj = model(0);
   checkForBtnVisible();
+  showOnlyOnStage();
+}
+
+void CharSelection::showOnlyOnStage() {
+  // The waiting models stand beside the carousel, where the viewer sees
+  // them in a heap once it turns to a side station; only the centred model
+  // and the one sliding out are drawn.
+  const bool sliding = moveLeft || moveRight;
+  for (const auto& entry : charList) {
+    Transform* t = entry.get();
+    if (!t) continue;
+    auto* renderer = t->gameObject().getComponent<MeshRenderer>();
+    if (!renderer) continue;
+    const bool onStage = t == nextObj.get() || (sliding && t == currenObj.get());
+    renderer->setEnabled(onStage);
+  }
 }
 
 void CharSelection::checkForBtnVisible() {
@@ -77,6 +94,7 @@ void CharSelection::onNextBtn() {
   moveLeft = true;
   aimSlide(leftPos, leftTarget);
   checkForBtnVisible();
+  showOnlyOnStage();
 }
 
 void CharSelection::onPrevBtn() {
@@ -90,6 +108,7 @@ void CharSelection::onPrevBtn() {
   moveRight = true;
   aimSlide(rightPos, rightTarget);
   checkForBtnVisible();
+  showOnlyOnStage();
 }
 
 void CharSelection::aimSlide(float outX, Vec3& outTarget) {
@@ -130,6 +149,8 @@ void CharSelection::update() {
     in->setPosition(moveTowards(in->position(), centerPosTarget, step));
     if (distance(in->position(), centerPosTarget) < 0.1f) running = false;
   };
+  const bool wasSliding = moveLeft || moveRight;
   if (moveLeft) slide(leftPos, leftTarget, moveLeft);
   if (moveRight) slide(rightPos, rightTarget, moveRight);
+  if (wasSliding && !moveLeft && !moveRight) showOnlyOnStage();
 }

@@ -73,5 +73,6 @@ class CharSelection : public s3d::Script {
   void aimSlide(float outX, s3d::Vec3& outTarget);
   void setPreviousQuickMove();
   void checkForBtnVisible();
+  void showOnlyOnStage();
   s3d::Transform* model(std::int32_t index) const;
 };

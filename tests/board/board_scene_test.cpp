@@ -19,7 +19,9 @@
 #include "platform/physics/Layers.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "support/BoardFixture.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,29 @@ TEST_F(BoardSceneTest, TheBannerHasItsStateParameterAndClip) {
     EXPECT_NE(GameObject::find(name), nullptr) << name;
   }
   EXPECT_NE(GameObject::find("playBUtton")->getComponent<Image>(), nullptr);
+}
+
+TEST_F(BoardSceneTest, TheHudTextsStandOnDarkPlatesThatLetTapsThrough) {
+  // White text straight on the cream and mint boxes cannot be read.
+  const std::pair<const char*, const char*> cases[] = {
+      {"userInfoText", "userInfoPlate"},        {"lastBoxCaption", "lastBoxPlate"},
+      {"playersLastBoxValue", "lastBoxPlate"}, {"diceValueCaption", "diceValuePlate"},
+      {"diceValueTextBox", "diceValuePlate"},
+  };
+  for (const auto& [textName, plateName] : cases) {
+    GameObject* text = GameObject::find(textName);
+    GameObject* plate = GameObject::find(plateName);
+    ASSERT_TRUE(text && plate) << textName;
+    const auto r = text->getComponent<RectTransform>()->screenRect();
+    const Vec2 centre{(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2};
+    EXPECT_TRUE(plate->getComponent<RectTransform>()->screenRect().contains(centre)) << textName;
+    const Image* image = plate->getComponent<Image>();
+    ASSERT_NE(image, nullptr) << plateName;
+    EXPECT_GE(image->color().a, 0.5f) << plateName;
+    EXPECT_LE(image->color().r + image->color().g + image->color().b, 0.3f) << plateName;
+    EXPECT_FALSE(image->raycastTarget()) << "a tap on " << plateName << " throws the die";
+    EXPECT_EQ(EventSystem::topmostTarget(centre), nullptr) << textName;
+  }
 }
 
 }  // namespace

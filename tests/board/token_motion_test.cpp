@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/log/LogCapture.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "support/BoardFixture.h"
 
@@ -60,6 +61,30 @@ TEST_F(TokenMotionTest, WaitsOneSecondThenWalksOneBoxPerSecondThenRestsTwoSecond
   EXPECT_FALSE(t.isMoving());
   EXPECT_EQ(camera().rotationGoal(), Vec3(90, 0, 0));
   EXPECT_EQ(camera().positionGoal(), camera().overviewPosition());
+}
+
+// The walk clip is shorter than a three-box walk: it must keep sounding until
+// the token stops, then fall silent.
+TEST_F(TokenMotionTest, TheWalkSoundLastsTheWholeWalkAndStopsAtRest) {
+  PlayerMovement& t = token(1);
+  auto walking = [&] {
+    for (const AudioSource::Voice& v : t.playSound->voices())
+      if (v.clip.name == "tokenWalk") return true;
+    return false;
+  };
+  ASSERT_LT(t.walkSound.length, 3.0f);
+  t.moveMySteps(3);
+  run.seconds(1.0 + 2 * kFrame);
+  ASSERT_TRUE(t.startXMoveNow);
+  for (int second = 0; second < 3 && t.startXMoveNow; ++second) {
+    EXPECT_TRUE(walking()) << "silent " << second << " s into the walk";
+    run.seconds(0.9);
+  }
+  ASSERT_TRUE(runUntil([&] { return !t.startXMoveNow; }, 5));
+  EXPECT_FALSE(walking());
+  EXPECT_EQ(started(t, "tokenWalk"), 1);
+  run.seconds(3.0);
+  EXPECT_FALSE(walking());
 }
 
 TEST_F(TokenMotionTest, ALadderFromBoxOneLiftsTheTokenToBox38) {

@@ -108,6 +108,26 @@ TEST_F(UiTest, ReleasingAwayFromThePressedButtonDoesNotClick) {
   EXPECT_EQ(handler->presses, 0);
 }
 
+// The desktop sound follows this count to play the button click: a real
+// click counts once, and what runs no button counts nothing.
+TEST_F(UiTest, OnlyAClickThatRunsAButtonCountsAsAButtonClick) {
+  Button& b = button("b", {300, 300});
+  const long long before = UiSystem::instance().buttonClicks();
+  tapAt({300, 300});
+  EXPECT_EQ(UiSystem::instance().buttonClicks(), before + 1);
+  tapAt({600, 600});  // empty space
+  InputQueue::pointerMoved({300, 300});
+  InputQueue::mouseDown(0);
+  run.frames(1);
+  InputQueue::pointerMoved({900, 300});  // released away from it
+  InputQueue::mouseUp(0);
+  run.frames(1);
+  b.setInteractable(false);
+  tapAt({300, 300});
+  EXPECT_EQ(UiSystem::instance().buttonClicks(), before + 1);
+  EXPECT_EQ(handler->presses, 1);
+}
+
 TEST_F(UiTest, TheTopmostElementTakesTheHitAndHiddenOnesTakeNone) {
   button("b", {300, 300});
   GameObject& cover = panel("cover", {300, 300}, {400, 400});  // made later: drawn on top

@@ -7,6 +7,8 @@
 #include "dice/DieApplyFource.h"
 #include "dice/DisplayDieValue.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/input/InputQueue.h"
 #include "engine/log/LogCapture.h"
 #include "frontend/audio/AudioOutput.h"
 #include "frontend/audio/Mixer.h"
@@ -14,6 +16,10 @@
 #include "frontend/audio/Synth.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "support/BoardFixture.h"
 #include "support/EngineTest.h"
 
@@ -352,6 +358,60 @@ TEST_F(MixerTest, SourcesThatComeAndGoLeaveNoSoundBehind) {
   frames(1);
   EXPECT_TRUE(silent(frames(2)));
   EXPECT_TRUE(s3d::AudioSystem::instance().sources().empty());
+}
+
+// A click on a button is heard once, through the mix, and the game's
+// volume setting of 0 silences it like every other sound.
+class ButtonClickSound : public MixerTest {
+ protected:
+  void SetUp() override {
+    MixerTest::SetUp();
+    s3d::Engine::get().setScreenSize(1280, 720);
+    auto& canvas = s3d::createObject("canvas");
+    canvas.addComponent<s3d::Canvas>(1280.0f, 720.0f);
+    auto& o = s3d::createObject("button", &canvas.transform());
+    o.addComponent<s3d::RectTransform>().place({0, 0}, {300, 300}, {200, 80});
+    o.addComponent<s3d::Image>();
+    button = &o.addComponent<s3d::Button>();
+    frame();
+  }
+  void TearDown() override {
+    GameConfi::vol = 1.0f;
+    MixerTest::TearDown();
+  }
+  // Presses and releases the pointer at a point, mixing every frame, then
+  // lets half a second more sound.
+  std::vector<float> tapAndListen(s3d::Vec2 at) {
+    s3d::InputQueue::pointerMoved(at);
+    s3d::InputQueue::mouseDown(0);
+    std::vector<float> heard = frames(1);
+    s3d::InputQueue::mouseUp(0);
+    const std::vector<float> rest = frames(30);
+    heard.insert(heard.end(), rest.begin(), rest.end());
+    return heard;
+  }
+  s3d::Button* button = nullptr;
+};
+
+TEST_F(ButtonClickSound, AClickIsHeardOnceAndNothingElseIs) {
+  const std::vector<float> heard = tapAndListen({300, 300});
+  EXPECT_GT(peakOf(heard), 0.1f);
+  // The whole click and no more: as long as the made sound, once.
+  const std::size_t length = bank.named(Sound::Button).size();
+  EXPECT_LE(audible(heard), length);
+  EXPECT_GT(audible(heard), length / 4);
+  EXPECT_TRUE(silent(tapAndListen({900, 600})));  // no button there
+  button->setInteractable(false);
+  EXPECT_TRUE(silent(tapAndListen({300, 300})));
+  // Nothing of the click shows among the sources' audio events.
+  EXPECT_TRUE(s3d::AudioSystem::instance().events().empty());
+}
+
+TEST_F(ButtonClickSound, TheVolumeSettingOfZeroSilencesTheClick) {
+  GameConfi::vol = 0.0f;
+  EXPECT_TRUE(silent(tapAndListen({300, 300})));
+  GameConfi::vol = 1.0f;
+  EXPECT_GT(peakOf(tapAndListen({300, 300})), 0.1f);
 }
 
 // ----------------------------------------------------- the game's own sound

@@ -5,6 +5,7 @@
 #include "board/BoardModel.h"
 #include "board/GameConfi.h"
 #include "frontend/BoardArt.h"
+#include "frontend/Image.h"
 #include "frontend/InputEvents.h"
 #include "frontend/Models.h"
 #include "frontend/UiDraw.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <filesystem>
@@ -317,4 +319,51 @@ TEST(Icons, OnlyIconNamesAreDrawnAsIcons) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(frontend::isIcon(c.sprite), c.icon) << c.sprite;
+}
+
+// The picture's smaller levels: sizes as GL expects them (halved, rounded
+// down, never zero) and each pixel the mean of what it covers.
+TEST(ImageHalved, SizesAndMeansOfEachLevel) {
+  struct Case {
+    int width, height;
+    int halfWidth, halfHeight;
+  };
+  for (const Case c : {Case{4, 4, 2, 2}, Case{5, 3, 2, 1}, Case{1, 1, 1, 1}, Case{1, 4, 1, 2}, Case{7, 1, 3, 1}}) {
+    frontend::Image image;
+    image.width = c.width;
+    image.height = c.height;
+    image.rgba.resize(static_cast<std::size_t>(c.width * c.height * 4));
+    // Red counts columns, green counts rows, blue is even, alpha opaque.
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        unsigned char* p = image.rgba.data() + static_cast<std::size_t>((y * c.width + x) * 4);
+        p[0] = static_cast<unsigned char>(x * 40);
+        p[1] = static_cast<unsigned char>(y * 40);
+        p[2] = 90;
+        p[3] = 255;
+      }
+    const frontend::Image half = frontend::halved(image);
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    ASSERT_EQ(half.width, c.halfWidth);
+    ASSERT_EQ(half.height, c.halfHeight);
+    ASSERT_EQ(half.rgba.size(), static_cast<std::size_t>(c.halfWidth * c.halfHeight * 4));
+    for (int y = 0; y < half.height; ++y)
+      for (int x = 0; x < half.width; ++x) {
+        const unsigned char* p = half.rgba.data() + static_cast<std::size_t>((y * half.width + x) * 4);
+        // A block cut by the edge repeats the edge pixel.
+        const int x1 = std::min(2 * x + 1, c.width - 1), y1 = std::min(2 * y + 1, c.height - 1);
+        EXPECT_EQ(p[0], (2 * x * 40 + x1 * 40) / 2);
+        EXPECT_EQ(p[1], (2 * y * 40 + y1 * 40) / 2);
+        EXPECT_EQ(p[2], 90);
+        EXPECT_EQ(p[3], 255);
+      }
+  }
+  // A picture whose bytes do not match its size gives nothing, not a read
+  // past its end.
+  frontend::Image broken;
+  broken.width = 8;
+  broken.height = 8;
+  broken.rgba.resize(10);
+  EXPECT_EQ(frontend::halved(broken).width, 0);
+  EXPECT_EQ(frontend::halved(frontend::Image{}).width, 0);
 }

@@ -6,6 +6,8 @@
 #include "board/UserInfoText.h"
 #include "dice/DieApplyFource.h"
 #include "frontend/BoardArt.h"
+#include "frontend/DrawList.h"
+#include "frontend/Renderer.h"
 #include "frontend/Window.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -23,6 +25,7 @@
 #include "support/BoardFixture.h"
 
 #include <SDL.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -368,6 +371,56 @@ int runGame(const std::string& arguments, std::string& output) {
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The shadow map is kept while nothing that casts a shadow moves, and drawn
+// again as soon as one does: a cube's shadow follows it, never stays behind.
+TEST_F(WindowTest, TheShadowMapIsRedrawnOnlyWhenACasterMoves) {
+  frontend::Renderer renderer;
+  ASSERT_TRUE(renderer.init());
+  frontend::MeshLibrary library;
+  library.get("ground", [] { return frontend::box(Vec3(1), Vec4(1)); });
+  library.get("cube", [] { return frontend::box(Vec3(1), Vec4(1)); });
+  const int w = window.width(), h = window.height();
+  frontend::Camera3D camera;
+  camera.view = glm::lookAt(Vec3(0, 10, 0), Vec3(0), Vec3(0, 0, 1));
+  camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+  const auto listWith = [](Vec3 cubeAt, float groundShade) {
+    frontend::DrawList list;
+    list.items.push_back({"ground", glm::scale(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), Vec3(8, 0.1f, 8)),
+                          Vec4(groundShade, groundShade, groundShade, 1), false, 0, ""});
+    list.items.push_back({"cube", glm::translate(Mat4(1), cubeAt), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
+    list.sceneBounds = {Vec3(-4, -0.1f, -4), Vec3(4, 2, 4)};
+    list.hasBounds = true;
+    return list;
+  };
+  // The ground just beside the cube, on the side away from the sun: in its
+  // shadow while the cube hangs over the middle, in the sun once it is gone.
+  const Vec3 shaded(0.9f, 0, -0.3f);
+  const auto brightness = [&] {
+    const Vec4 clip = camera.projection * camera.view * Vec4(shaded, 1);
+    const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * w);
+    const int y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * h);
+    const Vec4 c = window.readPixels().at(x, y);
+    return c.x + c.y + c.z;
+  };
+  const auto draw = [&](const frontend::DrawList& list) { renderer.draw(list, library, camera, w, h, {}); };
+
+  draw(listWith(Vec3(0, 1, 0), 1));
+  EXPECT_EQ(renderer.shadowPasses(), 1u);
+  const float inShadow = brightness();
+  draw(listWith(Vec3(0, 1, 0), 0.9f));  // only a thing that casts nothing changed
+  EXPECT_EQ(renderer.shadowPasses(), 1u);
+  draw(listWith(Vec3(-3, 1, 3), 1));  // the cube moved away
+  EXPECT_EQ(renderer.shadowPasses(), 2u);
+  const float inSun = brightness();
+  EXPECT_GT(inSun, inShadow + 0.15f) << "the ground beside the cube stays as dark after the cube has gone";
+  draw(listWith(Vec3(-3, 1, 3), 1));
+  EXPECT_EQ(renderer.shadowPasses(), 2u);
+  // New meshes (a scene load) always draw it again.
+  renderer.releaseMeshes();
+  draw(listWith(Vec3(-3, 1, 3), 1));
+  EXPECT_EQ(renderer.shadowPasses(), 3u);
 }
 
 TEST(Replay, ASeededSessionPlaysBackToTheSamePicture) {

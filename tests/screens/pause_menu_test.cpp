@@ -8,8 +8,11 @@
 #include "engine/device/DeviceControl.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Screen.h"
 #include "platform/core/Time.h"
+#include "platform/services/AdNetwork.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/BoardOverlay.h"
 #include "screens/PauseMenuScript.h"
@@ -52,6 +55,43 @@ class PauseMenuTest : public ScreensTest {
 
   std::unique_ptr<FakeRoomService> room;
 };
+
+// A standard banner, drawn at twice its points on the 720-line reference
+// screen, covers the top or the bottom of the screen; the buttons of the
+// panels must stay clear of both.
+void expectButtonsClearOfTheBannerBands(GameObject& root, const std::string& panel) {
+  const float height = static_cast<float>(Screen::height());
+  const float band = static_cast<float>(AdSize::banner().height * 2) * height / 720.0f;
+  int buttons = 0;
+  std::vector<Transform*> open{&root.transform()};
+  while (!open.empty()) {
+    Transform* t = open.back();
+    open.pop_back();
+    for (Transform* child : t->children()) open.push_back(child);
+    if (!t->gameObject().getComponent<Button>()) continue;
+    const auto* rect = t->gameObject().getComponent<RectTransform>();
+    if (!rect) continue;
+    ++buttons;
+    const auto r = rect->screenRect();
+    EXPECT_GE(r.min.y, band) << panel << ": \"" << t->gameObject().name() << "\" reaches the bottom band";
+    EXPECT_LE(r.max.y, height - band) << panel << ": \"" << t->gameObject().name() << "\" reaches the top band";
+  }
+  EXPECT_GT(buttons, 0) << panel;
+}
+
+TEST_F(PauseMenuTest, ThePanelsButtonsStayClearOfTheBannerBands) {
+  GameConfi::isAdSkip = true;
+  loadBoard();
+  const std::pair<const char*, GameObject*> panels[] = {
+      {"pause menu", screens().myPanelMenu.get()},
+      {"win panel", screens().winPanel.get()},
+      {"prompt", screens().quitMenuPanel.get()},
+  };
+  for (const auto& [panel, root] : panels) {
+    ASSERT_NE(root, nullptr) << panel;
+    expectButtonsClearOfTheBannerBands(*root, panel);
+  }
+}
 
 TEST_F(PauseMenuTest, RestartThenCancelThenQuitThenConfirmLeavesForTheMainMenu) {
   GameConfi::isAdSkip = true;

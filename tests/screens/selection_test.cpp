@@ -12,10 +12,13 @@
 #include "platform/core/Time.h"
 #include "platform/math/Euler.h"
 #include "platform/physics/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/services/AdNetwork.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "scenes/SelectionScene.h"
 #include "screens/Camera_Rotate.h"
 #include "screens/CharSelection.h"
@@ -99,6 +102,71 @@ TEST_F(SelectionTest, ASlideBringsTheNextModelToTheCentreAndTheOldOneOut) {
   EXPECT_NEAR(model("playerChars", 1).position().x, player().centerPos, 0.1f);
   EXPECT_LT(model("playerChars", 0).position().x, player().centerPos - 100) << "on its way out to the left";
   EXPECT_EQ(model("playerChars", 1).position().y, 0.0f) << "only x is driven";
+}
+
+TEST_F(SelectionTest, OnlyTheCentredAndTheSlidingModelsAreDrawn) {
+  // The waiting models stand beside the carousel, in sight of the side
+  // stations; drawn, they would show there as a heap of characters.
+  loadSelection();
+  auto drawn = [&](int index) { return model("playerChars", index).gameObject().getComponent<MeshRenderer>()->enabled(); };
+  EXPECT_TRUE(drawn(0));
+  for (int i = 1; i < static_cast<int>(kPlayerOrder.size()); ++i) EXPECT_FALSE(drawn(i)) << "waiting model " << i;
+  player().onNextBtn();
+  EXPECT_TRUE(drawn(0)) << "slides out in sight";
+  EXPECT_TRUE(drawn(1)) << "slides in in sight";
+  ASSERT_TRUE(runUntil([&] { return !player().sliding(); }, 600));
+  EXPECT_FALSE(drawn(0)) << "gone once off the stage";
+  EXPECT_TRUE(drawn(1));
+  EXPECT_FALSE(drawn(2));
+  player().onPrevBtn();
+  player().onPrevBtn();  // a press at the first model changes nothing
+  ASSERT_TRUE(runUntil([&] { return !player().sliding(); }, 600));
+  EXPECT_TRUE(drawn(0));
+  EXPECT_FALSE(drawn(1));
+}
+
+TEST_F(SelectionTest, TheConfirmButtonsStayClearOfTheBottomBanner) {
+  // The selection shows a standard banner at the foot of the screen, drawn
+  // at twice its points on the 720-line reference screen.
+  loadSelection();
+  const float band = static_cast<float>(AdSize::banner().height * 2) * static_cast<float>(Screen::height()) / 720.0f;
+  for (const char* stage : {"playerCharGrp", "enemyCharGrp"}) {
+    viewer().playerCharGrp->setActive(std::string(stage) == "playerCharGrp");
+    viewer().enemyCharGrp->setActive(std::string(stage) == "enemyCharGrp");
+    int confirms = 0;
+    for (Transform* child : GameObject::find(stage)->transform().children()) {
+      if (!child->gameObject().getComponent<Button>()) continue;
+      const auto r = child->gameObject().getComponent<RectTransform>()->screenRect();
+      if (r.max.y > static_cast<float>(Screen::height()) / 3) continue;  // the arrows stand higher
+      ++confirms;
+      EXPECT_GE(r.min.y, band) << stage << ": \"" << child->gameObject().name() << "\"";
+    }
+    EXPECT_EQ(confirms, 1) << stage;
+  }
+}
+
+TEST_F(SelectionTest, TheSwipeHintCoversNoControl) {
+  loadSelection();
+  ASSERT_TRUE(shown("swipeInfoText"));
+  const auto hint = GameObject::find("swipeInfoText")->getComponent<RectTransform>()->screenRect();
+  std::vector<Transform*> open{&GameObject::find("SelectionCanvas")->transform()};
+  while (!open.empty()) {
+    Transform* t = open.back();
+    open.pop_back();
+    for (Transform* child : t->children()) open.push_back(child);
+    if (!t->gameObject().activeInHierarchy() || !t->gameObject().getComponent<Button>()) continue;
+    const auto r = t->gameObject().getComponent<RectTransform>()->screenRect();
+    const bool overlap = r.min.x < hint.max.x && hint.min.x < r.max.x && r.min.y < hint.max.y && hint.min.y < r.max.y;
+    EXPECT_FALSE(overlap) << "the hint lies over \"" << t->gameObject().name() << "\"";
+  }
+  // And it reads on the sky behind it.
+  auto luminance = [](Color c) {
+    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+  };
+  const float ink = luminance(GameObject::find("swipeInfoText")->getComponent<Text>()->color());
+  const float sky = luminance(Camera::main()->backgroundColor());
+  EXPECT_GE((std::max(ink, sky) + 0.05f) / (std::min(ink, sky) + 0.05f), 4.5f);
 }
 
 TEST_F(SelectionTest, APressDuringASlideFinishesItAtOnce) {

@@ -82,6 +82,7 @@ GameObject* UiSystem::topmostTarget(Vec2 screenPoint) const {
 bool UiSystem::clickAt(Vec2 screenPoint) {
   auto* button = inSelfOrParents<Button>(topmostTarget(screenPoint));
   if (!button || !button->interactable() || !button->enabled()) return false;
+  ++buttonClicks_;
   button->click();
   return true;
 }
@@ -131,7 +132,10 @@ void UiSystem::afterInput() {
     Button* pressed = pressed_.get();
     pressed_ = nullptr;
     Button* released = inSelfOrParents<Button>(topmostTarget(pointer));
-    if (pressed && pressed == released && pressed->interactable() && pressed->enabled()) pressed->click();
+    if (pressed && pressed == released && pressed->interactable() && pressed->enabled()) {
+      ++buttonClicks_;
+      pressed->click();
+    }
   }
   if (InputField* field = focused_.get()) {
     if (!field->gameObject().activeInHierarchy()) {

@@ -48,6 +48,12 @@ class UiSystem final : public EngineSystem {
   // catches hits; false while nothing is held.
   bool pressBeganOverUi() const { return pressOverUi_; }
 
+  // How many times a button has been clicked since the program started (a
+  // running count, kept across scenes). The desktop sound output follows
+  // it and plays the button click once for each new one; headless runs
+  // just count.
+  long long buttonClicks() const { return buttonClicks_; }
+
   void afterInput() override;
   void reset() override;
 
@@ -56,6 +62,7 @@ class UiSystem final : public EngineSystem {
   Ref<Button> pressed_;
   Ref<InputField> focused_;
   bool pressOverUi_ = false;
+  long long buttonClicks_ = 0;
 };
 
 }  // namespace s3d

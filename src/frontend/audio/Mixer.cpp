@@ -1,7 +1,9 @@
 #include "frontend/audio/Mixer.h"
 
+#include "board/GameConfi.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
+#include "engine/ui/UiSystem.h"
 #include "frontend/audio/Synth.h"
 #include "platform/audio/AudioSource.h"
 
@@ -150,7 +152,27 @@ void Mixer::mixFrame(const s3d::AudioSystem& system, float dt, std::vector<float
     }
   }
   last_ = std::move(now);
+  mixClicks(dt, out);
   for (float& x : out) x = limit(x);
+}
+
+void Mixer::mixClicks(float dt, std::vector<float>& out) {
+  const long long count = s3d::UiSystem::instance().buttonClicks();
+  // Clicks made before the first frame mixed are long over.
+  if (clicksSeen_ < 0 || count < clicksSeen_) clicksSeen_ = count;
+  // A burst of clicks in one frame would only pile up on the same samples.
+  constexpr std::size_t kMostAtOnce = 4;
+  for (; clicksSeen_ < count; ++clicksSeen_) {
+    if (clicks_.size() < kMostAtOnce) clicks_.push_back(0);
+  }
+  const std::vector<float>& samples = bank_.named(Sound::Button);
+  const s3d::AudioClip clip{"button", static_cast<float>(samples.size()) / static_cast<float>(bank_.sampleRate()), {}};
+  const float volume = std::isfinite(GameConfi::vol) ? std::clamp(GameConfi::vol, 0.0f, 1.0f) : 1.0f;
+  for (float& position : clicks_) {
+    position += dt;
+    render(out, clip, position, false, volume, volume);
+  }
+  std::erase_if(clicks_, [&](float position) { return position >= clip.length; });
 }
 
 }  // namespace frontend::audio

@@ -3,7 +3,8 @@
 // to; the mixer only follows it. After each frame it renders the stretch
 // of every playing voice that the frame moved over, scaled by the source's
 // volume (which carries the game's volume setting), so that play, stop,
-// pause, resume and loop sound exactly as the engine's sources say.
+// pause, resume and loop sound exactly as the engine's sources say. It
+// also plays the short click of every button the interface clicked.
 #pragma once
 
 #include "platform/audio/AudioClip.h"
@@ -63,7 +64,13 @@ class Mixer {
   // gain going from one value to the other over the frame.
   void render(std::vector<float>& out, const s3d::AudioClip& clip, float end, bool wrap, float gainFrom, float gainTo);
 
+  // Starts a button click for each click the interface counted since the
+  // last frame and mixes the clicks that are sounding, at the game's volume.
+  void mixClicks(float dt, std::vector<float>& out);
+
   SoundBank& bank_;
+  long long clicksSeen_ = -1;  // the interface's click count at the last frame
+  std::vector<float> clicks_;  // how far into its sound each click has got
   double carry_ = 0;  // the part of a sample the last frames left over
   std::unordered_map<std::uint64_t, SourceState> last_;
 };
