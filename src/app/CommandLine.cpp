@@ -142,6 +142,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
       ->type_name("FILE")
       ->needs(autoplay);
+  auto* online = cli.add_flag("--online", options.online,
+                              "With --autoplay: play one match online through the room server instead")
+                      ->needs(autoplay);
+  cli.add_option("--room", options.room,
+                 "With --online: meet in the friend room of this name (created by whoever comes first) "
+                 "instead of a random match")
+      ->type_name("NAME")
+      ->needs(online);
   auto* flow = cli.add_flag("--flow", options.flow,
                             "With --autoplay: go from the boot scene through the menus, a game, a restart and "
                             "back to the main menu, pressing the screens' own controls")
@@ -181,6 +189,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
       std::string host, error;
       std::uint16_t port = 0;
       if (!s3d::net::parseServerAddress(options.server, host, port, error)) refuse("--server: " + error);
+    }
+    if (options.online && options.flow) refuse("--flow and --online are two different runs: give only one");
+    if (options.online && cli.count("--games") > 0) {
+      refuse("--games cannot be used with --online, which plays one match");
     }
     if (flow->count() > 0 && (noServices->count() > 0 || !options.report.empty())) {
       refuse(std::string(noServices->count() > 0 ? "--no-services" : "--report") +

@@ -51,6 +51,9 @@ struct Options {
   frontend::WindowOptions window;
   // With autoplay: the flow through every screen instead of whole games.
   bool flow = false;
+  // Online: --autoplay --online plays one match through the room server.
+  bool online = false;
+  std::string room;  // the friend room to meet in; empty: a random match
 };
 
 // What parsing decided: run with the options, or exit at once with this

@@ -3,6 +3,7 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Flow.h"
+#include "app/OnlineAutoplay.h"
 #include "app/ServiceSetup.h"
 #include "backends/EmbeddedServices.h"
 #include "backends/net/RoomClient.h"
@@ -91,6 +92,40 @@ bool openDataFolder(const Options& options, std::optional<std::filesystem::path>
   dataDir = s3d::storage::prepareDataDir(options.dataDir.empty() ? std::nullopt
                                                                  : std::optional<std::string_view>(options.dataDir));
   return true;
+}
+
+int runOnlineAutoplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
+                      std::ostream& err) {
+  if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+  autoplay::OnlineOptions play;
+  play.seed = options.seedGiven
+                  ? options.seed
+                  : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  play.room = options.room;
+  autoplay::OnlineReport report;
+  {
+    Wiring wiring(options, dataDir);
+    if (!options.noServices) {
+      scenes::makeLongLivedObjects();
+      s3d::Engine::get().frame(0);
+    }
+    report = autoplay::runOnline(play);
+  }
+  out << autoplay::summaryLine(report.report)
+      << (report.localSide > 0 ? fmt::format(" (online, side {})", report.localSide) : std::string(" (online)"))
+      << '\n';
+  int exitCode = report.failure.empty() ? 0 : 1;
+  if (!report.failure.empty()) err << "snakes3d: the online match did not end: " << printable(report.failure) << '\n';
+  if (!options.report.empty()) {
+    std::string error;
+    if (autoplay::writeReport(report, options.report, error)) {
+      out << "snakes3d: report written to " << printable(options.report) << '\n';
+    } else {
+      err << "snakes3d: " << printable(error) << '\n';
+      exitCode = exitCode != 0 ? exitCode : 3;
+    }
+  }
+  return exitCode;
 }
 
 int runAutoplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
@@ -234,6 +269,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (options.autoplay && options.flow) return runFlowThroughScreens(options, out, err);
   std::optional<std::filesystem::path> dataDir;
   if (!openDataFolder(options, dataDir, err)) return 2;
+  if (options.autoplay && options.online) return runOnlineAutoplay(options, dataDir, out, err);
   if (options.autoplay) return runAutoplay(options, dataDir, out, err);
   if (windowed) {
     bool opened = false;

@@ -17,6 +17,7 @@ struct BoardEvents {
   static inline s3d::StaticEvent<std::int32_t> dieValueReported;
   // A token came to rest after a move (refused moves included), on this box.
   static inline s3d::StaticEvent<GameConfi::GameChars, std::int32_t> tokenSettled;
-  // A game against the computer ended; the side (1 or 2) that reached box 100.
+  // A game ended; the side (1 or 2) that reached box 100 (online, the room's
+  // master client plays side 1).
   static inline s3d::StaticEvent<std::int32_t> gameEnded;
 };

@@ -2,6 +2,7 @@
 
 #include "board/GameConfi.h"
 #include "board/MainGameObject.h"
+#include "online/NetRoomFn.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Script.h"
 #include "platform/log/Log.h"
@@ -70,8 +71,13 @@ void showMultiplayerRequestPanel() {
 }
 
 void leaveBoardAfterMatch() {
-  // What the screens' continuation does after a match: the menu may ask
-  // for a rating, and the player goes back to the main menu.
+  // Through the screens' continuation after an advertisement: the ads are
+  // cleared and its subscription dropped, the menu may ask for a rating,
+  // and the player goes back to the main menu.
+  if (PauseMenuScript* s = screens()) {
+    s->loadAfterAd("", AdManager::AdEndStatus::DummySent);
+    return;
+  }
   GameConfi::canAskfeedBack = true;
   SceneManager::loadScene("StartGame");
 }
@@ -96,9 +102,15 @@ void clearAds() {
 // ------------------------------------------------------- the room service
 
 void disconnectTheMultiplayer() {
-  RoomService& service = Network::service();
   log::info("leaving the online match");
-  if (service.inRoom()) service.leaveRoom(false);
+  if (NetRoomFn* rooms = NetRoomFn::instance.get()) {
+    rooms->DisconnectTheMultiplayer();
+    return;
+  }
+  // A board started without the lobby (a test, a named scene): the room
+  // service itself.
+  RoomService& service = Network::service();
+  if (service.inRoom()) service.leaveRoom(true);
 }
 
 PlayerExitSubscription::~PlayerExitSubscription() { unsubscribe(); }

@@ -6,6 +6,7 @@
 #include "board/UserInfoText.h"
 #include "dice/DieApplyFource.h"
 #include "dice/DisplayDieValue.h"
+#include "online/NetRoomFn.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/debug/DebugDraw.h"
@@ -256,9 +257,15 @@ bool MainGameObject::ownsTurn() const {
   return master ? whosTrun == "1" : whosTrun == "2";
 }
 
+bool MainGameObject::throwComesFromTurnOwner(int senderActor) const {
+  if (!NetRoomFn::actorIsInRoom(senderActor)) return false;
+  return NetRoomFn::actorIsMasterClient(senderActor) == (whosTrun == "1");
+}
+
 void MainGameObject::RPC_MyMovementDone(std::string _whosTurn) {
   ++multiPlayerMovementDone;
   if (multiPlayerMovementDone < 2) return;  // the other device is still moving
+  awaitingHandOver_ = false;
   const bool master = Network::service().isMasterClient();
   const bool mine = master ? _whosTurn == "1" : _whosTurn != "1";
   if (mine) {
@@ -274,6 +281,12 @@ void MainGameObject::RPC_EndGame(std::string /*whosTurn*/) {
   const bool master = Network::service().isMasterClient();
   const bool won = whosTrun == "1" ? !master : master;
   log::info("RPC_EndGame: the {} won the match", won ? "local player" : "other player");
+  // The side that reached box 100, as the room counts sides (the master
+  // client plays side 1); told once, on the first of the two arrivals.
+  if (!matchEndTold_) {
+    matchEndTold_ = true;
+    BoardEvents::gameEnded.raise(whosTrun == "1" ? 2 : 1);
+  }
   boardLinks::showWinPanel(true, won ? kWon : kLost, won);
 }
 
@@ -297,7 +310,14 @@ void MainGameObject::RestartResponse(bool isAccepted) {
 void MainGameObject::RPC_RestartGame() {
   dropMatchSubscriptions();
   log::info("RPC_RestartGame: the board starts again");
-  Network::service().loadLevel(kBoardBuildIndex);
+  // One load per device: the master client loads the board and the other
+  // device follows that load. Were both to load it themselves, the other
+  // device would load it a second time when the master's load reached it.
+  if (NetRoomFn* rooms = NetRoomFn::instance.get()) {
+    rooms->LoadScene(kBoardBuildIndex);
+  } else if (Network::service().isMasterClient()) {
+    Network::service().loadLevel(kBoardBuildIndex);
+  }
 }
 
 void MainGameObject::RPC_DeclineRestart() {
@@ -345,6 +365,10 @@ bool MainGameObject::throwUnderWay() const {
 bool MainGameObject::playerMayThrow() const {
   const bool playersSide = GameConfi::isMultiplayerGame ? ownsTurn() : whosTrun == "1";
   if (!playersSide || throwUnderWay()) return false;
+  // Online the turn is handed over only once both devices have finished the
+  // last move: a banner shown before that ("No move") must not let this
+  // device throw while the other is still reading the last die.
+  if (GameConfi::isMultiplayerGame && awaitingHandOver_) return false;
   for (const auto* token : {&player1, &player2}) {
     if (auto* m = movementOf(*token); m && m->isWalking()) return false;
   }

@@ -73,6 +73,13 @@ class MainGameObject : public s3d::Script {
   const std::string& whosTurn() const { return whosTrun; }
   // In an online match: whether this device plays the side to move.
   bool ownsTurn() const;
+  // In an online match: whether a throw message sent by this actor comes
+  // from the device that plays the side to move (the room's master client
+  // plays side 1).
+  bool throwComesFromTurnOwner(int senderActor) const;
+  // In an online match: a throw message has started a move; no tap throws
+  // again until both devices have reported the end of that move.
+  void onlineThrowArrived() { awaitingHandOver_ = true; }
   // Whether a tap of this device's player may throw now: its side gives the
   // next value (against the computer, side 1), no throw is being read or
   // waits to be thrown, and no token walks. The die's tap and the banner
@@ -107,4 +114,6 @@ class MainGameObject : public s3d::Script {
   std::vector<s3d::Ref<s3d::GameObject>> gameCharsLisArr;
   s3d::Ref<s3d::NetworkView> pv;
   boardLinks::PlayerExitSubscription playerExit_;
+  bool awaitingHandOver_ = false;  // online: a move whose two end reports are not both in
+  bool matchEndTold_ = false;  // the end of an online match has been announced
 };

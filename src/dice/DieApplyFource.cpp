@@ -131,6 +131,14 @@ void DieApplyFource::applyForceOnDice() {
 }
 
 void DieApplyFource::RPC_RoolDiceWithValue(std::int32_t diceValue) {
+  // Only the device that plays the side to move may throw; a message from
+  // the other one (or from no player of the room) is dropped, and leaves
+  // this device's own wait for its throw as it was.
+  if (MainGameObject* turns = controller(); turns && !turns->throwComesFromTurnOwner(remoteSenderActor())) {
+    log::warn("RPC_RoolDiceWithValue({}) refused: actor {} does not play side {}, whose turn it is", diceValue,
+              remoteSenderActor(), turns->whosTurn());
+    return;
+  }
   onlineThrowSent_ = false;
   if (diceValue < 1 || diceValue > 6) {
     log::error("RPC_RoolDiceWithValue({}) refused: a die shows 1 to 6", diceValue);
@@ -147,6 +155,7 @@ void DieApplyFource::RPC_RoolDiceWithValue(std::int32_t diceValue) {
   }
   invoke("showPlane", 1.0f);
   MainGameObject::multiPlayerMovementDone = 0;
+  if (MainGameObject* turns = controller()) turns->onlineThrowArrived();
   applyForceOnDice();
   if (DisplayDieValue* reading = faceReading()) reading->setDiceValue(diceValue);
 }

@@ -6,6 +6,7 @@
 #include "scenes/DemoScene.h"
 #include "scenes/DemoScriptScenes.h"
 #include "scenes/MenuScene.h"
+#include "scenes/OnlineScenes.h"
 #include "scenes/SelectionScene.h"
 #include "scenes/ServiceTestScene.h"
 
@@ -32,6 +33,7 @@ void registerAll() {
   registerBoardScene();
   registerMenuScene();
   registerSelectionScene();
+  registerOnlineScenes();
   registerDemoScriptScenes();
 }
 

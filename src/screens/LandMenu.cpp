@@ -1,6 +1,7 @@
 #include "screens/LandMenu.h"
 
 #include "board/GameConfi.h"
+#include "online/NetRoomFn.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
@@ -51,6 +52,11 @@ void LandMenu::start() {
 void LandMenu::disposeLeftoverRoom() {
   // What an online match may leave behind: a connection to the room
   // service. The menu ends it before another game can be started.
+  if (NetRoomFn::instance) {
+    log::info("LandMenu: disposing of the room service left from an online match");
+    NetRoomFn::instance->DestoryNow();
+    return;
+  }
   RoomService& service = Network::service();
   if (!service.isConnected()) return;
   log::info("LandMenu: disconnecting the room service left from an online match");

@@ -114,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoServicesUrl", {"--no-services", "--database-url", "sqlite:x.db"}, 2, "--database-url has no use"},
         Case{"GamesWithoutAutoplay", {"--games", "3"}, 2, "--games requires --autoplay"},
         Case{"ReportWithoutAutoplay", {"--report", "r.json"}, 2, "--report requires --autoplay"},
+        Case{"OnlineWithoutAutoplay", {"--online"}, 2, "--online requires --autoplay"},
+        Case{"RoomWithoutOnline", {"--autoplay", "--room", "pals"}, 2, "--room requires --online"},
+        Case{"OnlineGames", {"--autoplay", "--online", "--games", "2"}, 2, "--games cannot be used with --online"},
+        Case{"OnlineFlow", {"--autoplay", "--online", "--flow"}, 2, "--flow and --online are two different runs"},
         // Names: unknown ones are refused, and echoed without their control
         // characters.
         Case{"UnknownScene", {"--scene", "Nope", "--data-dir", "@dir"}, 2, "there is no scene named \"Nope\""},

@@ -58,7 +58,7 @@ TEST_F(OnlineDieTest, TheTappingDeviceSendsTheNumberAndThrowsOnlyWhenItComesBack
 TEST_F(OnlineDieTest, TheImposedNumberIsReportedOnceAfterRestWithTheTablesAngles) {
   loadBoard();
   MainGameObject::multiPlayerMovementDone = 1;
-  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(6)});
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(6)}, room.localActor());
   run.frames(1);
   EXPECT_EQ(MainGameObject::multiPlayerMovementDone, 0);
   EXPECT_FALSE(reading().isWatching());  // no reading, no rescue armed
@@ -111,8 +111,8 @@ TEST_F(OnlineDieTest, AThrowMessageThatNeverComesBackGivesTheTapBackAfterTheWait
 
   // Then both come back after all, in order: the first throws, the second
   // is dropped, and one number moves one token.
-  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(sentValue(0))});
-  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(sentValue(1))});
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(sentValue(0))}, room.localActor());
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(sentValue(1))}, room.localActor());
   run.frames(1);
   EXPECT_EQ(throwTimes.size(), 1u);
   EXPECT_TRUE(capture.contains("refused: the last throw is still being shown or moved"));
@@ -136,9 +136,9 @@ TEST_F(OnlineDieTest, TheDeviceThatDoesNotOwnTheTurnIgnoresTaps) {
 TEST_F(OnlineDieTest, BadThrowMessagesAreRefusedWithALogLine) {
   loadBoard();
   log::LogCapture capture;
-  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue("six")});
-  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(9)});
-  room.receive(DieApplyFource::kViewId, "RPC_RoolDieWithValue", {makeValue(3)});
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue("six")}, room.localActor());
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDiceWithValue", {makeValue(9)}, room.localActor());
+  room.receive(DieApplyFource::kViewId, "RPC_RoolDieWithValue", {makeValue(3)}, room.localActor());
   run.frames(1);
   EXPECT_TRUE(throwTimes.empty());
   EXPECT_TRUE(capture.contains("arguments (string) do not fit"));

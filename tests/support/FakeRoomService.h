@@ -35,8 +35,13 @@ class FakeRoomService final : public RoomService {
   void clearSent() { sent_.clear(); }
   const std::vector<int>& levelsLoaded() const { return levels_; }
 
-  // The other device's call reaches this one at the start of the next frame.
-  void receive(int viewId, const std::string& method, const Values& arguments);
+  // The room's two players: the master client is actor 1, the other actor 2.
+  int localActor() const { return master_ ? 1 : 2; }
+  int otherActor() const { return master_ ? 2 : 1; }
+
+  // The other device's call reaches this one at the start of the next
+  // frame; senderActor 0 stands for the other device's actor.
+  void receive(int viewId, const std::string& method, const Values& arguments, int senderActor = 0);
   // The other player leaves the room: the room's callbacks hear it now.
   void playerLeaves(const std::string& nickName);
 
@@ -58,7 +63,7 @@ class FakeRoomService final : public RoomService {
   bool joinRoom(const std::string&) override { return true; }
   bool leaveRoom(bool) override;
   bool inRoom() const override { return inRoom_; }
-  RoomInfo currentRoom() const override { return {}; }
+  RoomInfo currentRoom() const override;
   std::vector<PlayerInfo> playerListOthers() const override { return {}; }
   bool isMasterClient() const override { return master_; }
   void loadLevel(int buildIndex) override;

@@ -1,0 +1,347 @@
+#include "app/OnlineAutoplay.h"
+
+#include "board/BoardEvents.h"
+#include "board/GameConfi.h"
+#include "board/MainGameObject.h"
+#include "dice/DieApplyFource.h"
+#include "engine/core/Engine.h"
+#include "engine/input/InputQueue.h"
+#include "online/NetRoomFn.h"
+#include "online/UiHandler.h"
+#include "online/UserSelectionUIHandler.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/log/Log.h"
+#include "platform/math/Random.h"
+#include "platform/net/Network.h"
+#include "platform/net/NetworkView.h"
+#include "platform/physics/Camera.h"
+#include "platform/ui/EventSystem.h"
+#include "scenes/OnlineScenes.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+using namespace s3d;
+
+namespace autoplay {
+namespace {
+
+constexpr const char* kBoardScene = "boardGame";
+// A friend room is joined or created; a race between the two players for
+// the name is settled within this many tries.
+constexpr int kFriendRoomAttempts = 6;
+
+using Clock = std::chrono::steady_clock;
+
+template <class T>
+T* scriptOnView(int viewId) {
+  NetworkView* view = NetworkView::find(viewId);
+  return view ? view->gameObject().getComponent<T>() : nullptr;
+}
+
+UiHandler* lobbyScreen() {
+  GameObject* object = GameObject::find("UiHandler");
+  return object ? object->getComponent<UiHandler>() : nullptr;
+}
+
+// Over a tile the camera shows with no control on top, else the middle of
+// the screen, which the board camera always turns toward the board.
+Vec2 pointerOverBoard() {
+  const Vec2 middle(static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2);
+  Camera* camera = Camera::main();
+  if (!camera) return middle;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const Vec3 tile(static_cast<float>(Random::range(1, 11)), 0, static_cast<float>(Random::range(1, 11)));
+    const Vec3 screen = camera->worldToScreenPoint(tile);
+    const Vec2 point(screen.x, screen.y);
+    const bool onScreen = screen.z > 0 && point.x >= 0 && point.y >= 0 &&
+                          point.x < static_cast<float>(Screen::width()) &&
+                          point.y < static_cast<float>(Screen::height());
+    if (onScreen && !EventSystem::topmostTarget(point)) return point;
+  }
+  return middle;
+}
+
+class Match {
+ public:
+  explicit Match(const OnlineOptions& options) : options_(options), started_(Clock::now()) {
+    BoardEvents::dieThrown.subscribe(this, [this] { ++game_.throws; });
+    BoardEvents::dieRescued.subscribe(this, [this] { ++game_.rescues; });
+    BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { game_.values.push_back(value); });
+    BoardEvents::tokenSettled.subscribe(this, [this](GameConfi::GameChars who, std::int32_t box) {
+      if (who == GameConfi::charPlayer1) game_.boxes1.push_back(box);
+      if (who == GameConfi::charPlayer2) game_.boxes2.push_back(box);
+    });
+    BoardEvents::gameEnded.subscribe(this, [this](std::int32_t side) {
+      if (game_.winner == 0) game_.winner = side;
+    });
+    NetRoomFn::OnRoomError.subscribe(this, [this](std::string message) { roomErrors_.push_back(message); });
+    NetRoomFn::OnPlayerExitRoom.subscribe(this, [this](std::string name) { otherLeft_ = name; });
+  }
+  ~Match() {
+    BoardEvents::dieThrown.unsubscribe(this);
+    BoardEvents::dieRescued.unsubscribe(this);
+    BoardEvents::dieValueReported.unsubscribe(this);
+    BoardEvents::tokenSettled.unsubscribe(this);
+    BoardEvents::gameEnded.unsubscribe(this);
+    NetRoomFn::OnRoomError.unsubscribe(this);
+    NetRoomFn::OnPlayerExitRoom.unsubscribe(this);
+  }
+  Match(const Match&) = delete;
+  Match& operator=(const Match&) = delete;
+
+  OnlineReport play() {
+    OnlineReport out;
+    out.room = options_.room;
+    if (!reachLobby(out) || !enterRoom(out) || !choose(out) || !playBoard(out)) {
+      log::error("online autoplay: {}", out.failure);
+    }
+    out.localSide = localSide_;
+    finish(out);
+    return out;
+  }
+
+ private:
+  double wall() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+
+  void frame() {
+    const auto begin = Clock::now();
+    Engine::get().frame(options_.frameTime);
+    const auto spent = std::chrono::duration<double>(Clock::now() - begin).count();
+    if (spent < options_.minFrameWallSeconds) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(options_.minFrameWallSeconds - spent));
+    }
+  }
+
+  // Runs frames until `done` holds; false (with the reason) when the wall
+  // time runs out or the other player leaves.
+  bool until(const std::function<bool()>& done, double wallLimit, const std::string& what, OnlineReport& out) {
+    const double end = std::min(wall() + wallLimit, options_.maxRunSeconds);
+    while (!done()) {
+      if (!otherLeft_.empty() && game_.winner == 0) {
+        out.failure = "the other player (" + otherLeft_ + ") left while " + what;
+        return false;
+      }
+      if (wall() > end) {
+        out.failure = "gave up after " + std::to_string(static_cast<int>(wallLimit)) + " s " + what;
+        return false;
+      }
+      frame();
+    }
+    return true;
+  }
+
+  bool reachLobby(OnlineReport& out) {
+    SceneManager::loadScene(scenes::kLobbyScene);
+    frame();
+    return until(
+        [] {
+          UiHandler* lobby = lobbyScreen();
+          return lobby && Network::service().isConnectedAndReady() && lobby->_matchMakingPanel &&
+                 lobby->_matchMakingPanel->activeSelf() && !(lobby->_blockerObj && lobby->_blockerObj->activeSelf());
+        },
+        options_.matchWaitSeconds, "waiting for the connection to the room server", out);
+  }
+
+  bool enterRoom(OnlineReport& out) {
+    UiHandler* lobby = lobbyScreen();
+    NetRoomFn* rooms = NetRoomFn::instance.get();
+    if (!lobby || !rooms) {
+      out.failure = "the lobby has no screen or no room service";
+      return false;
+    }
+    auto inSelection = [] { return SceneManager::activeSceneName() == scenes::kOnlineSelectionScene; };
+    if (options_.room.empty()) {
+      // Two players who search at the same moment may each find no room and
+      // each wait in a room of their own; a player left alone for a while
+      // cancels (the lobby's cancel control) and searches again.
+      const double giveUp = wall() + options_.matchWaitSeconds;
+      while (true) {
+        lobby->callOperation("OnFindMatchBtn");
+        const double alone = wall() + 1.5 + Random::range(0.0f, 1.5f);
+        const bool found =
+            until([&] { return inSelection() || wall() > alone; }, options_.matchWaitSeconds, "looking for a match", out);
+        if (!found) return false;
+        if (inSelection()) return true;
+        const RoomInfo room = Network::service().currentRoom();
+        if (room.playerCount >= 2) {
+          // Full: the master's load is on its way.
+          return until(inSelection, options_.matchWaitSeconds, "waiting for the selection to load", out);
+        }
+        if (wall() > giveUp) {
+          out.failure = "no other player came within " + std::to_string(static_cast<int>(options_.matchWaitSeconds)) + " s";
+          return false;
+        }
+        log::info("online autoplay: alone in room \"{}\"; searching again", room.name);
+        lobby->callOperation("OnShowLobbyBtn");
+        const double pause = wall() + 0.2;
+        if (!until([&] { return wall() > pause && !Network::service().inRoom(); }, 5, "leaving the lonely room", out)) {
+          return false;
+        }
+      }
+    }
+    // A friend room: join it; when it is not there yet, create it; when the
+    // other player has just created it, join again.
+    lobby->callOperation("OnVsFriendsBtn");
+    for (int attempt = 0; attempt < kFriendRoomAttempts; ++attempt) {
+      roomErrors_.clear();
+      if (attempt % 2 == 0) {
+        if (lobby->_joinRoomName) lobby->_joinRoomName->setText(options_.room);
+        lobby->callOperation("OnJoinRoomBtn");
+      } else {
+        rooms->CreateNewRoom(options_.room, false);
+      }
+      const bool settled = until([&] { return !roomErrors_.empty() || Network::service().inRoom(); },
+                                 options_.matchWaitSeconds, "meeting in the room \"" + options_.room + "\"", out);
+      if (!settled) return false;
+      if (Network::service().inRoom()) {
+        return until(inSelection, options_.matchWaitSeconds, "waiting for the friend in \"" + options_.room + "\"",
+                     out);
+      }
+      log::info("online autoplay: {}", roomErrors_.front());
+      // The other player may be between its own join and create.
+      const double pause = wall() + 0.05 + Random::range(0.0f, 0.2f);
+      until([&] { return wall() > pause; }, 1, "waiting to try the room again", out);
+    }
+    out.failure = "could not join or create the room \"" + options_.room + "\"";
+    return false;
+  }
+
+  bool choose(OnlineReport& out) {
+    auto* selection = scriptOnView<UserSelectionUIHandler>(UserSelectionUIHandler::kViewId);
+    if (!selection) {
+      out.failure = "the online selection has no selection screen";
+      return false;
+    }
+    localSide_ = Network::service().isMasterClient() ? 1 : 2;
+    // Both starting choices are known once both devices have announced them.
+    frame();
+    std::vector<GameConfi::GameChars> free;
+    for (int c = 0; c < GameConfi::kCharacterCount; ++c) {
+      const auto character = static_cast<GameConfi::GameChars>(c);
+      if (character != GameConfi::charPlayer1 && character != GameConfi::charPlayer2) free.push_back(character);
+    }
+    const GameConfi::GameChars pick = free[static_cast<std::size_t>(Random::range(0, static_cast<int>(free.size())))];
+    log::info("online autoplay: side {} picks {}", localSide_, gameCharName(pick));
+    selection->tapCharacter(pick);
+    // The pick may lose a race for the same character; whatever the side
+    // holds once the message has come back is its character.
+    const double settle = wall() + 0.5;
+    until([&] { return wall() > settle; }, 2, "waiting for the choice to come back", out);
+    selection->callOperation("OnStartGameBtn");
+    return until([] { return SceneManager::activeSceneName() == kBoardScene && scriptOnView<MainGameObject>(MainGameObject::kViewId); },
+                 options_.matchWaitSeconds, "waiting for both players to be ready", out);
+  }
+
+  bool playBoard(OnlineReport& out) {
+    boardStart_ = Time::time();
+    bool pressed = false;
+    bool gateWasOpen = false;
+    std::optional<double> tapAt;
+    const bool ok = until(
+        [&] {
+          if (pressed) {
+            InputQueue::mouseUp(0);
+            pressed = false;
+          }
+          if (game_.winner != 0) return true;
+          MainGameObject* turns = scriptOnView<MainGameObject>(MainGameObject::kViewId);
+          const bool gateOpen = DieApplyFource::enableClickNow && turns && turns->playerMayThrow();
+          if (gateOpen && !gateWasOpen) {
+            tapAt = Time::time() + Random::range(options_.minTapDelay, options_.maxTapDelay);
+          }
+          gateWasOpen = gateOpen;
+          if (tapAt && Time::time() >= *tapAt) {
+            tapAt.reset();
+            if (gateOpen) {
+              InputQueue::pointerMoved(pointerOverBoard());
+              InputQueue::mouseDown(0);
+              pressed = true;
+            }
+          }
+          return false;
+        },
+        options_.maxRunSeconds, "playing the match", out);
+    if (pressed) InputQueue::mouseUp(0);
+    game_.gameSeconds = Time::time() - boardStart_;
+    if (!ok) return false;
+    // The other device hears the end a moment later; stay until it has
+    // had time to, so that leaving is not taken for a departure mid-match.
+    const double linger = wall() + 1.0;
+    until([&] { return wall() > linger; }, 2, "after the end", out);
+    return true;
+  }
+
+  void finish(OnlineReport& out) {
+    if (NetRoomFn* rooms = NetRoomFn::instance.get()) rooms->DisconnectTheMultiplayer();
+    for (int i = 0; i < 10; ++i) frame();
+    Report& r = out.report;
+    r.games = 1;
+    r.seed = options_.seed;
+    game_.stalled = game_.winner == 0;
+    r.completed = game_.stalled ? 0 : 1;
+    r.stalled = game_.stalled ? 1 : 0;
+    r.side1Wins = game_.winner == 1 ? 1 : 0;
+    r.side2Wins = game_.winner == 2 ? 1 : 0;
+    r.throws = game_.throws;
+    for (int v : game_.values) {
+      if (v >= 1 && v <= 6) ++r.faceCounts[static_cast<std::size_t>(v - 1)];
+    }
+    r.rescues = game_.rescues;
+    r.gameSeconds = game_.gameSeconds;
+    r.wallSeconds = wall();
+    r.perGame.push_back(game_);
+  }
+
+  const OnlineOptions& options_;
+  Clock::time_point started_;
+  GameRecord game_;
+  std::vector<std::string> roomErrors_;
+  std::string otherLeft_;
+  int localSide_ = 0;
+  double boardStart_ = 0;
+};
+
+}  // namespace
+
+OnlineReport runOnline(const OnlineOptions& options) {
+  Random::seed(options.seed);
+  Match match(options);
+  return match.play();
+}
+
+std::string toJson(const OnlineReport& report) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::parse(toJson(report.report));
+  j["online"] = true;
+  j["room"] = report.room;
+  j["localSide"] = report.localSide;
+  j["winner"] = report.report.perGame.empty() ? 0 : report.report.perGame.front().winner;
+  if (!report.failure.empty()) j["failure"] = report.failure;
+  return j.dump(2);
+}
+
+bool writeReport(const OnlineReport& report, const std::string& path, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = "cannot open \"" + path + "\" for writing: " + std::strerror(errno);
+    return false;
+  }
+  out << toJson(report) << '\n';
+  out.close();
+  if (!out) {
+    error = "cannot write \"" + path + "\": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace autoplay

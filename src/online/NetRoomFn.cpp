@@ -1,0 +1,166 @@
+#include "online/NetRoomFn.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/log/Log.h"
+#include "platform/math/Random.h"
+#include "platform/net/Network.h"
+
+using namespace s3d;
+
+NetRoomFn::NetRoomFn(GameObject& owner) : Script(owner) {}
+
+void NetRoomFn::awake() {
+  LogMessage("test");
+  if (!instance) {
+    instance = this;
+    dontDestroyOnLoad(gameObject());
+    if (logText && debugLobbyCount) {
+      logText->gameObject().setActive(canDebug);
+      debugLobbyCount->gameObject().setActive(canDebug);
+    }
+    Network::addCallbackTarget(*this, *this);
+  } else if (instance.get() != this) {
+    LogMessage("a room service already lives; this copy goes");
+    destroy(gameObject());
+  }
+}
+
+void NetRoomFn::onDestroy() {
+  if (instance.get() == this) Network::removeCallbackTarget(*this);
+}
+
+void NetRoomFn::update() {
+  if (canDebug && debugLobbyCount && Network::service().isConnected()) {
+    debugLobbyCount->setText(std::to_string(Network::service().countOfPlayers()));
+  }
+}
+
+void NetRoomFn::LogMessage(const std::string& logMessage) {
+  if (logText) logText->setText(logText->text() + "\n" + logMessage);
+  log::debug("*Orvek**{}", logMessage);
+}
+
+void NetRoomFn::StartFindMatch() {
+  LogMessage("StartFindMatch region " + Network::service().cloudRegion());
+  _isMatchMaking = true;
+  Network::service().joinRandomRoom();
+}
+
+void NetRoomFn::OnJoinRandomFailed(int /*returnCode*/, const std::string& message) {
+  LogMessage("OnJoinRandomFailed " + message);
+  if (_isMatchMaking) {
+    CreateNewRoom("", true);
+  } else {
+    OnRoomError.raise(message);
+  }
+}
+
+void NetRoomFn::CreateNewRoom(std::string roomName, bool isMatchMaking) {
+  LogMessage("CreateNewRoom");
+  if (!Network::service().isConnected()) return;
+  _isMatchMaking = isMatchMaking;
+  randomName_ = roomName.empty();
+  nameAttempts_ = 0;
+  createRoomNamed(randomName_ ? GetNewRoomName() : roomName);
+}
+
+void NetRoomFn::createRoomNamed(const std::string& name) {
+  ++nameAttempts_;
+  LogMessage("CreateNewRoom name " + name);
+  RoomOptions options;
+  options.isOpen = true;
+  options.isVisible = true;
+  options.maxPlayers = kMaxPlayers;
+  Network::service().createRoom(name, options);
+}
+
+std::string NetRoomFn::GetNewRoomName() { return std::to_string(Random::range(1, 99)); }
+
+void NetRoomFn::OnCreatedRoom() {
+  const RoomInfo room = Network::service().currentRoom();
+  LogMessage("OnCreatedRoom " + room.name + " players " + std::to_string(room.playerCount));
+  if (!_isMatchMaking) OnRoomCreated.raise(room.name);
+}
+
+void NetRoomFn::OnCreateRoomFailed(int returnCode, const std::string& message) {
+  LogMessage("OnCreateRoomFailed " + message);
+  // Only 98 random names exist: while that many rooms wait, a drawn name is
+  // often taken. Another draw is tried a bounded number of times.
+  if (randomName_ && returnCode == kRoomNameTakenCode && nameAttempts_ < kRandomNameAttempts) {
+    log::info("*Orvek**the random room name is taken; drawing another ({} of {})", nameAttempts_ + 1,
+              kRandomNameAttempts);
+    createRoomNamed(GetNewRoomName());
+    return;
+  }
+  OnRoomError.raise(message);
+}
+
+void NetRoomFn::JoinUserToRoom(std::string roomName) {
+  LogMessage("JoinUserToRoom " + roomName);
+  if (roomName.empty()) {
+    OnRoomError.raise("Enter Room Id");
+    return;
+  }
+  _isMatchMaking = false;
+  Network::service().joinRoom(roomName);
+}
+
+void NetRoomFn::OnJoinedRoom() {
+  LogMessage("OnJoinedRoom");
+  OnPlayerEnterRoom.raise(Network::service().nickName());
+}
+
+void NetRoomFn::OnJoinRoomFailed(int /*returnCode*/, const std::string& message) {
+  LogMessage("OnJoinRoomFailed " + message);
+  OnRoomError.raise(message);
+}
+
+void NetRoomFn::OnPlayerEnteredRoom(const PlayerInfo& player) {
+  const RoomInfo room = Network::service().currentRoom();
+  LogMessage("OnPlayerEnteredRoom " + room.name + " " + player.nickName + " " + std::to_string(room.playerCount));
+  OnPlayerEnterRoom.raise(player.nickName);
+}
+
+void NetRoomFn::OnPlayerLeftRoom(const PlayerInfo& player) {
+  LogMessage("OnPlayerLeftRoom " + player.nickName);
+  OnPlayerExitRoom.raise(player.nickName);
+}
+
+void NetRoomFn::DisconnectTheMultiplayer() {
+  LogMessage("DisconnectTheMultiplayer");
+  if (Network::service().inRoom()) Network::service().leaveRoom(true);
+}
+
+void NetRoomFn::LoadScene(int sceneIndexVal) {
+  LogMessage("LoadScene " + std::to_string(sceneIndexVal));
+  if (Network::service().isMasterClient()) Network::service().loadLevel(sceneIndexVal);
+}
+
+std::vector<std::string> NetRoomFn::GetUserNameOnCurrentRoom() {
+  std::vector<std::string> names;
+  for (const PlayerInfo& player : Network::service().currentRoom().players) {
+    LogMessage("player " + player.nickName);
+    names.push_back(player.nickName);
+  }
+  return names;
+}
+
+void NetRoomFn::DestoryNow() {
+  LogMessage("DestoryNow");
+  Network::service().disconnect();
+  destroy(gameObject());
+}
+
+bool NetRoomFn::actorIsMasterClient(int actorNumber) {
+  for (const PlayerInfo& player : Network::service().currentRoom().players) {
+    if (player.actorNumber == actorNumber) return player.isMasterClient;
+  }
+  return false;
+}
+
+bool NetRoomFn::actorIsInRoom(int actorNumber) {
+  for (const PlayerInfo& player : Network::service().currentRoom().players) {
+    if (player.actorNumber == actorNumber) return true;
+  }
+  return false;
+}

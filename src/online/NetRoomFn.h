@@ -1,0 +1,80 @@
+// The one owner of room handling in online play: random matchmaking,
+// rooms created with a random or a given name, joining by name, leaving,
+// and the level loads of the master client that the other device follows.
+// It passes the service's room callbacks on to the screens through four
+// static events. One lives from the lobby until the main menu disposes of
+// it (DestoryNow); a second one destroys its own object.
+#pragma once
+
+#include "platform/core/Ref.h"
+#include "platform/core/Script.h"
+#include "platform/core/StaticEvent.h"
+#include "platform/net/RoomService.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+
+#include <string>
+#include <vector>
+
+class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
+ public:
+  using NetErrors = void(std::string errmsg);
+  using NetFn = void(std::string roomName);
+
+  static constexpr int kMaxPlayers = 2;
+  // A random room name is tried this many times when the name is taken.
+  static constexpr int kRandomNameAttempts = 8;
+  // The room service's refusal code for a name that is already taken.
+  static constexpr int kRoomNameTakenCode = 2;
+
+  // Scene settings.
+  bool canDebug = false;
+  s3d::Ref<s3d::InputField> logText;
+  s3d::Ref<s3d::Text> debugLobbyCount;
+
+  static inline s3d::StaticEvent<std::string> OnRoomError;
+  static inline s3d::StaticEvent<std::string> OnRoomCreated;
+  static inline s3d::StaticEvent<std::string> OnPlayerEnterRoom;
+  static inline s3d::StaticEvent<std::string> OnPlayerExitRoom;
+
+  static inline s3d::Ref<NetRoomFn> instance;
+
+  explicit NetRoomFn(s3d::GameObject& owner);
+
+  void StartFindMatch();
+  void CreateNewRoom(std::string roomName, bool isMatchMaking);
+  void JoinUserToRoom(std::string roomName);
+  void DisconnectTheMultiplayer();
+  void LoadScene(int sceneIndexVal);
+  std::vector<std::string> GetUserNameOnCurrentRoom();
+  void LogMessage(const std::string& logMessage);
+  void DestoryNow();
+
+  bool isMatchMaking() const { return _isMatchMaking; }
+
+  // Who sent a remote call, as the room knows its players: whether that
+  // actor is the room's master client (side 1) or one of its players at all.
+  static bool actorIsMasterClient(int actorNumber);
+  static bool actorIsInRoom(int actorNumber);
+
+ protected:
+  void awake() override;
+  void update() override;
+  void onDestroy() override;
+
+ private:
+  void OnJoinRandomFailed(int returnCode, const std::string& message) override;
+  void OnCreatedRoom() override;
+  void OnCreateRoomFailed(int returnCode, const std::string& message) override;
+  void OnJoinedRoom() override;
+  void OnJoinRoomFailed(int returnCode, const std::string& message) override;
+  void OnPlayerEnteredRoom(const s3d::PlayerInfo& player) override;
+  void OnPlayerLeftRoom(const s3d::PlayerInfo& player) override;
+  std::string GetNewRoomName();
+  void createRoomNamed(const std::string& name);
+
+  bool _isMatchMaking = false;
+  // The room being created has a random name, tried this many times so far.
+  bool randomName_ = false;
+  int nameAttempts_ = 0;
+};

@@ -1,0 +1,166 @@
+#include "online/UserSelectionUIHandler.h"
+
+#include "online/MultiPlayerCharInfo.h"
+#include "online/NetRoomFn.h"
+#include "platform/core/Scene.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/net/Network.h"
+#include "platform/physics/Camera.h"
+#include "platform/physics/Physics.h"
+
+#include <algorithm>
+
+using namespace s3d;
+
+UserSelectionUIHandler::UserSelectionUIHandler(GameObject& owner) : Script(owner) {
+  registerOperation("OnStartGameBtn", [this] { OnStartGameBtn(); });
+  registerOperation("OnExitBtn", [this] { OnExitBtn(); });
+  registerOperation("ExitMultiplayerGame", [this] { ExitMultiplayerGame(); });
+  registerRemote("RPC_UpdateUserSelection", &UserSelectionUIHandler::RPC_UpdateUserSelection);
+  registerRemote("RPC_PlayerReady", &UserSelectionUIHandler::RPC_PlayerReady);
+}
+
+void UserSelectionUIHandler::start() {
+  playerReadyCount = 0;
+  readyActors_.clear();
+  GameConfi::charPlayer1 = GameConfi::GameChars::Spider;
+  GameConfi::charPlayer2 = GameConfi::GameChars::Minotaur;
+  allChars.assign(parentGO ? static_cast<std::size_t>(parentGO->childCount()) : 0, {});
+  ShowBlocker(false, "");
+  if (parentGO) {
+    for (Transform* child : parentGO->children()) {
+      auto* info = child->gameObject().getComponent<MultiPlayerCharInfo>();
+      if (!info) continue;
+      const auto index = static_cast<std::size_t>(info->gameChar);
+      if (index >= allChars.size()) {
+        log::warn("UserSelectionUIHandler: \"{}\" is character {}, beyond the {} models", child->gameObject().name(),
+                  index, allChars.size());
+        continue;
+      }
+      allChars[index] = child->gameObject();
+    }
+  } else {
+    log::error("UserSelectionUIHandler: no parentGO; no character can be chosen");
+  }
+  GameConfi::isMultiplayerGame = true;
+  NetRoomFn::OnPlayerExitRoom.subscribe(this, &UserSelectionUIHandler::OnUserExit);
+  pv = getComponent<NetworkView>();
+  if (!pv) log::error("UserSelectionUIHandler: no network view; the choices cannot be sent");
+
+  RoomService& service = Network::service();
+  const std::vector<PlayerInfo> others = service.playerListOthers();
+  const std::string other = others.empty() ? std::string() : others.front().nickName;
+  if (service.isMasterClient()) {
+    if (user1Txt) user1Txt->setText(service.nickName());
+    if (user2Txt) user2Txt->setText(other);
+    UpadteUserById(static_cast<int>(GameConfi::charPlayer1), true);
+  } else {
+    if (user2Txt) user2Txt->setText(service.nickName());
+    if (user1Txt) user1Txt->setText(other);
+    UpadteUserById(static_cast<int>(GameConfi::charPlayer2), true);
+  }
+}
+
+void UserSelectionUIHandler::update() {
+  if (!Input::getMouseButtonDown(0)) return;
+  Camera* camera = Camera::main();
+  if (!camera) return;
+  RaycastHit hit;
+  if (!Physics::raycast(camera->screenPointToRay(Input::mousePosition()), hit, kTapRayLength)) return;
+  GameObject* object = hit.gameObject();
+  auto* info = object ? object->getComponent<MultiPlayerCharInfo>() : nullptr;
+  if (!info) return;
+  log::debug("UserSelectionUIHandler: tapped {}", object->name());
+  UpadteUserById(static_cast<int>(info->gameChar), false);
+}
+
+void UserSelectionUIHandler::UpadteUserById(int charId, bool isInitPhase) {
+  if (!Network::service().isConnected()) return;
+  if (!isInitPhase && (charId == static_cast<int>(GameConfi::charPlayer1) ||
+                       charId == static_cast<int>(GameConfi::charPlayer2))) {
+    log::debug("UserSelectionUIHandler: character {} is already held", charId);
+    return;
+  }
+  if (pv) pv->RPC("RPC_UpdateUserSelection", RpcTarget::All, static_cast<std::int32_t>(charId),
+                  Network::service().isMasterClient());
+}
+
+void UserSelectionUIHandler::RPC_UpdateUserSelection(std::int32_t charId, bool isMasterClient) {
+  log::debug("RPC_UpdateUserSelection({}, {})", charId, isMasterClient);
+  if (charId < 0 || charId >= GameConfi::kCharacterCount) {
+    log::warn("RPC_UpdateUserSelection refused: {} is not a character", charId);
+    return;
+  }
+  // A device speaks for its own side only.
+  const int sender = remoteSenderActor();
+  if (NetRoomFn::actorIsMasterClient(sender) != isMasterClient || !NetRoomFn::actorIsInRoom(sender)) {
+    log::warn("RPC_UpdateUserSelection refused: actor {} does not play side {}", sender, isMasterClient ? 1 : 2);
+    return;
+  }
+  const auto character = static_cast<GameConfi::GameChars>(charId);
+  const GameConfi::GameChars otherSide = isMasterClient ? GameConfi::charPlayer2 : GameConfi::charPlayer1;
+  if (character == otherSide) {
+    log::info("RPC_UpdateUserSelection: side {} asked for {}, which the other side already holds; dropped",
+              isMasterClient ? 1 : 2, gameCharName(character));
+    return;
+  }
+  const Ref<Text>& label = isMasterClient ? user1Txt : user2Txt;
+  const auto index = static_cast<std::size_t>(charId);
+  if (label && index < allChars.size() && allChars[index]) {
+    const Vec3 model = allChars[index]->transform().position();
+    Vec3 at = label->transform().position();
+    at.x = model.x;
+    at.y = model.y;
+    label->transform().setPosition(at);
+  }
+  (isMasterClient ? GameConfi::charPlayer1 : GameConfi::charPlayer2) = character;
+}
+
+void UserSelectionUIHandler::OnStartGameBtn() {
+  if (playBtn) playBtn->setActive(false);
+  if (pv) pv->RPC("RPC_PlayerReady", RpcTarget::All);
+}
+
+void UserSelectionUIHandler::RPC_PlayerReady() {
+  const int sender = remoteSenderActor();
+  if (std::find(readyActors_.begin(), readyActors_.end(), sender) != readyActors_.end()) {
+    log::warn("RPC_PlayerReady: actor {} is ready already", sender);
+    return;
+  }
+  readyActors_.push_back(sender);
+  ++playerReadyCount;
+  if (playerReadyCount < 2) return;
+  ShowBlocker(true, "");
+  if (NetRoomFn* rooms = NetRoomFn::instance.get()) {
+    rooms->LoadScene(kBoardBuildIndex);
+  } else if (Network::service().isMasterClient()) {
+    log::error("UserSelectionUIHandler: no room service (NetRoomFn); loading the board directly");
+    Network::service().loadLevel(kBoardBuildIndex);
+  }
+}
+
+void UserSelectionUIHandler::OnExitBtn() { ExitMultiplayerGame(); }
+
+void UserSelectionUIHandler::ExitMultiplayerGame() {
+  log::info("UserSelectionUIHandler: leaving the match");
+  if (NetRoomFn* rooms = NetRoomFn::instance.get()) rooms->DisconnectTheMultiplayer();
+  SceneManager::loadScene("StartGame");
+}
+
+void UserSelectionUIHandler::OnUserExit(std::string userName) {
+  log::info("UserSelectionUIHandler: {} left", userName);
+  ShowBlocker(true, userName + " Disconnected the game");
+  invoke("ExitMultiplayerGame", 2.0f);
+}
+
+void UserSelectionUIHandler::onDestroy() {
+  log::debug("UserSelectionUIHandler destroyed");
+  NetRoomFn::OnPlayerExitRoom.unsubscribe(this, &UserSelectionUIHandler::OnUserExit);
+}
+
+void UserSelectionUIHandler::ShowBlocker(bool val, const std::string& message) {
+  if (!blockerGameObj) return;
+  blockerGameObj->setActive(val);
+  if (blockerText) blockerText->setText(message);
+}

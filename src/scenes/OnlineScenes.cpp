@@ -1,0 +1,131 @@
+#include "scenes/OnlineScenes.h"
+
+#include "board/GameConfi.h"
+#include "online/MultiPlayerCharInfo.h"
+#include "online/NetConnect.h"
+#include "online/NetRoomFn.h"
+#include "online/UiHandler.h"
+#include "online/UserSelectionUIHandler.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/net/NetworkView.h"
+#include "platform/physics/Camera.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "scenes/ScreenKit.h"
+
+using namespace s3d;
+
+namespace scenes {
+namespace {
+
+void buildLobby() {
+  GameObject& camera = createObject("Main Camera");
+  camera.setTag("MainCamera");
+  camera.transform().setPosition({0, 1, -10});
+  camera.addComponent<Camera>().setBackgroundColor({0.557f, 0.788f, 0.941f, 1});
+
+  // The screen comes first: starts run in creation order, and a client
+  // still connected from an earlier visit is told so in NetConnect's start,
+  // which the screen must already be listening to.
+  auto& lobby = createObject("UiHandler").addComponent<UiHandler>();
+  createObject("NetConnect").addComponent<NetConnect>();
+  GameObject& roomObject = createObject("NetRoomFn");
+  auto& rooms = roomObject.addComponent<NetRoomFn>();
+  (void)rooms;
+
+  GameObject& ui = kit::canvas("LobbyCanvas");
+  GameObject& first = kit::panel(ui, "matchMakingPanel", {0.5f, 0.5f}, {0, 0}, {560, 460});
+  kit::label(first, "lobbyTitle", "Play online", {0.5f, 1}, {0, -60}, {520, 70}, 48);
+  lobby._findMatchBtn = kit::button(first, lobby, "OnFindMatchBtn", "Find a match", {0.5f, 1}, {0, -160}, {440, 70});
+  lobby._cancelMatchBtn = kit::button(first, lobby, "OnShowLobbyBtn", "Cancel", {0.5f, 1}, {0, -160}, {440, 70},
+                                      kit::kSecondary, "cancelMatchButton");
+  lobby._vsFrndBtn = kit::button(first, lobby, "OnVsFriendsBtn", "Play with a friend", {0.5f, 1}, {0, -245},
+                                 {440, 70});
+  kit::button(first, lobby, "OnMainMenuBtn", "Main menu", {0.5f, 1}, {0, -340}, {300, 60}, kit::kSecondary);
+  lobby._matchMakingPanel = first;
+
+  GameObject& friends = kit::panel(ui, "vsFriendPanel", {0.5f, 0.5f}, {0, 0}, {620, 500});
+  kit::label(friends, "friendTitle", "Play with a friend", {0.5f, 1}, {0, -56}, {580, 60}, 40);
+  kit::button(friends, lobby, "OnCreateRoomBtn", "Create a room", {0.5f, 1}, {0, -140}, {440, 70});
+  GameObject& field = kit::panel(friends, "joinRoomName", {0.5f, 1}, {0, -240}, {440, 60}, Color::white());
+  auto& input = field.addComponent<InputField>();
+  input.setPlaceholder("Room name");
+  input.setCharacterLimit(64);
+  lobby._joinRoomName = input;
+  kit::button(friends, lobby, "OnJoinRoomBtn", "Join", {0.5f, 1}, {0, -320}, {300, 64});
+  kit::button(friends, lobby, "OnShowLobbyBtn", "Back", {0.5f, 1}, {0, -410}, {300, 56}, kit::kSecondary,
+              "friendBackButton");
+  lobby._vsFriendPanel = friends;
+
+  GameObject& room = kit::panel(ui, "friendRoomPanel", {0.5f, 0.5f}, {0, 0}, {620, 460});
+  kit::label(room, "roomTitle", "Tell your friend this room name", {0.5f, 1}, {0, -56}, {580, 50}, 30);
+  lobby._createdRoomName = kit::label(room, "createdRoomName", "", {0.5f, 1}, {0, -130}, {580, 80}, 60);
+  lobby._user1Txt = kit::label(room, "user1Txt", "", {0.5f, 1}, {0, -220}, {580, 44}, 28);
+  lobby._user2Txt = kit::label(room, "user2Txt", "", {0.5f, 1}, {0, -270}, {580, 44}, 28);
+  kit::button(room, lobby, "OnShowLobbyBtn", "Leave the room", {0.5f, 1}, {0, -370}, {360, 60}, kit::kSecondary,
+              "leaveRoomButton");
+  lobby._friendRoomPanel = room;
+
+  lobby._errorText = kit::label(ui, "errorText", "", {0.5f, 0}, {0, 60}, {1000, 50}, 28, Color{0.8f, 0.1f, 0.1f, 1});
+
+  GameObject* blockerRoot = nullptr;
+  GameObject& blocker = kit::prompt(ui, "blockerObj", {720, 300}, &blockerRoot);
+  lobby._blockerText = kit::label(blocker, "blockerText", "Loading...", {0.5f, 1}, {0, -90}, {680, 120}, 32);
+  lobby._blockerCloseBtn = kit::button(blocker, lobby, "OnBlockerCloseBtn", "Close", {0.5f, 0}, {0, 56}, {260, 60},
+                                       kit::kSecondary);
+  lobby._blockerObj = *blockerRoot;
+}
+
+void buildOnlineSelection() {
+  GameObject& camera = createObject("Main Camera");
+  camera.setTag("MainCamera");
+  camera.transform().setPosition({0, 1.2f, -8});
+  camera.addComponent<Camera>().setBackgroundColor({0.557f, 0.788f, 0.941f, 1});
+
+  GameObject& screen = createObject("UserSelectionUIHandler");
+  screen.addComponent<NetworkView>(UserSelectionUIHandler::kViewId);
+  auto& selection = screen.addComponent<UserSelectionUIHandler>();
+
+  // Eight models in a row, each marked with its character.
+  GameObject& parent = createObject("onlineChars");
+  for (int i = 0; i < GameConfi::kCharacterCount; ++i) {
+    const auto character = static_cast<GameConfi::GameChars>(i);
+    GameObject& m = createObject(gameCharName(character), &parent.transform());
+    m.transform().setPosition({-5.25f + 1.5f * static_cast<float>(i), 0, 0});
+    m.transform().setEulerAngles({0, 180, 0});
+    m.addComponent<MeshRenderer>("character:" + gameCharName(character), Color{0.8f, 0.8f, 0.8f, 1});
+    m.addComponent<BoxCollider>(Vec3(1.0f, 2.0f, 1.0f), Vec3(0, 1.0f, 0));
+    m.addComponent<MultiPlayerCharInfo>().gameChar = character;
+  }
+  selection.parentGO = parent.transform();
+
+  // The two nickname labels stand in the world, over the chosen models.
+  GameObject& label1 = createObject("user1Txt");
+  label1.transform().setPosition({0, 2.4f, -0.5f});
+  selection.user1Txt = label1.addComponent<Text>("");
+  GameObject& label2 = createObject("user2Txt");
+  label2.transform().setPosition({0, 2.9f, -0.5f});
+  selection.user2Txt = label2.addComponent<Text>("");
+
+  GameObject& ui = kit::canvas("OnlineSelectionCanvas");
+  kit::label(ui, "selectionTitle", "Tap a character", {0.5f, 1}, {0, -50}, {800, 60}, 40);
+  selection.playBtn = kit::button(ui, selection, "OnStartGameBtn", "Play", {0.5f, 0}, {140, 70}, {240, 70});
+  kit::button(ui, selection, "OnExitBtn", "Exit", {0.5f, 0}, {-140, 70}, {240, 70}, kit::kSecondary);
+  GameObject* blockerRoot = nullptr;
+  GameObject& blocker = kit::prompt(ui, "blockerGameObj", {720, 240}, &blockerRoot);
+  selection.blockerText = kit::label(blocker, "blockerText", "", {0.5f, 0.5f}, {0, 0}, {680, 120}, 32);
+  selection.blockerGameObj = *blockerRoot;
+}
+
+}  // namespace
+
+void registerOnlineScenes() {
+  SceneManager::registerScene(kLobbyScene, buildLobby);
+  SceneManager::registerScene(kOnlineSelectionScene, buildOnlineSelection);
+}
+
+}  // namespace scenes

@@ -1,0 +1,280 @@
+// The lobby, the rooms and the online selection against a real room server
+// in this process: this process plays one device through the game's room
+// client, a raw wire client plays the other.
+#include "backends/net/RoomClient.h"
+#include "board/GameConfi.h"
+#include "engine/log/LogCapture.h"
+#include "online/NetConnect.h"
+#include "online/NetRoomFn.h"
+#include "online/UiHandler.h"
+#include "online/UserSelectionUIHandler.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/math/Random.h"
+#include "platform/net/Network.h"
+#include "scenes/SceneTable.h"
+#include "server/src/EmbeddedRoomServer.h"
+#include "support/EngineTest.h"
+#include "support/WireClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace s3d {
+namespace {
+
+using testing::WireClient;
+using K = wire::ServerMessage;
+
+class LobbyTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    scenes::registerAll();
+    ASSERT_TRUE(server.start(0, "127.0.0.1"));
+    client = makeClient(server.port());
+    Network::setService(client.get());
+  }
+  void TearDown() override {
+    other.reset();
+    Engine::get().reset();
+    Network::setService(nullptr);
+    client.reset();
+    server.stop();
+    EngineTest::TearDown();
+  }
+
+  static std::unique_ptr<net::RoomClient> makeClient(std::uint16_t port) {
+    net::RoomClientConfig config;
+    config.port = port;
+    config.embedWhenAbsent = false;
+    config.pingIntervalMs = 250;
+    config.timeoutMinimumMs = 500;
+    config.timeoutMaximumMs = 800;
+    return std::make_unique<net::RoomClient>(config);
+  }
+
+  bool framesUntil(const std::function<bool()>& done, double seconds = 3) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      run.frames(1);
+      if (other) other->pump(1);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  UiHandler& lobby() {
+    GameObject* object = GameObject::find("UiHandler");
+    EXPECT_NE(object, nullptr);
+    return *object->getComponent<UiHandler>();
+  }
+  std::string blocker() { return lobby()._blockerObj->activeSelf() ? lobby()._blockerText->text() : "(hidden)"; }
+  std::string errorText() { return lobby()._errorText->text(); }
+
+  // Opens the lobby and waits until it is connected.
+  void openLobby() {
+    SceneManager::loadScene("Lobby");
+    run.frames(1);
+    EXPECT_EQ(blocker(), "Loading...");
+    ASSERT_TRUE(framesUntil([&] { return blocker() == "(hidden)"; }));
+    EXPECT_TRUE(lobby()._matchMakingPanel->activeSelf());
+    EXPECT_TRUE(lobby()._findMatchBtn->activeSelf());
+    EXPECT_FALSE(lobby()._cancelMatchBtn->activeSelf());
+  }
+
+  WireClient& otherDevice() {
+    other = std::make_unique<WireClient>(server.port(), "you");
+    EXPECT_TRUE(framesUntil([&] { return other->welcomed(); }));
+    other->inbox.clear();
+    return *other;
+  }
+
+  server::EmbeddedRoomServer server;
+  std::unique_ptr<net::RoomClient> client;
+  std::unique_ptr<WireClient> other;
+};
+
+TEST_F(LobbyTest, TheClientSettingsAreSetOnceConnected) {
+  openLobby();
+  EXPECT_TRUE(client->automaticallySyncScene());
+  EXPECT_EQ(client->gameVersion(), "0.0.1");
+  // No game-services name here: a guest number from 0 to 99.
+  const std::string nick = client->nickName();
+  ASSERT_EQ(nick.rfind("Guest_", 0), 0u) << nick;
+  const std::string number = nick.substr(6);
+  ASSERT_FALSE(number.empty());
+  EXPECT_TRUE(number == "0" || number.front() != '0') << nick;
+  EXPECT_LE(std::stoi(number), 99);
+}
+
+TEST_F(LobbyTest, ALobbyOpenedWhileConnectedShowsItsPanelsAtOnce) {
+  openLobby();
+  SceneManager::loadScene("Lobby");  // a second visit, still connected
+  run.frames(2);
+  EXPECT_EQ(blocker(), "(hidden)");
+  EXPECT_TRUE(lobby()._matchMakingPanel->activeSelf());
+}
+
+TEST_F(LobbyTest, ARandomMatchWithNoOpenRoomWaitsInARoomOfItsOwnThenLoadsTheSelection) {
+  openLobby();
+  lobby().OnFindMatchBtn();
+  ASSERT_TRUE(framesUntil([&] { return client->inRoom(); }));
+  const std::string name = client->currentRoom().name;
+  EXPECT_GE(std::stoi(name), 1);
+  EXPECT_LE(std::stoi(name), 98);
+  EXPECT_EQ(lobby()._createdRoomName->text(), "");  // a matchmaking room is not announced
+  EXPECT_TRUE(lobby()._cancelMatchBtn->activeSelf());
+  EXPECT_FALSE(lobby()._findMatchBtn->activeSelf());
+  WireClient& you = otherDevice();
+  you.joinRandom();
+  // This device made the room: it is the master and loads the selection.
+  ASSERT_TRUE(framesUntil([&] { return SceneManager::activeSceneName() == "OnlineSelection"; }));
+  ASSERT_TRUE(framesUntil([&] { return you.has(K::kLevelLoad); }));
+  EXPECT_EQ(you.take(K::kLevelLoad)->level_load().build_index(), 4);
+}
+
+TEST_F(LobbyTest, ARandomMatchJoinsAnOpenRoomAndWaitsForTheMastersLoad) {
+  openLobby();
+  WireClient& you = otherDevice();
+  you.createRoom("friends");
+  ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
+  lobby().OnFindMatchBtn();
+  ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; }));
+  EXPECT_FALSE(client->isMasterClient());
+  run.frames(5);
+  EXPECT_EQ(SceneManager::activeSceneName(), "Lobby");  // only the master loads
+  you.loadLevel(4);
+  ASSERT_TRUE(framesUntil([&] { return SceneManager::activeSceneName() == "OnlineSelection"; }));
+}
+
+TEST_F(LobbyTest, AFriendRoomShowsItsNameAndBothNicknames) {
+  openLobby();
+  lobby().OnVsFriendsBtn();
+  EXPECT_TRUE(lobby()._vsFriendPanel->activeSelf());
+  lobby().OnCreateRoomBtn();
+  EXPECT_EQ(blocker(), "Loading...");
+  ASSERT_TRUE(framesUntil([&] { return lobby()._friendRoomPanel->activeSelf(); }));
+  EXPECT_EQ(blocker(), "(hidden)");
+  const std::string name = lobby()._createdRoomName->text();
+  EXPECT_EQ(name, client->currentRoom().name);
+  EXPECT_EQ(lobby()._user1Txt->text(), client->nickName());
+  WireClient& you = otherDevice();
+  you.joinRoom(name);
+  ASSERT_TRUE(framesUntil([&] { return SceneManager::activeSceneName() == "OnlineSelection"; }));
+}
+
+TEST_F(LobbyTest, TheJoinerSeesBothNicknamesInTheRoomsOrder) {
+  openLobby();
+  WireClient& you = otherDevice();
+  you.createRoom("pals");
+  ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
+  lobby().OnVsFriendsBtn();
+  lobby()._joinRoomName->setText("pals");
+  lobby().OnJoinRoomBtn();
+  ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; }));
+  EXPECT_EQ(lobby()._user1Txt->text(), "you");
+  EXPECT_EQ(lobby()._user2Txt->text(), client->nickName());
+}
+
+TEST_F(LobbyTest, RoomErrorsShowForTwoSecondsAndANewerOneGetsItsFullTime) {
+  openLobby();
+  lobby().OnVsFriendsBtn();
+  lobby().OnJoinRoomBtn();  // the field is empty
+  run.frames(1);
+  EXPECT_EQ(errorText(), "Enter Room Id");
+  EXPECT_FALSE(client->inRoom());
+  run.seconds(1.0);
+  lobby()._joinRoomName->setText("nowhere");
+  lobby().OnJoinRoomBtn();
+  ASSERT_TRUE(framesUntil([&] { return errorText() != "Enter Room Id"; }));
+  const std::string missing = errorText();
+  EXPECT_NE(missing.find("nowhere"), std::string::npos) << missing;
+  const double shownAt = Time::time();
+  ASSERT_TRUE(framesUntil([&] { return errorText().empty(); }, 5));
+  EXPECT_NEAR(Time::time() - shownAt, 2.0, 0.1);
+  EXPECT_TRUE(lobby()._vsFriendPanel->activeSelf());  // the panels stay
+}
+
+TEST_F(LobbyTest, ATakenRandomNameIsDrawnAgain) {
+  openLobby();
+  // The next random draw, taken by the other player first.
+  Random::seed(42);
+  const std::string first = std::to_string(Random::range(1, 99));
+  Random::seed(42);
+  WireClient& you = otherDevice();
+  you.createRoom(first);
+  ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
+  log::LogCapture capture;
+  lobby().OnVsFriendsBtn();
+  lobby().OnCreateRoomBtn();
+  ASSERT_TRUE(framesUntil([&] { return lobby()._friendRoomPanel->activeSelf(); }));
+  EXPECT_NE(lobby()._createdRoomName->text(), first);
+  EXPECT_TRUE(capture.contains("the random room name is taken"));
+  EXPECT_EQ(errorText(), "");
+}
+
+TEST_F(LobbyTest, TheOtherPlayerLeavingBeforeTheMatchReturnsToTheFirstStateAndTheBlockerCloses) {
+  openLobby();
+  WireClient& you = otherDevice();
+  you.createRoom("pals");
+  ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
+  lobby().OnVsFriendsBtn();
+  lobby()._joinRoomName->setText("pals");
+  lobby().OnJoinRoomBtn();
+  ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; }));
+  you.leave();
+  ASSERT_TRUE(framesUntil([&] { return blocker() == "you Disconnected the game"; }));
+  EXPECT_TRUE(lobby()._matchMakingPanel->activeSelf());
+  ASSERT_TRUE(framesUntil([&] { return !client->inRoom(); }));
+  EXPECT_TRUE(lobby()._blockerCloseBtn->activeSelf());
+  lobby().OnBlockerCloseBtn();
+  EXPECT_EQ(blocker(), "(hidden)");
+  EXPECT_TRUE(lobby()._findMatchBtn->activeSelf());
+}
+
+TEST_F(LobbyTest, ANoAnswerIsTriedAgainThenShownWithAWayBackToTheMainMenu) {
+  // Nothing listens on this port.
+  const std::uint16_t port = server.port();
+  server.stop();
+  Network::setService(nullptr);
+  client = makeClient(port);
+  Network::setService(client.get());
+  SceneManager::loadScene("Lobby");
+  run.frames(1);
+  ASSERT_TRUE(framesUntil([&] { return blocker().rfind("Cannot reach the game server", 0) == 0; }, 30)) << blocker();
+  NetConnect* connect = GameObject::find("NetConnect")->getComponent<NetConnect>();
+  EXPECT_EQ(connect->attemptsMade(), NetConnect::kConnectAttempts);
+  lobby().OnBlockerCloseBtn();
+  run.frames(2);
+  EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
+}
+
+TEST_F(LobbyTest, TheMainMenuDisposesOfTheRoomService) {
+  openLobby();
+  ASSERT_TRUE(NetRoomFn::instance);
+  lobby().OnMainMenuBtn();
+  run.frames(3);
+  EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
+  EXPECT_FALSE(NetRoomFn::instance);
+  EXPECT_FALSE(client->isConnected());
+}
+
+TEST_F(LobbyTest, ASecondRoomServiceDestroysItself) {
+  openLobby();
+  NetRoomFn* first = NetRoomFn::instance.get();
+  GameObject& extra = createObject("NetRoomFn copy");
+  extra.addComponent<NetRoomFn>();
+  run.frames(1);
+  EXPECT_EQ(NetRoomFn::instance.get(), first);
+  EXPECT_EQ(GameObject::find("NetRoomFn copy"), nullptr);
+}
+
+}  // namespace
+}  // namespace s3d

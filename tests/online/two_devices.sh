@@ -1,0 +1,42 @@
+#!/bin/sh
+# Two headless game processes and one room server play a seeded match to
+# the end; both reports must agree move by move: every die value, both
+# tokens' boxes, the winner, and the two sides.
+#   two_devices.sh GAME SERVER WORKDIR PORT [ROOM]
+set -u
+game=$1 server=$2 work=$3 port=$4 room=${5:-}
+rm -rf "$work" && mkdir -p "$work" || exit 2
+"$server" --port "$port" --bind 127.0.0.1 --seconds 240 --log-level warn >"$work/server.log" 2>&1 &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null' EXIT
+sleep 0.3
+set -- --headless --autoplay --online --server "127.0.0.1:$port" --no-services
+[ -n "$room" ] && set -- "$@" --room "$room"
+"$game" "$@" --seed 11 --data-dir "$work/a" --report "$work/a.json" >"$work/a.log" 2>&1 &
+a_pid=$!
+"$game" "$@" --seed 12 --data-dir "$work/b" --report "$work/b.json" >"$work/b.log" 2>&1
+b_status=$?
+wait "$a_pid"
+a_status=$?
+cat "$work/a.log" "$work/b.log"
+if [ "$a_status" -ne 0 ] || [ "$b_status" -ne 0 ]; then
+  echo "two_devices: a game process failed ($a_status, $b_status)"
+  exit 1
+fi
+python3 - "$work/a.json" "$work/b.json" <<'PY'
+import json, sys
+a, b = (json.load(open(p)) for p in sys.argv[1:3])
+ga, gb = a["perGame"][0], b["perGame"][0]
+problems = []
+for key in ("values", "boxes1", "boxes2", "winner"):
+    if ga[key] != gb[key]:
+        problems.append(f"perGame[0].{key} differs: {ga[key]} / {gb[key]}")
+if a["winner"] != b["winner"] or a["winner"] not in (1, 2):
+    problems.append(f"winner: {a['winner']} / {b['winner']}")
+if sorted((a["localSide"], b["localSide"])) != [1, 2]:
+    problems.append(f"sides: {a['localSide']} / {b['localSide']}")
+if not ga["values"]:
+    problems.append("no die value was thrown")
+print("\n".join(problems) if problems else f"two_devices: {len(ga['values'])} throws agree; side {a['winner']} won")
+sys.exit(1 if problems else 0)
+PY
