@@ -26,13 +26,7 @@
 using namespace s3d;
 
 namespace autoplay {
-namespace {
 
-constexpr const char* kBoardScene = "boardGame";
-
-// Where the simulated player puts the pointer: over a random tile when the
-// camera shows it and no control lies on top of it, else the middle of the
-// screen (which the camera always turns toward the board).
 Vec2 pointerOverBoard() {
   const Vec2 middle(static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2);
   Camera* camera = Camera::main();
@@ -48,6 +42,8 @@ Vec2 pointerOverBoard() {
   }
   return middle;
 }
+
+namespace {
 
 // Listens to one game's events for as long as it lives.
 class GameListener {

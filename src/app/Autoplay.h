@@ -13,12 +13,21 @@
 // The board scene must be registered under "boardGame" before run().
 #pragma once
 
+#include "platform/math/Types.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace autoplay {
+
+inline constexpr const char* kBoardScene = "boardGame";
+
+// Where a simulated player puts the pointer to tap the board: over a random
+// tile the camera shows with no control on top of it, else the middle of the
+// screen (which the board camera always turns toward the board).
+s3d::Vec2 pointerOverBoard();
 
 struct Options {
   int games = 1;

@@ -17,6 +17,7 @@
 #include "platform/math/Random.h"
 #include "platform/net/Network.h"
 #include "platform/net/NetworkView.h"
+#include "app/Autoplay.h"
 #include "platform/physics/Camera.h"
 #include "platform/ui/EventSystem.h"
 #include "scenes/OnlineScenes.h"
@@ -35,7 +36,6 @@ using namespace s3d;
 namespace autoplay {
 namespace {
 
-constexpr const char* kBoardScene = "boardGame";
 // A friend room is joined or created; a race between the two players for
 // the name is settled within this many tries.
 constexpr int kFriendRoomAttempts = 6;
@@ -53,23 +53,6 @@ UiHandler* lobbyScreen() {
   return object ? object->getComponent<UiHandler>() : nullptr;
 }
 
-// Over a tile the camera shows with no control on top, else the middle of
-// the screen, which the board camera always turns toward the board.
-Vec2 pointerOverBoard() {
-  const Vec2 middle(static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2);
-  Camera* camera = Camera::main();
-  if (!camera) return middle;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const Vec3 tile(static_cast<float>(Random::range(1, 11)), 0, static_cast<float>(Random::range(1, 11)));
-    const Vec3 screen = camera->worldToScreenPoint(tile);
-    const Vec2 point(screen.x, screen.y);
-    const bool onScreen = screen.z > 0 && point.x >= 0 && point.y >= 0 &&
-                          point.x < static_cast<float>(Screen::width()) &&
-                          point.y < static_cast<float>(Screen::height());
-    if (onScreen && !EventSystem::topmostTarget(point)) return point;
-  }
-  return middle;
-}
 
 class Match {
  public:
