@@ -457,7 +457,9 @@ bool RoomLoop::listen(std::uint16_t port, const std::string& bindAddress) {
   }
   impl_->host = enet_host_create(&address, impl_->settings.maxClients, 1, 0, 0);
   if (impl_->host == nullptr) {
-    log::warn("room server: cannot listen on UDP {}:{} (in use?)", bindAddress.empty() ? "*" : bindAddress, port);
+    // Not a warning in itself: a second copy of the game finds the port
+    // held by the first and joins it. The standalone server says more.
+    log::info("room server: cannot listen on UDP {}:{} (in use?)", bindAddress.empty() ? "*" : bindAddress, port);
     return false;
   }
   impl_->host->maximumPacketSize = std::max<std::size_t>(impl_->settings.maxMessageBytes * 4, 64 * 1024);

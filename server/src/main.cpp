@@ -67,7 +67,10 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<s3d::server::RoomLoop>> rooms;
   for (int i = 0; i < loops; ++i) {
     auto loop = std::make_unique<s3d::server::RoomLoop>(settings);
-    if (!loop->listen(static_cast<std::uint16_t>(port + i), bind)) return 1;
+    if (!loop->listen(static_cast<std::uint16_t>(port + i), bind)) {
+      s3d::log::error("snakes3d-server: UDP port {} is not free (another server running?); stopping", port + i);
+      return 1;
+    }
     rooms.push_back(std::move(loop));
   }
   std::signal(SIGINT, onSignal);

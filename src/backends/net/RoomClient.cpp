@@ -523,6 +523,8 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
     if (e->start(config.port, "127.0.0.1", settings)) {
       log::info("room client: no room server at {}:{}; serving rooms from this process", config.host, config.port);
       embedded = std::move(e);
+    } else {
+      log::info("room client: a room server already holds {}:{}; joining it", config.host, config.port);
     }
   }
 };
