@@ -43,43 +43,31 @@ Vec2 pointerOverBoard() {
   return middle;
 }
 
+GameListener::GameListener(GameRecord& record) : record_(record) {
+  BoardEvents::dieThrown.subscribe(this, [this] {
+    ++record_.throws;
+    lastThrow_ = Time::time();
+  });
+  BoardEvents::dieRescued.subscribe(this, [this] { ++record_.rescues; });
+  BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { record_.values.push_back(value); });
+  BoardEvents::tokenSettled.subscribe(this, [this](GameConfi::GameChars who, std::int32_t box) {
+    if (who == GameConfi::charPlayer1) record_.boxes1.push_back(box);
+    if (who == GameConfi::charPlayer2) record_.boxes2.push_back(box);
+  });
+  BoardEvents::gameEnded.subscribe(this, [this](std::int32_t side) {
+    if (record_.winner == 0) record_.winner = side;
+  });
+}
+
+GameListener::~GameListener() {
+  BoardEvents::dieThrown.unsubscribe(this);
+  BoardEvents::dieRescued.unsubscribe(this);
+  BoardEvents::dieValueReported.unsubscribe(this);
+  BoardEvents::tokenSettled.unsubscribe(this);
+  BoardEvents::gameEnded.unsubscribe(this);
+}
+
 namespace {
-
-// Listens to one game's events for as long as it lives.
-class GameListener {
- public:
-  explicit GameListener(GameRecord& record) : record_(record) {
-    BoardEvents::dieThrown.subscribe(this, [this] {
-      ++record_.throws;
-      lastThrow_ = Time::time();
-    });
-    BoardEvents::dieRescued.subscribe(this, [this] { ++record_.rescues; });
-    BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { record_.values.push_back(value); });
-    BoardEvents::tokenSettled.subscribe(this, [this](GameConfi::GameChars who, std::int32_t box) {
-      if (who == GameConfi::charPlayer1) record_.boxes1.push_back(box);
-      if (who == GameConfi::charPlayer2) record_.boxes2.push_back(box);
-    });
-    BoardEvents::gameEnded.subscribe(this, [this](std::int32_t side) {
-      if (record_.winner == 0) record_.winner = side;
-    });
-  }
-  ~GameListener() {
-    BoardEvents::dieThrown.unsubscribe(this);
-    BoardEvents::dieRescued.unsubscribe(this);
-    BoardEvents::dieValueReported.unsubscribe(this);
-    BoardEvents::tokenSettled.unsubscribe(this);
-    BoardEvents::gameEnded.unsubscribe(this);
-  }
-  GameListener(const GameListener&) = delete;
-  GameListener& operator=(const GameListener&) = delete;
-
-  double lastThrow() const { return lastThrow_; }
-  void startedAt(double time) { lastThrow_ = time; }
-
- private:
-  GameRecord& record_;
-  double lastThrow_ = 0;
-};
 
 GameRecord playOne(const Options& options) {
   Engine& engine = Engine::get();

@@ -58,6 +58,24 @@ struct GameRecord {
   double gameSeconds = 0;
 };
 
+// Records one game's events (throws, rescues, die values, the tokens'
+// resting boxes, the winner) into a record for as long as it lives.
+class GameListener {
+ public:
+  explicit GameListener(GameRecord& record);
+  ~GameListener();
+  GameListener(const GameListener&) = delete;
+  GameListener& operator=(const GameListener&) = delete;
+
+  // Game time of the last throw (or of the start), for the stall test.
+  double lastThrow() const { return lastThrow_; }
+  void startedAt(double time) { lastThrow_ = time; }
+
+ private:
+  GameRecord& record_;
+  double lastThrow_ = 0;
+};
+
 struct Report {
   int games = 0;
   std::uint64_t seed = 0;

@@ -53,29 +53,13 @@ UiHandler* lobbyScreen() {
   return object ? object->getComponent<UiHandler>() : nullptr;
 }
 
-
 class Match {
  public:
   explicit Match(const OnlineOptions& options) : options_(options), started_(Clock::now()) {
-    BoardEvents::dieThrown.subscribe(this, [this] { ++game_.throws; });
-    BoardEvents::dieRescued.subscribe(this, [this] { ++game_.rescues; });
-    BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { game_.values.push_back(value); });
-    BoardEvents::tokenSettled.subscribe(this, [this](GameConfi::GameChars who, std::int32_t box) {
-      if (who == GameConfi::charPlayer1) game_.boxes1.push_back(box);
-      if (who == GameConfi::charPlayer2) game_.boxes2.push_back(box);
-    });
-    BoardEvents::gameEnded.subscribe(this, [this](std::int32_t side) {
-      if (game_.winner == 0) game_.winner = side;
-    });
     NetRoomFn::OnRoomError.subscribe(this, [this](std::string message) { roomErrors_.push_back(message); });
     NetRoomFn::OnPlayerExitRoom.subscribe(this, [this](std::string name) { otherLeft_ = name; });
   }
   ~Match() {
-    BoardEvents::dieThrown.unsubscribe(this);
-    BoardEvents::dieRescued.unsubscribe(this);
-    BoardEvents::dieValueReported.unsubscribe(this);
-    BoardEvents::tokenSettled.unsubscribe(this);
-    BoardEvents::gameEnded.unsubscribe(this);
     NetRoomFn::OnRoomError.unsubscribe(this);
     NetRoomFn::OnPlayerExitRoom.unsubscribe(this);
   }
@@ -288,6 +272,7 @@ class Match {
   const OnlineOptions& options_;
   Clock::time_point started_;
   GameRecord game_;
+  GameListener listener_{game_};
   std::vector<std::string> roomErrors_;
   std::string otherLeft_;
   int localSide_ = 0;
