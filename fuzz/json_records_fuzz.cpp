@@ -13,6 +13,7 @@
 #include "backends/ServiceWorker.h"
 #include "backends/cloud/EmbeddedCloud.h"
 #include "engine/records/JsonValue.h"
+#include "FuzzCheck.h"
 #include "platform/log/Log.h"
 #include "platform/records/Json.h"
 #include "platform/records/Record.h"
@@ -36,14 +37,6 @@ struct Everything {
 S3D_RECORD(Everything, flag, text, big, small, single, precise, side, common, levels, names, values)
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                 \
-  do {                                                                        \
-    if (!(condition)) {                                                       \
-      std::fprintf(stderr, "fuzz: check failed: %s (line %d)\n", #condition, __LINE__); \
-      std::abort();                                                           \
-    }                                                                         \
-  } while (false)
 
 // Accepted text writes back into text that reads as the same record.
 template <class T>

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "platform/log/Log.h"
 #include "platform/records/Record.h"
 #include "platform/records/Xml.h"
@@ -35,14 +36,6 @@ struct Everything {
 S3D_RECORD(Everything, flag, text, big, small, single, precise, level, levels, flags, values)
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                 \
-  do {                                                                        \
-    if (!(condition)) {                                                       \
-      std::fprintf(stderr, "fuzz: check failed: %s (line %d)\n", #condition, __LINE__); \
-      std::abort();                                                           \
-    }                                                                         \
-  } while (false)
 
 template <class T>
 void roundTrip(std::string_view text) {
