@@ -12,6 +12,7 @@
 #include "platform/core/Time.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
@@ -182,6 +183,14 @@ DrawList buildDrawList(MeshLibrary& library) {
     if (const auto* text = object.getComponent<s3d::Text>(); text && text->enabled() && !object.getComponentInParent<s3d::Canvas>()) {
       const s3d::Color c = text->color();
       list.labels.push_back({object.transform().position(), text->text(), text->fontSize(), Vec4(c.r, c.g, c.b, c.a)});
+    }
+
+    if (const auto* light = object.getComponent<s3d::Light>(); light && light->enabled() && !list.hasLight) {
+      const Vec3 along = object.transform().forward();
+      if (glm::dot(along, along) > 1e-6f) {
+        list.toLight = -glm::normalize(along);
+        list.hasLight = true;
+      }
     }
 
     const auto* renderer = object.getComponent<s3d::MeshRenderer>();

@@ -49,6 +49,10 @@ struct DrawList {
   std::vector<WorldLabel> labels;
   Bounds sceneBounds;  // of every item, for fitting the shadow map
   bool hasBounds = false;
+  // The direction towards the scene's own sun, when it has one (the first
+  // active light); otherwise the renderer's sun lights it.
+  s3d::Vec3 toLight{0, 1, 0};
+  bool hasLight = false;
 };
 
 // Walks the engine's live objects (never changing them) and lists what to

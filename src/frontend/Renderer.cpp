@@ -365,14 +365,16 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   if (!r.lit) return;
 
   // The light's box: around everything drawn, seen from the sun.
-  const Vec3 toLight = lightDirection();
+  const Vec3 toLight = list.hasLight ? list.toLight : lightDirection();
   Vec3 centre(5.5f, 0, 5.5f);
   float radius = 10;
   if (list.hasBounds) {
     centre = list.sceneBounds.center();
     radius = std::clamp(glm::length(list.sceneBounds.size()) * 0.5f, 1.0f, 40.0f);
   }
-  const Mat4 lightView = glm::lookAt(centre + toLight * (radius * 2), centre, Vec3(0, 0, 1));
+  // The map's up: the world's +z, unless the sun stands along it.
+  const Vec3 up = std::abs(toLight.z) < 0.95f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  const Mat4 lightView = glm::lookAt(centre + toLight * (radius * 2), centre, up);
   const Mat4 lightProjection = glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 4);
   const Mat4 light = lightProjection * lightView;
 

@@ -43,7 +43,8 @@ class Renderer {
   // that casts a shadow moves).
   std::size_t shadowPasses() const;
 
-  // The light: the direction towards the sun.
+  // The renderer's sun, for scenes without a light of their own: the
+  // direction towards it.
   static s3d::Vec3 lightDirection();
 
  private:

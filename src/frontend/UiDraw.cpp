@@ -330,8 +330,19 @@ void drawWorldLabels(ImDrawList& draw, const UiFonts& fonts, const std::vector<W
     if (std::abs(ndc.x) > 1.2f || std::abs(ndc.y) > 1.2f) continue;
     const float x = (ndc.x * 0.5f + 0.5f) * width;
     const float y = (1 - (ndc.y * 0.5f + 0.5f)) * height;
-    const float pixels = std::max(label.fontSize * height / 720.0f, 12.0f);
-    const Box box{ImVec2(x - 400, y - pixels), ImVec2(x + 400, y + pixels)};
+    if (label.text.empty()) continue;
+    const float pixels = std::max(label.fontSize * height / 720.0f, 18.0f * height / 720.0f);
+    ImFont* font = fonts.pick(pixels);
+    if (!font) continue;
+    // A name tag: the text on a rounded plate that stands out from the sky
+    // and from the models under it (dark for light text, pale for dark).
+    const ImVec2 size = font->CalcTextSizeA(pixels, FLT_MAX, 0, label.text.c_str());
+    const float luminance = 0.3f * label.color.x + 0.59f * label.color.y + 0.11f * label.color.z;
+    const ImU32 plate = luminance > 0.5f ? IM_COL32(30, 30, 30, 170) : IM_COL32(255, 255, 255, 235);
+    const float padX = pixels * 0.45f, padY = pixels * 0.15f;
+    draw.AddRectFilled(ImVec2(x - size.x / 2 - padX, y - size.y / 2 - padY),
+                       ImVec2(x + size.x / 2 + padX, y + size.y / 2 + padY), plate, (size.y / 2 + padY));
+    const Box box{ImVec2(x - size.x / 2 - 1, y - pixels), ImVec2(x + size.x / 2 + 1, y + pixels)};
     drawText(draw, fonts, label.text, pixels, box, s3d::TextAlign::Center, colour(label.color), 1, false);
   }
 }

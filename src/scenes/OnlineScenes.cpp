@@ -16,6 +16,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "scenes/ScreenKit.h"
+#include "scenes/SelectionStage.h"
 
 using namespace s3d;
 
@@ -80,41 +81,57 @@ void buildLobby() {
   lobby._blockerObj = *blockerRoot;
 }
 
+// Where a side's name label stands over a model: just above its head.
+float labelHeight(GameConfi::GameChars character) {
+  return figureHeight(character) * kOnlineModelScale + kOnlineLabelGap;
+}
+
 void buildOnlineSelection() {
   GameObject& camera = createObject("Main Camera");
   camera.setTag("MainCamera");
-  camera.transform().setPosition({0, 1.2f, -8});
+  camera.transform().setPosition({0, kOnlineCameraY, kOnlineCameraZ});
   camera.addComponent<Camera>().setBackgroundColor({0.557f, 0.788f, 0.941f, 1});
+  addSelectionLight(camera);
 
   GameObject& screen = createObject("UserSelectionUIHandler");
   screen.addComponent<NetworkView>(UserSelectionUIHandler::kViewId);
   auto& selection = screen.addComponent<UserSelectionUIHandler>();
 
-  // Eight models in a row, each marked with its character.
+  // Eight models in a row, each marked with its character. A side's name
+  // label takes the x and y of the model it chose, so each model's object
+  // stands where its label belongs, over its head; the figure hangs below
+  // it, and the collider a tap finds covers the figure.
   GameObject& parent = createObject("onlineChars");
   for (int i = 0; i < GameConfi::kCharacterCount; ++i) {
     const auto character = static_cast<GameConfi::GameChars>(i);
+    const float over = labelHeight(character);
     GameObject& m = createObject(gameCharName(character), &parent.transform());
-    m.transform().setPosition({-5.25f + 1.5f * static_cast<float>(i), 0, 0});
-    m.transform().setEulerAngles({0, 180, 0});
-    m.addComponent<MeshRenderer>("character:" + gameCharName(character), Color{0.8f, 0.8f, 0.8f, 1});
-    m.addComponent<BoxCollider>(Vec3(1.0f, 2.0f, 1.0f), Vec3(0, 1.0f, 0));
+    m.transform().setPosition({onlineModelX(i), over, 0});
+    m.addComponent<BoxCollider>(Vec3(kOnlineModelSpacing, over, 1.0f), Vec3(0, -over / 2, 0));
     m.addComponent<MultiPlayerCharInfo>().gameChar = character;
+    GameObject& figure = createObject(gameCharName(character) + " figure", &m.transform());
+    figure.transform().setLocalPosition({0, -over, 0});
+    figure.transform().setLocalScale(Vec3(kOnlineModelScale));
+    figure.transform().setEulerAngles({0, 180 + showTurn(character), 0});
+    figure.addComponent<MeshRenderer>("character:" + gameCharName(character), Color{0.8f, 0.8f, 0.8f, 1});
   }
   selection.parentGO = parent.transform();
 
-  // The two nickname labels stand in the world, over the chosen models.
+  // The two nickname labels stand in the world over each side's model,
+  // from the start over the characters each side begins with.
+  const auto over = [](GameConfi::GameChars c) { return Vec3(onlineModelX(static_cast<int>(c)), labelHeight(c), 0); };
   GameObject& label1 = createObject("user1Txt");
-  label1.transform().setPosition({0, 2.4f, -0.5f});
+  label1.transform().setPosition(over(GameConfi::GameChars::Spider));
   selection.user1Txt = label1.addComponent<Text>("");
   GameObject& label2 = createObject("user2Txt");
-  label2.transform().setPosition({0, 2.9f, -0.5f});
+  label2.transform().setPosition(over(GameConfi::GameChars::Minotaur));
   selection.user2Txt = label2.addComponent<Text>("");
 
   GameObject& ui = kit::canvas("OnlineSelectionCanvas");
   kit::label(ui, "selectionTitle", "Tap a character", {0.5f, 1}, {0, -50}, {800, 60}, 40);
-  selection.playBtn = kit::button(ui, selection, "OnStartGameBtn", "Play", {0.5f, 0}, {140, 70}, {240, 70});
-  kit::button(ui, selection, "OnExitBtn", "Exit", {0.5f, 0}, {-140, 70}, {240, 70}, kit::kSecondary);
+  // High enough to stay clear of the banner at the foot of the screen.
+  selection.playBtn = kit::button(ui, selection, "OnStartGameBtn", "Play", {0.5f, 0}, {140, 160}, {240, 70});
+  kit::button(ui, selection, "OnExitBtn", "Exit", {0.5f, 0}, {-140, 160}, {240, 70}, kit::kSecondary);
   GameObject* blockerRoot = nullptr;
   GameObject& blocker = kit::prompt(ui, "blockerGameObj", {720, 240}, &blockerRoot);
   selection.blockerText = kit::label(blocker, "blockerText", "", {0.5f, 0.5f}, {0, 0}, {680, 120}, 32);

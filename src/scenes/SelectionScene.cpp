@@ -9,6 +9,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Text.h"
 #include "scenes/ScreenKit.h"
+#include "scenes/SelectionStage.h"
 #include "screens/Camera_Rotate.h"
 #include "screens/CharSelection.h"
 #include "screens/Event_Master.h"
@@ -43,6 +44,7 @@ const Color kModelColours[GameConfi::kCharacterCount] = {
 
 // A character model facing the camera, which can be turned by dragging.
 GameObject& model(GameConfi::GameChars character, Transform* parent, Vec3 position, float facing) {
+  facing += showTurn(character);
   GameObject& m = createObject(gameCharName(character), parent);
   m.transform().setPosition(position);
   m.transform().setLocalScale(Vec3(kModelScale));
@@ -96,6 +98,7 @@ void buildSelection() {
   auto& lens = camera.addComponent<Camera>();
   lens.setBackgroundColor({0.557f, 0.788f, 0.941f, 1});
   lens.setFarClipPlane(2000);
+  addSelectionLight(camera);
 
   // The hub first: the models subscribe to it before their first frame.
   createObject("EventMaster").addComponent<Event_Master>();

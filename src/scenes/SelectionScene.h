@@ -22,7 +22,7 @@ inline constexpr float kCameraY = 20;
 inline constexpr float kCameraZ = -120;
 inline constexpr float kStationDistance = 120;
 // The models are drawn this many times their board size.
-inline constexpr float kModelScale = 40;
+inline constexpr float kModelScale = 60;
 
 // The order of the models on each carousel. The opponent's starts
 // elsewhere, so that the two sides do not share a character by default.

@@ -8,7 +8,14 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "online/UserSelectionUIHandler.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "scenes/OnlineScenes.h"
+#include "scenes/SelectionScene.h"
 #include "support/BoardFixture.h"
+#include "support/FakeRoomService.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -102,6 +109,116 @@ TEST_F(DrawListTest, TextOutsideACanvasStandsInTheWorld) {
   // Hidden with its model, it is not drawn.
   model.setActive(false);
   EXPECT_TRUE(buildDrawList(library).labels.empty());
+}
+
+// The selections' sun rides on their cameras, so the models they face are
+// lit from the front, above and the left wherever the camera turns; the
+// board keeps the renderer's own sun.
+TEST_F(DrawListTest, TheSelectionsLightWhatTheirCamerasFaceAndTheBoardKeepsItsSun) {
+  frontend::MeshLibrary library;
+  loadBoard();
+  EXPECT_FALSE(buildDrawList(library).hasLight);
+
+  s3d::testing::FakeRoomService room;
+  for (const char* scene : {scenes::kSelectionScene, scenes::kOnlineSelectionScene}) {
+    SCOPED_TRACE(scene);
+    SceneManager::loadScene(scene);
+    run.frames(3);
+    Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr);
+    for (const float heading : {0.0f, 90.0f, 180.0f, 270.0f}) {
+      SCOPED_TRACE(heading);
+      camera->transform().setEulerAngles({0, heading, 0});
+      const frontend::DrawList list = buildDrawList(library);
+      ASSERT_TRUE(list.hasLight);
+      const Transform& eye = camera->transform();
+      EXPECT_GT(glm::dot(list.toLight, -eye.forward()), 0.5f) << "the models' fronts are not in the sun";
+      EXPECT_GT(glm::dot(list.toLight, eye.up()), 0.3f) << "the sun is not high";
+      EXPECT_LT(glm::dot(list.toLight, eye.right()), -0.1f) << "the sun is not on the left";
+      EXPECT_NEAR(glm::length(list.toLight), 1.0f, 1e-4f);
+    }
+  }
+}
+
+// Each side's name label, moved over the model that side chose, stands just
+// over that model's head, in its middle; and the horse, long and narrow,
+// shows its length rather than its chest.
+TEST_F(DrawListTest, TheOnlineNameLabelsStandOverTheChosenModelsHeads) {
+  s3d::testing::FakeRoomService room;
+  SceneManager::loadScene(scenes::kOnlineSelectionScene);
+  run.frames(3);
+  auto* screen = GameObject::find("UserSelectionUIHandler")->getComponent<UserSelectionUIHandler>();
+  frontend::MeshLibrary library;
+  const auto figureBounds = [&](const frontend::DrawList& list, const std::string& name) {
+    frontend::Bounds b{Vec3(1e9f), Vec3(-1e9f)};
+    for (const frontend::DrawItem& item : list.items) {
+      if (item.object != name + " figure") continue;
+      const frontend::Bounds m = library.find(item.mesh)->bounds();
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner((i & 1) ? m.max.x : m.min.x, (i & 2) ? m.max.y : m.min.y, (i & 4) ? m.max.z : m.min.z);
+        const Vec3 p(item.model * Vec4(corner, 1));
+        b.min = glm::min(b.min, p);
+        b.max = glm::max(b.max, p);
+      }
+    }
+    return b;
+  };
+  const auto check = [&](GameConfi::GameChars character) {
+    SCOPED_TRACE(gameCharName(character));
+    const frontend::DrawList list = buildDrawList(library);
+    const frontend::Bounds figure = figureBounds(list, gameCharName(character));
+    ASSERT_LT(figure.min.y, figure.max.y) << "the model is not drawn";
+    const Vec3 label = screen->user1Txt->transform().position();
+    EXPECT_NEAR(label.x, (figure.min.x + figure.max.x) / 2, 0.25f);
+    EXPECT_GT(label.y, figure.max.y + 0.05f) << "the label stands in the model";
+    EXPECT_LT(label.y, figure.max.y + 0.5f) << "the label floats far over the model";
+  };
+  check(GameConfi::charPlayer1);  // where the side starts
+  for (int c = 0; c < GameConfi::kCharacterCount; ++c) {
+    const auto character = static_cast<GameConfi::GameChars>(c);
+    if (character == GameConfi::charPlayer2) continue;
+    screen->tapCharacter(character);
+    run.frames(1);
+    ASSERT_EQ(GameConfi::charPlayer1, character);
+    check(character);
+  }
+
+}
+
+// The horse is long and narrow: square on it shows only its chest and a
+// column of neck, so the selections stand it three-quarters on; the others
+// face their camera.
+TEST_F(DrawListTest, TheHorseStandsThreeQuartersOnInTheSelections) {
+  s3d::testing::FakeRoomService room;
+  for (const char* scene : {scenes::kSelectionScene, scenes::kOnlineSelectionScene}) {
+    SCOPED_TRACE(scene);
+    SceneManager::loadScene(scene);
+    run.frames(3);
+    const Vec3 eye = Camera::main()->transform().position();
+    int horses = 0;
+    for (const auto& owned : Engine::get().objects()) {
+      const auto* renderer = owned->getComponent<MeshRenderer>();
+      if (!renderer || !renderer->mesh().starts_with("character:")) continue;
+      const Transform& t = owned->transform();
+      // The carousels' models and the online row are seen straight ahead;
+      // the stations around the viewer from where the camera stands.
+      const bool inRow = scene == std::string(scenes::kOnlineSelectionScene) ||
+                         (t.parent() && t.parent()->gameObject().name().ends_with("Chars"));
+      const Vec3 toEye = inRow ? -Camera::main()->transform().forward() : eye - t.position();
+      const Vec3 facing(t.forward().x, 0, t.forward().z);
+      const Vec3 ahead(toEye.x, 0, toEye.z);
+      const float degrees =
+          glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(facing), glm::normalize(ahead)), -1.0f, 1.0f)));
+      if (renderer->mesh() == "character:Horse") {
+        ++horses;
+        EXPECT_GT(degrees, 25) << owned->name();
+        EXPECT_LT(degrees, 65) << owned->name();
+      } else {
+        EXPECT_LT(degrees, 5) << owned->name();
+      }
+    }
+    EXPECT_GT(horses, 0);
+  }
 }
 
 }  // namespace

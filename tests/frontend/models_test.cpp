@@ -11,6 +11,7 @@
 #include "frontend/UiDraw.h"
 #include "frontend/WindowOptions.h"
 #include "scenes/BoardLayout.h"
+#include "scenes/SelectionStage.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,17 @@ TEST(Characters, EightDistinctFiguresOfATokensSize) {
   };
   EXPECT_EQ(legs("Spider", JointRole::SpiderLeg), 8);
   EXPECT_EQ(legs("Horse", JointRole::FrontLeg) + legs("Horse", JointRole::BackLeg), 4);
+}
+
+TEST(Characters, TheSelectionsKnowHowTallEachFigureStands) {
+  // The online selection hangs each side's name label over a model's head
+  // by these heights.
+  for (int c = 0; c < GameConfi::kCharacterCount; ++c) {
+    const auto character = static_cast<GameConfi::GameChars>(c);
+    const Figure* f = figureOf(gameCharName(character));
+    ASSERT_NE(f, nullptr) << gameCharName(character);
+    EXPECT_NEAR(scenes::figureHeight(character), f->height, 0.02f) << gameCharName(character);
+  }
 }
 
 TEST(Characters, EachMotionPosesDifferently) {

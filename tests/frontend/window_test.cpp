@@ -346,6 +346,24 @@ TEST_F(WindowTest, EveryCharacterIsDrawnWithItsOwnSilhouette) {
   }
 }
 
+// In the character selection the models face the camera; its own sun lights
+// their fronts, so the knight's armour shows close to its own silver rather
+// than the shade's grey.
+TEST_F(WindowTest, TheSelectionShowsTheModelsFrontsInTheSun) {
+  SceneManager::loadScene("PlayerSelection");
+  frames(30);
+  const GameObject* knight = GameObject::find("KnighChar");
+  ASSERT_NE(knight, nullptr);
+  const Image shot = capture();
+  if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(shot, std::string(keep) + "/selection.png");
+  const float scale = knight->transform().lossyScale().y;
+  const Vec4 chest = pixel(shot, screenOf(knight->transform().position() + Vec3(0, 0.4f * scale, 0)));
+  const Vec4 armour = frontend::hexColor(0xB8C4CC);
+  const float shown = (chest.x + chest.y + chest.z) / 3, own = (armour.x + armour.y + armour.z) / 3;
+  EXPECT_GT(shown, 0.75f * own) << "the knight's chest is in the shade: " << chest.x << " " << chest.y << " " << chest.z;
+  EXPECT_LT(shown, 1.1f * own) << "the knight's chest is washed out";
+}
+
 // Runs the game's program with no display; answers its exit status.
 int runWithoutDisplay(const std::string& arguments, std::string& output) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" S3D_GAME_PROGRAM "' " + arguments + " 2>&1";
