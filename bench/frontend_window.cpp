@@ -1,7 +1,8 @@
 // Figures of the desktop window, printed as text: the time from process
 // start to the first presented frame of the board, the frame time (p50,
 // p99) and frames per second of the board scene with shadows during a
-// throw and the token's walk, and the peak resident memory.
+// throw and the token's walk, the processor time per frame, and the peak
+// resident memory.
 //
 //   xvfb-run -a -s '-screen 0 1280x720x24' build/bench/bench_frontend_window [frames]
 //
@@ -80,6 +81,14 @@ void click(frontend::Window& window, s3d::Vec2 at) {
   SDL_PushEvent(&e);
 }
 
+// The processor time this process has used so far, every thread's.
+double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -124,6 +133,7 @@ int main(int argc, char** argv) {
   // clock (the game still advances by 1/60 s so every run is the same).
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(frames));
+  const double processorBefore = processorSeconds();
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < frames; ++i) {
     const Clock::time_point t0 = Clock::now();
@@ -131,6 +141,7 @@ int main(int argc, char** argv) {
     times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
   }
   const double total = std::chrono::duration<double>(Clock::now() - start).count();
+  const double processor = processorSeconds() - processorBefore;
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -140,6 +151,9 @@ int main(int argc, char** argv) {
   std::printf("  frames per second   %.1f\n", static_cast<double>(times.size()) / total);
   std::printf("  frame time p50      %.2f ms\n", percentile(times, 0.5) * 1000);
   std::printf("  frame time p99      %.2f ms\n", percentile(times, 0.99) * 1000);
+  // The process's own processor time (all its threads, llvmpipe's included):
+  // on a machine others are using too it moves far less than the wall clock.
+  std::printf("  processor per frame %.2f ms\n", times.empty() ? 0.0 : processor * 1000 / static_cast<double>(times.size()));
   std::printf("  start to first frame %.3f s (process start to the board's first presented frame; "
               "the window, GL context, shaders and fonts ready at %.3f s)\n",
               firstFrame, opened);

@@ -32,6 +32,7 @@ s3d::EmbeddedServicesConfig embeddedServicesConfig(const ServiceSettings& settin
 
   c.games.databaseFile = dataDir.empty() ? std::filesystem::path() : dataDir / "game-services.db";
   c.games.profileName = settings.profileName;
+  c.games.leaderboardTitles[settings.leaderBoardId] = settings.leaderBoardTitle;
   c.games.signInSeconds = settings.signInSeconds;
   c.games.reportSeconds = settings.scoreReportSeconds;
   c.games.worker = worker;

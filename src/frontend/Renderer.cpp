@@ -52,7 +52,6 @@ in vec4 vColor;
 in vec2 vUv;
 in vec4 vLightSpace;
 uniform vec4 uTint;
-uniform int uTextured;
 uniform float uGlow;
 uniform sampler2D uPicture;
 uniform sampler2DShadow uShadow;
@@ -76,7 +75,9 @@ float lit() {
 }
 void main() {
   vec4 base = vColor * uTint;
-  if (uTextured == 1 && vUv.x >= 0.0) base *= texture(uPicture, vUv);
+#ifdef TEXTURED
+  if (vUv.x >= 0.0) base *= texture(uPicture, vUv);
+#endif
   vec3 n = normalize(vNormal);
   float diffuse = max(dot(n, uToLight), 0.0);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
@@ -150,6 +151,14 @@ GLuint compile(GLenum type, const char* source, const char* name) {
   return shader;
 }
 
+// The source with a line of definitions put in after its #version line.
+std::string withDefines(const char* source, const std::string& defines) {
+  std::string text(source);
+  const std::size_t eol = text.find('\n');
+  text.insert(eol == std::string::npos ? text.size() : eol + 1, defines);
+  return text;
+}
+
 GLuint link(const char* vertex, const char* fragment, const char* name) {
   const GLuint vs = compile(GL_VERTEX_SHADER, vertex, name);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, name);
@@ -218,8 +227,19 @@ Vec3 rgb(std::uint32_t hex) { return Vec3(hexColor(hex)); }
 
 }  // namespace
 
+// A lit program and the places of its per-item uniforms.
+struct LitProgram {
+  GLuint id = 0;
+  GLint model = -1, normalMatrix = -1, tint = -1, glow = -1;
+};
+
 struct Renderer::Impl {
-  GLuint lit = 0, depth = 0, sky = 0, lines = 0;
+  // Two builds of the lit shader: with the board's picture and without it.
+  // A software rasteriser runs both sides of a branch for every pixel, so a
+  // texture look-up skipped by a condition still costs; the meshes with no
+  // picture use the build that has none.
+  LitProgram lit, litTextured;
+  GLuint depth = 0, sky = 0, lines = 0;
   GLuint emptyVao = 0;
   GLuint shadowFbo = 0, shadowTexture = 0;
   GLuint pictureTexture = 0;
@@ -288,9 +308,10 @@ void Renderer::prepare() {
 
 Renderer::~Renderer() {
   if (impl_->picture.valid()) impl_->picture.wait();  // never leave the painter running
-  if (!impl_->lit) return;
+  if (!impl_->lit.id) return;
   releaseMeshes();
-  glDeleteProgram(impl_->lit);
+  glDeleteProgram(impl_->lit.id);
+  glDeleteProgram(impl_->litTextured.id);
   glDeleteProgram(impl_->depth);
   glDeleteProgram(impl_->sky);
   glDeleteProgram(impl_->lines);
@@ -306,11 +327,21 @@ Vec3 Renderer::lightDirection() { return glm::normalize(Vec3(-0.45f, 1.0f, 0.3f)
 
 bool Renderer::init() {
   Impl& r = *impl_;
-  r.lit = link(kLitVertex, kLitFragment, "lit");
+  const auto makeLit = [&](LitProgram& p, const std::string& defines, const char* name) {
+    const std::string fragment = withDefines(kLitFragment, defines);
+    p.id = link(kLitVertex, fragment.c_str(), name);
+    if (!p.id) return false;
+    p.model = r.loc(p.id, "uModel");
+    p.normalMatrix = r.loc(p.id, "uNormalMatrix");
+    p.tint = r.loc(p.id, "uTint");
+    p.glow = r.loc(p.id, "uGlow");
+    return true;
+  };
+  if (!makeLit(r.lit, "", "lit") || !makeLit(r.litTextured, "#define TEXTURED 1\n", "lit textured")) return false;
   r.depth = link(kDepthVertex, kDepthFragment, "shadow");
   r.sky = link(kSkyVertex, kSkyFragment, "sky");
   r.lines = link(kLineVertex, kLineFragment, "line");
-  if (!r.lit || !r.depth || !r.sky || !r.lines) return false;
+  if (!r.depth || !r.sky || !r.lines) return false;
   glGenVertexArrays(1, &r.emptyVao);
 
   glGenTextures(1, &r.shadowTexture);
@@ -362,7 +393,7 @@ std::size_t Renderer::shadowPasses() const { return impl_->shadowPasses; }
 void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Camera3D& camera, int width, int height,
                     const std::vector<s3d::DebugLine>& debugLines) {
   Impl& r = *impl_;
-  if (!r.lit) return;
+  if (!r.lit.id) return;
 
   // The light's box: around everything drawn, seen from the sun.
   const Vec3 toLight = list.hasLight ? list.toLight : lightDirection();
@@ -421,58 +452,71 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   glDepthFunc(GL_LESS);
 
   const Mat4 viewProjection = camera.projection * camera.view;
-  const auto useLit = [&] {
-    glUseProgram(r.lit);
+  // The frame's uniforms, the same in both lit programs.
+  for (const LitProgram* p : {&r.lit, &r.litTextured}) {
+    glUseProgram(p->id);
+    glUniformMatrix4fv(r.loc(p->id, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(r.loc(p->id, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
+    glUniform3fv(r.loc(p->id, "uToLight"), 1, glm::value_ptr(toLight));
+    glUniform3fv(r.loc(p->id, "uSun"), 1, glm::value_ptr(rgb(0xFFF4E0) * 0.55f));
+    glUniform3fv(r.loc(p->id, "uSky"), 1, glm::value_ptr(Vec3(0.55f, 0.57f, 0.62f)));
+    glUniform3fv(r.loc(p->id, "uGround"), 1, glm::value_ptr(Vec3(0.42f, 0.38f, 0.33f)));
+    glUniform1i(r.loc(p->id, "uPicture"), 0);
+    glUniform1i(r.loc(p->id, "uShadow"), 1);
+    glUniform2f(r.loc(p->id, "uShadowTexel"), 0.5f / kShadowSize, 0.5f / kShadowSize);
+  }
+  const auto bindTextures = [&] {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.pictureTexture);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
     glActiveTexture(GL_TEXTURE0);
   };
-  useLit();
-  glUniformMatrix4fv(r.loc(r.lit, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniformMatrix4fv(r.loc(r.lit, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
-  glUniform3fv(r.loc(r.lit, "uToLight"), 1, glm::value_ptr(toLight));
-  glUniform3fv(r.loc(r.lit, "uSun"), 1, glm::value_ptr(rgb(0xFFF4E0) * 0.55f));
-  glUniform3fv(r.loc(r.lit, "uSky"), 1, glm::value_ptr(Vec3(0.55f, 0.57f, 0.62f)));
-  glUniform3fv(r.loc(r.lit, "uGround"), 1, glm::value_ptr(Vec3(0.42f, 0.38f, 0.33f)));
-  glUniform1i(r.loc(r.lit, "uPicture"), 0);
-  glUniform1i(r.loc(r.lit, "uShadow"), 1);
-  glUniform2f(r.loc(r.lit, "uShadowTexel"), 0.5f / kShadowSize, 0.5f / kShadowSize);
-  const GLint model = r.loc(r.lit, "uModel");
-  const GLint normalMatrix = r.loc(r.lit, "uNormalMatrix");
-  const GLint tint = r.loc(r.lit, "uTint");
-  const GLint textured = r.loc(r.lit, "uTextured");
-  const GLint glow = r.loc(r.lit, "uGlow");
-  const auto drawItems = [&](bool opaque) {
+  bindTextures();
+  const LitProgram* current = nullptr;
+  const auto drawItem = [&](const DrawItem& item, const GpuMesh& g) {
+    const LitProgram* p = g.textured ? &r.litTextured : &r.lit;
+    if (p != current) {
+      glUseProgram(p->id);
+      current = p;
+    }
+    const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
+    glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(item.model));
+    glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, glm::value_ptr(n));
+    glUniform4fv(p->tint, 1, glm::value_ptr(item.tint));
+    glUniform1f(p->glow, item.glow);
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+  };
+  const auto isOpaque = [](const DrawItem& item, const GpuMesh& g) { return g.opaque && item.tint.w >= 1.0f; };
+  glDisable(GL_BLEND);
+  // The opaque things with no picture first, then the pictured board under
+  // them: where they cover it the depth test turns its pixels away before
+  // they are shaded.
+  for (const bool textured : {false, true}) {
     for (const DrawItem& item : list.items) {
       const GpuMesh* g = r.mesh(library, item.mesh);
-      if (!g || (g->opaque && item.tint.w >= 1.0f) != opaque) continue;
-      const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
-      glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
-      glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(n));
-      glUniform4fv(tint, 1, glm::value_ptr(item.tint));
-      glUniform1i(textured, g->textured ? 1 : 0);
-      glUniform1f(glow, item.glow);
-      glBindVertexArray(g->vao);
-      glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+      if (g && g->textured == textured && isOpaque(item, *g)) drawItem(item, *g);
     }
-  };
-  glDisable(GL_BLEND);
-  drawItems(true);
+  }
 
   glDepthMask(GL_FALSE);  // the sky lies at the far end: it passes only where nothing was drawn
   glUseProgram(r.sky);
+  current = nullptr;
   glUniform3fv(r.loc(r.sky, "uTop"), 1, glm::value_ptr(rgb(0x8EC9F0)));
   glUniform3fv(r.loc(r.sky, "uHorizon"), 1, glm::value_ptr(rgb(0xE8F4FA)));
   glBindVertexArray(r.emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
 
+  // The see-through things over both, in the list's order.
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  useLit();
-  drawItems(false);
+  bindTextures();
+  for (const DrawItem& item : list.items) {
+    const GpuMesh* g = r.mesh(library, item.mesh);
+    if (g && !isOpaque(item, *g)) drawItem(item, *g);
+  }
 
   // Pass 3: development lines over the scene.
   if (!debugLines.empty()) {

@@ -31,6 +31,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether SDL's video was started by the display probe and is waiting for
+// the window that opens next.
+bool videoFromProbe = false;
+
 // The development panels' immediate-mode GUI: every onGui of a frame lays
 // its controls out in one ImGui window.
 class ImGuiPanels final : public s3d::Gui {
@@ -254,11 +258,14 @@ bool Window::displayAvailable(std::string& reason) {
     reason = "no display ($DISPLAY is not set)";
     return false;
   }
+  if (videoFromProbe) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = std::string("the display cannot be opened (") + SDL_GetError() + ")";
     return false;
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // Kept for the window that is about to open, which takes it over: a
+  // second start of SDL's video would connect to the display again.
+  videoFromProbe = true;
   return true;
 }
 
@@ -272,10 +279,14 @@ bool Window::open(const WindowOptions& options, std::string& error) {
   // Touch is read as touch, once, not also as a synthesised mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  // The video the display probe started is this window's now; otherwise
+  // it is started here.
+  const Uint32 starting = videoFromProbe ? SDL_INIT_EVENTS : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  if (SDL_InitSubSystem(starting) != 0) {
     error = std::string("the display cannot be opened (") + SDL_GetError() + ")";
     return false;
   }
+  videoFromProbe = false;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

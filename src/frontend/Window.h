@@ -25,7 +25,8 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Whether a window can be opened at all: false (with the reason) when
-  // there is no display or SDL's video cannot start.
+  // there is no display or SDL's video cannot start. When it can, SDL's
+  // video stays started for the next open(), which takes it over.
   static bool displayAvailable(std::string& reason);
 
   bool open(const WindowOptions& options, std::string& error);

@@ -15,6 +15,8 @@
 struct ServiceSettings {
   // --- Game services ---
   std::string leaderBoardId = "CgkIu5a8yLUdEAIQAQ";
+  // The leaderboard's name as the platform's screen shows it to players.
+  std::string leaderBoardTitle = "Best scores";
   // The player's name on the local profile; empty takes the system account's.
   std::string profileName;
 

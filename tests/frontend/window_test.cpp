@@ -474,6 +474,23 @@ TEST(Replay, ASeededSessionPlaysBackToTheSamePicture) {
   std::filesystem::remove_all(dir);
 }
 
+// SDL's video starts once: the display probe's start is the one the window
+// opens with, and closing the window leaves none running.
+TEST(DisplayProbe, TheWindowTakesOverTheProbesVideoAndClosingStopsIt) {
+  std::string reason;
+  if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
+  EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the probe let the video go, so the window starts it again";
+  EXPECT_TRUE(frontend::Window::displayAvailable(reason)) << "a second probe before the window opens";
+  {
+    frontend::Window window;
+    frontend::WindowOptions options;
+    options.frameCap = 0;
+    std::string error;
+    ASSERT_TRUE(window.open(options, error)) << error;
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the video outlives the window";
+}
+
 TEST(NoDisplay, TheGameSaysSoAndPlaysHeadless) {
   const auto dir = std::filesystem::temp_directory_path() / ("s3d-nodisplay-" + std::to_string(::getpid()));
   for (const std::string args : {"--scene boardGame --frames 20", ""}) {

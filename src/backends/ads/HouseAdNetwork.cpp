@@ -14,6 +14,7 @@
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
@@ -355,7 +356,14 @@ void AdCore::buildOverlay() {
       overlay::panel(backdrop, "HouseAdCard", {0.5f, 0.5f}, {0, 20}, {900, 480}, Color{0.95f, 0.93f, 0.85f, 1});
   overlay::label(card, "HouseAdTitle", ad.title, {0.5f, 1}, {0, -70}, {840, 70}, 48).setColor(ink);
   overlay::label(card, "HouseAdText", ad.text, {0.5f, 0.5f}, {0, 30}, {840, 120}, 28).setColor(ink);
-  overlay::button(card, houseads::kOpenButton, "Get it now", {0.5f, 0}, {0, 70}, {320, 80}, script, "open");
+  // The card's one action, in the game's accent with white bold text: a
+  // pale face on the cream card did not read as a button.
+  Button& open = overlay::button(card, houseads::kOpenButton, "Get it now", {0.5f, 0}, {0, 70}, {320, 80}, script, "open");
+  if (auto* face = open.gameObject().getComponent<Image>()) face->setColor(Color{1.0f, 0.549f, 0.259f, 1});
+  if (auto* caption = open.gameObject().getComponentInChildren<Text>()) {
+    caption->setColor(Color::white());
+    caption->setFontSize(30);
+  }
   if (served_.test) {
     overlay::label(card, houseads::kTestBadge, houseads::kTestBadgeText, {0, 1}, {80, -24}, {140, 30}, 20)
         .setColor(ink);

@@ -82,9 +82,12 @@ void buildScreen(Core& core, const std::string& board, const std::vector<Row>& r
   GameObject& backdrop = overlay::fill(root, "LeaderboardBackdrop", Color{0, 0, 0, 0.8f});
   GameObject& card =
       overlay::panel(backdrop, "LeaderboardCard", {0.5f, 0.5f}, {0, 0}, {760, 640}, Color{0.1f, 0.14f, 0.22f, 1});
-  overlay::label(card, "LeaderboardTitle", "Leaderboard", {0.5f, 1}, {0, -40}, {700, 56}, 40);
-  overlay::label(card, "LeaderboardId", board, {0.5f, 1}, {0, -84}, {700, 28}, 18)
-      .setColor(Color{0.7f, 0.75f, 0.85f, 1});
+  // The board's name for players; one the platform was not told of is shown
+  // as the plain "Leaderboard".
+  const auto named = core.config.leaderboardTitles.find(board);
+  const bool hasName = named != core.config.leaderboardTitles.end() && !named->second.empty();
+  overlay::label(card, "LeaderboardTitle", hasName ? named->second : std::string("Leaderboard"), {0.5f, 1}, {0, -50},
+                 {700, 56}, 40);
   if (rows.empty()) {
     overlay::label(card, std::string(leaderboardscreen::kRowPrefix) + "0", leaderboardscreen::kEmptyText, {0.5f, 0.5f},
                    {0, 0}, {700, 40}, 28);

@@ -14,6 +14,9 @@
 #include "backends/ServiceWorker.h"
 #include "platform/services/GamePlatform.h"
 
+#include <map>
+#include <string>
+
 namespace s3d {
 
 struct LocalGamePlatformConfig {
@@ -27,6 +30,9 @@ struct LocalGamePlatformConfig {
   // Refuse every sign-in, as when the player cancels it (tests, demos).
   bool refuseSignIn = false;
   int leaderboardRows = 10;
+  // The players' names of the leaderboards, by identifier; the screen shows
+  // a board's name, never its identifier, which is for machines.
+  std::map<std::string, std::string> leaderboardTitles;
   WorkerMode worker = WorkerMode::Thread;
 };
 
