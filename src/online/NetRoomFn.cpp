@@ -126,6 +126,13 @@ void NetRoomFn::OnPlayerLeftRoom(const PlayerInfo& player) {
   OnPlayerExitRoom.raise(player.nickName);
 }
 
+void NetRoomFn::OnDisconnected(const std::string& cause) {
+  // Only the main menu disconnects on purpose, and it destroys this object
+  // first (DestoryNow): whatever arrives here is a loss.
+  log::info("*Orvek**no connection to the room service: {}", cause);
+  OnConnectionLost.raise(cause);
+}
+
 void NetRoomFn::DisconnectTheMultiplayer() {
   LogMessage("DisconnectTheMultiplayer");
   if (Network::service().inRoom()) Network::service().leaveRoom(true);
