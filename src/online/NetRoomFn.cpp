@@ -127,8 +127,10 @@ void NetRoomFn::OnPlayerLeftRoom(const PlayerInfo& player) {
 }
 
 void NetRoomFn::OnDisconnected(const std::string& cause) {
-  // Only the main menu disconnects on purpose, and it destroys this object
-  // first (DestoryNow): whatever arrives here is a loss.
+  // Only the main menu disconnects on purpose (DestoryNow), and it destroys
+  // this object in the same frame, before the disconnect is reported:
+  // whatever arrives here is a loss (or, in the lobby, a failed attempt
+  // that NetConnect makes again).
   log::info("*Orvek**no connection to the room service: {}", cause);
   OnConnectionLost.raise(cause);
 }
