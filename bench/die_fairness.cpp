@@ -20,10 +20,10 @@
 // Four states of the game at 30,000 throws each, and for comparison a tenth
 // of that from a die that starts with no turn at all, and a tenth after a
 // throw with the die's turn in flight left out (the physics alone decides
-// the face; over many throws the face underneath comes up too seldom). A chi-square above
-// 15.09 (totals) or 44.31 (independence) is a bias at the 1% level; over
-// 30,000 throws a face that comes up 2% more often than it should
-// (17.0% instead of 16.7%) already shows.
+// the face; over many throws the face underneath comes up too seldom).
+// A chi-square above 15.09 (totals) or 44.31 (independence) is a bias at
+// the 1% level; over 30,000 throws a face that comes up 2% more often than
+// it should (17.0% instead of 16.7%) already shows.
 #include "board/BoardEvents.h"
 #include "dice/DieApplyFource.h"
 #include "dice/DisplayDieValue.h"

@@ -1,7 +1,9 @@
 // The die's throw: a tap on the board, the computer's scheduled throw, or
 // the online throw message all end in one upward push of random strength
 // and a spin about one of two random axes; the physics tumbles the die and
-// the face reading on the same object reports the number.
+// the face reading on the same object reports the number. A local throw
+// also turns the die in flight by one of the cube's own turns, so that the
+// new face does not depend on the old one.
 #pragma once
 
 #include "platform/audio/AudioClip.h"
