@@ -14,13 +14,26 @@ inline constexpr std::uint16_t kDefaultPort = 47250;
 
 // A transport host can address at most this many peers.
 inline constexpr std::size_t kMaxPeersPerHost = 4095;
+// A loop's limits: clients it serves, and hosts (sockets) it spreads them over.
+inline constexpr std::size_t kMaxClientsPerLoop = 65536;
+inline constexpr std::size_t kMaxHostsPerLoop = 512;
 
 struct ServerSettings {
   // Shown to clients as the name of the region they are connected to.
   std::string region = "local";
 
-  // Peers one loop's host accepts (at most kMaxPeersPerHost).
-  std::size_t maxClients = kMaxPeersPerHost;
+  // Clients one loop serves at a time (at most kMaxClientsPerLoop); one
+  // more is told the server is full and disconnected.
+  std::size_t maxClients = 20000;
+  // A loop spreads its clients over ceil(maxClients / peersPerHost) transport
+  // hosts that share its port (SO_REUSEPORT; the kernel keeps each client on
+  // one). The transport sweeps every peer of a host whenever it services
+  // it, so small hosts keep the cost of a message small. Each host has some
+  // spare slots for the kernel's uneven spread.
+  std::size_t peersPerHost = 128;
+  // A host whose socket stays quiet is still serviced this often (resends,
+  // pings, time-outs) while it has clients.
+  std::uint32_t quietHostServiceMs = 5;
 
   // A packet larger than this is refused unread.
   std::size_t maxMessageBytes = 4096;
@@ -69,6 +82,7 @@ enum RefusalCode : int {
   kMalformed = 13,
   kBadCall = 14,
   kBadRoomSize = 15,
+  kServerFull = 16,
 };
 
 }  // namespace s3d::server
