@@ -4,7 +4,7 @@
 //
 //   bench_room_load --port P [--loops L] [--clients N] [--first K] [--rate R]
 //                   [--seconds S] [--warmup W] [--join-per-second J]
-//                   [--per-host H]
+//                   [--per-host H] [--spin 0|1]
 //
 // Clients are spread over ports P … P+L-1 (one per server loop), a pair
 // always on the same port. --first numbers this process's clients so that
@@ -19,6 +19,13 @@
 // client. It prints its own CPU
 // share and how long one turn of its loop takes, so a run shows whether
 // the load itself added to the round trips.
+//
+// --spin 1 polls the sockets without sleeping. On loopback a send runs the
+// receiving side in the sender's context, waking the receiver included; a
+// spinning load never sleeps, so the server's sends stop paying for waking
+// the load processes (over a network the server never pays that). The
+// process's CPU share is then 100% by construction; the turn time still
+// shows its real work.
 #include "server/wire/Wire.h"
 
 #include <enet/enet.h>
@@ -57,6 +64,8 @@ struct Client {
 struct Host {
   ENetHost* host = nullptr;
   enet_uint32 lastService = 0;
+  enet_uint32 lastDatagram = 0;
+  enet_uint32 lastSend = 0;
   bool dirty = false;
 };
 
@@ -80,6 +89,7 @@ double percentile(std::vector<double>& v, double p) {
 int main(int argc, char** argv) {
   int port = 47250, loops = 1, clients = 1000, first = 0, perHost = 2;
   double rate = 1, seconds = 20, warmup = 5, joinPerSecond = 2000;
+  bool spin = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const double v = std::atof(argv[i + 1]);
@@ -91,6 +101,7 @@ int main(int argc, char** argv) {
     else if (a == "--seconds") seconds = v;
     else if (a == "--warmup") warmup = v;
     else if (a == "--join-per-second") joinPerSecond = v;
+    else if (a == "--spin") spin = v != 0;
     else if (a == "--per-host") perHost = std::clamp(static_cast<int>(v) / 2 * 2, 2, 4094);
     else {
       std::fprintf(stderr, "room_load: unknown option %s\n", a.c_str());
@@ -255,16 +266,22 @@ int main(int argc, char** argv) {
     double wait = 0.002;
     if (!schedule.empty()) wait = std::clamp(schedule.top().first - t, 0.0, wait);
     if (started < clients) wait = std::min(wait, 0.0005);
+    if (spin) wait = 0;
     timespec ts{0, static_cast<long>(wait * 1e9)};
     const int n = epoll_pwait2(epollFd, ready, 256, &ts, nullptr);
     const double turnStart = now(start);
-    for (int i = 0; i < n; ++i) service(hosts[ready[i].data.u32]);
-    // Quiet hosts on a timer (pings, resends), checked once per tick.
     const enet_uint32 ms = enet_time_get();
+    for (int i = 0; i < n; ++i) {
+      hosts[ready[i].data.u32].lastDatagram = ms;
+      service(hosts[ready[i].data.u32]);
+    }
+    // Quiet hosts on a timer, checked once per tick: soon when they sent
+    // and heard nothing since (a resend may be due), else for pings.
     if (ms != lastTimerCheck) {
       lastTimerCheck = ms;
       for (Host& h : hosts) {
-        if (s3d::wire::timeDifference(ms, h.lastService) >= 20) service(h);
+        const bool awaiting = static_cast<std::uint32_t>(h.lastSend - h.lastDatagram) < 86400000u;
+        if (s3d::wire::timeDifference(ms, h.lastService) >= (awaiting ? 5u : 100u)) service(h);
       }
     }
     t = now(start);
@@ -289,10 +306,11 @@ int main(int argc, char** argv) {
     for (Host& h : hosts) {
       if (!h.dirty) continue;
       h.dirty = false;
+      h.lastSend = ms;
       enet_host_flush(h.host);
     }
     const double turnEnd = now(start);
-    if (turnStart >= warmup && n > 0) turns.push_back(turnEnd - turnStart);
+    if (turnStart >= warmup && (n > 0 || !spin)) turns.push_back(turnEnd - turnStart);
   }
   cpuAtEnd = cpuSeconds();
 

@@ -27,7 +27,7 @@ for n in "${counts[@]}"; do
   per_loop=$(( (n + loops - 1) / loops ))
   (( per_loop < 20000 )) && per_loop=20000
   taskset -c "$server_core" "$build/snakes3d-server" --port "$port" --loops "$loops" --log-level warn \
-    --max-clients "$per_loop" --peers-per-host "${PEERS_PER_HOST:-128}" \
+    --max-clients "$per_loop" --peers-per-host "${PEERS_PER_HOST:-40}" \
     --seconds $(( warmup + seconds + 15 )) >/tmp/room_run_server.$$ 2>&1 &
   server=$!
   sleep 0.5
@@ -40,7 +40,7 @@ for n in "${counts[@]}"; do
     outs+=("$out")
     taskset -c "$load_cores" timeout $(( warmup + seconds + 30 )) "$build/bench/bench_room_load" --port "$port" \
       --loops "$loops" --clients "$count" --first $(( p * count )) --rate "$rate" --seconds "$seconds" \
-      --warmup "$warmup" --join-per-second "${JOIN_RATE:-2000}" >"$out" 2>&1 &
+      --warmup "$warmup" --join-per-second "${JOIN_RATE:-2000}" --spin "${SPIN:-0}" >"$out" 2>&1 &
     pids+=($!)
   done
   sleep "$warmup"

@@ -50,6 +50,7 @@ struct HostSlot {
   std::size_t clients = 0;         // connected clients it serves
   enet_uint32 lastService = 0;     // transport clock
   enet_uint32 lastDatagram = 0;    // transport clock of the last readiness
+  enet_uint32 lastSend = 0;        // transport clock of the last flush
   bool dirty = false;              // something queued since its last send
 };
 
@@ -91,6 +92,7 @@ struct RoomLoop::Impl {
     settings.peersPerHost =
         std::max(settings.peersPerHost, (settings.maxClients + kMaxHostsPerLoop - 1) / kMaxHostsPerLoop);
     settings.quietHostServiceMs = std::clamp<std::uint32_t>(settings.quietHostServiceMs, 1, 100);
+    settings.idleHostServiceMs = std::clamp<std::uint32_t>(settings.idleHostServiceMs, settings.quietHostServiceMs, 250);
   }
   ~Impl() { close(); }
 
@@ -109,6 +111,7 @@ struct RoomLoop::Impl {
   int epollFd = -1;
   std::uint16_t boundPort = 0;
   enet_uint32 lastTimerCheck = 0;
+  bool anyTimerWanted = true;
   std::vector<Client> clients;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
   // Rooms random matchmaking may fill: (version, creation order, room).
@@ -133,9 +136,11 @@ struct RoomLoop::Impl {
     hosts[h].dirty = true;
     dirtyHosts.push_back(h);
   }
-  static std::string who(const Client& c) {
-    return c.nickName.empty() ? "client " + std::to_string(c.peer->incomingPeerID)
-                              : "\"" + c.nickName + "\" (client " + std::to_string(c.peer->incomingPeerID) + ")";
+  // "client 3" on a loop of one host, "client 2.3" (host 2) on one of more.
+  std::string who(const Client& c) const {
+    std::string id = std::to_string(c.peer->incomingPeerID);
+    if (hosts.size() > 1) id = std::to_string(c.host) + "." + id;
+    return c.nickName.empty() ? "client " + id : "\"" + c.nickName + "\" (client " + id + ")";
   }
 
   // ---- sending ----------------------------------------------------------
@@ -461,8 +466,7 @@ struct RoomLoop::Impl {
     }
     ++connectedCount;
     ++hosts[h].clients;
-    log::debug("room server: client {} connected from {}", peer->incomingPeerID,
-               wire::addressText(peer->address.host, peer->address.port));
+    log::debug("room server: {} connected from {}", who(c), wire::addressText(peer->address.host, peer->address.port));
     out.Clear();
     out.mutable_welcome()->set_region(settings.region);
     out.mutable_welcome()->set_players_online(static_cast<int>(connectedCount));
@@ -540,10 +544,16 @@ struct RoomLoop::Impl {
   }
 
   // A host with clients, or one that heard from someone lately (a handshake
-  // or a farewell in progress), is serviced at least this often for
-  // resends, pings and time-outs.
+  // or a farewell in progress), is serviced on a timer for resends, pings
+  // and time-outs: soon when it sent something and has heard nothing since
+  // (an acknowledgement may be lost), else at the idle pace. Every datagram
+  // services the host anyway, and any service resends what is due.
   bool wantsTimer(const HostSlot& slot, enet_uint32 t) const {
     return slot.clients > 0 || wire::timeDifference(t, slot.lastDatagram) < kLingerMs;
+  }
+  std::uint32_t timerMs(const HostSlot& slot) const {
+    const bool awaiting = static_cast<std::uint32_t>(slot.lastSend - slot.lastDatagram) < 86400000u;  // sent at or after
+    return awaiting ? settings.quietHostServiceMs : settings.idleHostServiceMs;
   }
   static constexpr enet_uint32 kLingerMs = 10000;
 
@@ -627,33 +637,32 @@ struct RoomLoop::Impl {
 
   void pump(std::uint32_t waitMs) {
     epoll_event ready[64];
-    enet_uint32 t = enet_time_get();
-    bool anyTimer = false;
-    for (const HostSlot& slot : hosts) {
-      if (wantsTimer(slot, t)) {
-        anyTimer = true;
-        break;
-      }
-    }
-    const int timeout = static_cast<int>(anyTimer ? std::min(waitMs, settings.quietHostServiceMs) : waitMs);
+    // An idle loop sleeps as long as it is allowed; one with live hosts
+    // wakes for their timers.
+    const int timeout = static_cast<int>(anyTimerWanted ? std::min(waitMs, settings.quietHostServiceMs) : waitMs);
     const int n = ::epoll_wait(epollFd, ready, 64, timeout);
-    if (n > 0) t = enet_time_get();
+    const enet_uint32 t = enet_time_get();
     for (int i = 0; i < n; ++i) {
       const std::uint32_t h = ready[i].data.u32;
       hosts[h].lastDatagram = t;
+      anyTimerWanted = true;
       service(h);
     }
     // Quiet hosts on their timer, at most once per clock tick of the check.
     if (t != lastTimerCheck) {
       lastTimerCheck = t;
+      anyTimerWanted = false;
       for (std::uint32_t h = 0; h < hosts.size(); ++h) {
         HostSlot& slot = hosts[h];
-        if (wantsTimer(slot, t) && wire::timeDifference(t, slot.lastService) >= settings.quietHostServiceMs) service(h);
+        if (!wantsTimer(slot, t)) continue;
+        anyTimerWanted = true;
+        if (wire::timeDifference(t, slot.lastService) >= timerMs(slot)) service(h);
       }
       dropSilentPeers(t);
     }
     for (std::uint32_t h : dirtyHosts) {
       hosts[h].dirty = false;
+      hosts[h].lastSend = t;
       enet_host_flush(hosts[h].host);
     }
     dirtyHosts.clear();

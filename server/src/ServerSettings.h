@@ -30,10 +30,12 @@ struct ServerSettings {
   // one). The transport sweeps every peer of a host whenever it services
   // it, so small hosts keep the cost of a message small. Each host has some
   // spare slots for the kernel's uneven spread.
-  std::size_t peersPerHost = 128;
-  // A host whose socket stays quiet is still serviced this often (resends,
-  // pings, time-outs) while it has clients.
+  std::size_t peersPerHost = 40;
+  // A host whose socket stays quiet is still serviced while it has clients:
+  // after quietHostServiceMs when it sent something and heard nothing since
+  // (a resend may be due), else after idleHostServiceMs (pings, time-outs).
   std::uint32_t quietHostServiceMs = 5;
+  std::uint32_t idleHostServiceMs = 100;
 
   // A packet larger than this is refused unread.
   std::size_t maxMessageBytes = 4096;
