@@ -57,13 +57,16 @@ struct ServerSettings {
 
   // Dead-peer detection. The transport's own time-out (an unanswered
   // reliable packet; keep-alive pings go every pingIntervalMs) is the
-  // backstop; silentPeerLimitMs below usually acts first.
-  std::uint32_t pingIntervalMs = 500;
+  // backstop; silentPeerLimitMs below usually acts first. Clients ping
+  // every 500 ms, and the server's acknowledgements of those keep the
+  // clients informed, so the server's own pings can be sparser: each one
+  // costs a datagram each way for every quiet client.
+  std::uint32_t pingIntervalMs = 1000;
   std::uint32_t peerTimeoutMinimumMs = 4000;
   std::uint32_t peerTimeoutMaximumMs = 5500;
   // A peer not heard from at all for this long is dropped, however the
-  // transport's retransmission back-off stands; both sides ping every
-  // pingIntervalMs, so a live peer is never this quiet.
+  // transport's retransmission back-off stands; a live client pings every
+  // 500 ms when it has nothing else to send, so it is never this quiet.
   std::uint32_t silentPeerLimitMs = 4000;
 };
 
