@@ -8,7 +8,11 @@
 # (with each load process's own CPU share and the p99 of one turn of its
 # loop), the server's CPU share over the measured window and its memory per
 # client. JOIN_RATE sets the pairs-joining pace per load process (clients
-# per second); PEERS_PER_HOST the server's --peers-per-host.
+# per second); PEERS_PER_HOST the server's --peers-per-host. The load
+# processes spin (SPIN=1, the default): on loopback a send runs the
+# receiver's side in the sender's context, and waking a sleeping process on
+# this virtual machine adds a few tenths of a millisecond on both sides;
+# SPIN=0 lets them sleep in epoll (their CPU share is then their real cost).
 set -euo pipefail
 build=${1:?usage: room_run.sh BUILD_DIR [CLIENTS...]}
 shift
@@ -40,7 +44,7 @@ for n in "${counts[@]}"; do
     outs+=("$out")
     taskset -c "$load_cores" timeout $(( warmup + seconds + 30 )) "$build/bench/bench_room_load" --port "$port" \
       --loops "$loops" --clients "$count" --first $(( p * count )) --rate "$rate" --seconds "$seconds" \
-      --warmup "$warmup" --join-per-second "${JOIN_RATE:-2000}" --spin "${SPIN:-0}" >"$out" 2>&1 &
+      --warmup "$warmup" --join-per-second "${JOIN_RATE:-2000}" --spin "${SPIN:-1}" >"$out" 2>&1 &
     pids+=($!)
   done
   sleep "$warmup"
