@@ -143,7 +143,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
       ->type_name("FILE")
       ->needs(autoplay);
   auto* online = cli.add_flag("--online", options.online,
-                              "With --autoplay: play one match online through the room server instead")
+                              "With --autoplay: play one match online through the room server instead; exit status 0 "
+                              "when it ends, 4 when the other player leaves, 5 when the connection is lost, 1 for "
+                              "any other failure")
                       ->needs(autoplay);
   cli.add_option("--room", options.room,
                  "With --online: meet in the friend room of this name (created by whoever comes first) "

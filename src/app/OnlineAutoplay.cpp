@@ -20,7 +20,9 @@
 #include "app/Autoplay.h"
 #include "platform/physics/Camera.h"
 #include "platform/ui/EventSystem.h"
+#include "scenes/MenuScene.h"
 #include "scenes/OnlineScenes.h"
+#include "screens/PauseMenuScript.h"
 
 #include <cerrno>
 #include <chrono>
@@ -58,10 +60,12 @@ class Match {
   explicit Match(const OnlineOptions& options) : options_(options), started_(Clock::now()) {
     NetRoomFn::OnRoomError.subscribe(this, [this](std::string message) { roomErrors_.push_back(message); });
     NetRoomFn::OnPlayerExitRoom.subscribe(this, [this](std::string name) { otherLeft_ = name; });
+    NetRoomFn::OnConnectionLost.subscribe(this, [this](std::string cause) { lostCause_ = cause; });
   }
   ~Match() {
     NetRoomFn::OnRoomError.unsubscribe(this);
     NetRoomFn::OnPlayerExitRoom.unsubscribe(this);
+    NetRoomFn::OnConnectionLost.unsubscribe(this);
   }
   Match(const Match&) = delete;
   Match& operator=(const Match&) = delete;
@@ -69,7 +73,12 @@ class Match {
   OnlineReport play() {
     OnlineReport out;
     out.room = options_.room;
-    if (!reachLobby(out) || !enterRoom(out) || !choose(out) || !playBoard(out)) {
+    if (reachLobby(out) && enterRoom(out) && choose(out) && playBoard(out)) {
+      out.ending = OnlineEnding::Finished;
+    } else if (departure_ != OnlineEnding::Failed) {
+      out.ending = departure_;
+      followBackToMainMenu(out);
+    } else {
       log::error("online autoplay: {}", out.failure);
     }
     out.localSide = localSide_;
@@ -83,19 +92,33 @@ class Match {
   void frame() {
     const auto begin = Clock::now();
     Engine::get().frame(options_.frameTime);
+    DieApplyFource* die = DieApplyFource::getMyClassObj();
+    const double least = die && die->isAwaitingThrowMessage() ? options_.frameTime : options_.minFrameWallSeconds;
     const auto spent = std::chrono::duration<double>(Clock::now() - begin).count();
-    if (spent < options_.minFrameWallSeconds) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(options_.minFrameWallSeconds - spent));
-    }
+    if (spent < least) std::this_thread::sleep_for(std::chrono::duration<double>(least - spent));
+  }
+
+  static bool inMatchScene() {
+    const std::string scene = SceneManager::activeSceneName();
+    return scene == scenes::kOnlineSelectionScene || scene == kBoardScene;
   }
 
   // Runs frames until `done` holds; false (with the reason) when the wall
-  // time runs out or the other player leaves.
+  // time runs out, the other player leaves or the connection is lost.
   bool until(const std::function<bool()>& done, double wallLimit, const std::string& what, OnlineReport& out) {
     const double end = std::min(wall() + wallLimit, options_.maxRunSeconds);
     while (!done()) {
       if (!otherLeft_.empty() && game_.winner == 0) {
         out.failure = "the other player (" + otherLeft_ + ") left while " + what;
+        out.otherPlayer = otherLeft_;
+        if (inMatchScene()) departure_ = OnlineEnding::OtherLeft;
+        return false;
+      }
+      // In the lobby the connection is made again on its own (NetConnect);
+      // in the selection and on the board a loss ends the match.
+      if (!lostCause_.empty() && game_.winner == 0 && inMatchScene()) {
+        out.failure = "this device lost its connection to the room server (" + lostCause_ + ") while " + what;
+        departure_ = OnlineEnding::ConnectionLost;
         return false;
       }
       if (wall() > end) {
@@ -248,14 +271,56 @@ class Match {
     return true;
   }
 
+  // The text on the blocker of the screen now open, or empty.
+  static std::string shownBlockerText() {
+    if (SceneManager::activeSceneName() == kBoardScene) {
+      PauseMenuScript* screens = PauseMenuScript::classInstance.get();
+      if (screens && screens->adBlocker && screens->adBlocker->activeInHierarchy() && screens->blockerText) {
+        return screens->blockerText->text();
+      }
+      return {};
+    }
+    auto* selection = scriptOnView<UserSelectionUIHandler>(UserSelectionUIHandler::kViewId);
+    if (selection && selection->blockerGameObj && selection->blockerGameObj->activeInHierarchy() &&
+        selection->blockerText) {
+      return selection->blockerText->text();
+    }
+    return {};
+  }
+
+  // The departure or the loss is on the screen now; that screen takes the
+  // player back to the main menu by itself a few seconds later, as a player
+  // would see it. Taps stop; frames run until the main menu is open.
+  void followBackToMainMenu(OnlineReport& out) {
+    log::warn("online autoplay: {}", out.failure);
+    const double end = wall() + options_.matchWaitSeconds;
+    while (SceneManager::activeSceneName() != scenes::kMenuScene) {
+      if (out.shownText.empty()) out.shownText = shownBlockerText();
+      if (wall() > end) {
+        out.failure += "; the screen did not return to the main menu";
+        log::error("online autoplay: {}", out.failure);
+        return;
+      }
+      frame();
+    }
+    out.backAtMainMenu = true;
+    if (out.shownText.empty()) {
+      out.failure += "; nothing was shown before the main menu opened";
+      log::error("online autoplay: {}", out.failure);
+      return;
+    }
+    log::warn("online autoplay: the screen showed \"{}\" and returned to the main menu", out.shownText);
+  }
+
   void finish(OnlineReport& out) {
     if (NetRoomFn* rooms = NetRoomFn::instance.get()) rooms->DisconnectTheMultiplayer();
     for (int i = 0; i < 10; ++i) frame();
     Report& r = out.report;
     r.games = 1;
     r.seed = options_.seed;
-    game_.stalled = game_.winner == 0;
-    r.completed = game_.stalled ? 0 : 1;
+    // A departure or a loss ends the match without a winner; that is no stall.
+    game_.stalled = game_.winner == 0 && out.ending == OnlineEnding::Failed;
+    r.completed = game_.winner != 0 ? 1 : 0;
     r.stalled = game_.stalled ? 1 : 0;
     r.side1Wins = game_.winner == 1 ? 1 : 0;
     r.side2Wins = game_.winner == 2 ? 1 : 0;
@@ -275,11 +340,23 @@ class Match {
   GameListener listener_{game_};
   std::vector<std::string> roomErrors_;
   std::string otherLeft_;
+  std::string lostCause_;
+  OnlineEnding departure_ = OnlineEnding::Failed;
   int localSide_ = 0;
   double boardStart_ = 0;
 };
 
 }  // namespace
+
+const char* endingName(OnlineEnding ending) {
+  switch (ending) {
+    case OnlineEnding::Finished: return "finished";
+    case OnlineEnding::OtherLeft: return "otherPlayerLeft";
+    case OnlineEnding::ConnectionLost: return "connectionLost";
+    case OnlineEnding::Failed: break;
+  }
+  return "failed";
+}
 
 OnlineReport runOnline(const OnlineOptions& options) {
   Random::seed(options.seed);
@@ -293,6 +370,12 @@ std::string toJson(const OnlineReport& report) {
   j["room"] = report.room;
   j["localSide"] = report.localSide;
   j["winner"] = report.report.perGame.empty() ? 0 : report.report.perGame.front().winner;
+  j["ending"] = endingName(report.ending);
+  if (report.ending == OnlineEnding::OtherLeft) j["otherPlayer"] = report.otherPlayer;
+  if (report.ending == OnlineEnding::OtherLeft || report.ending == OnlineEnding::ConnectionLost) {
+    j["shown"] = report.shownText;
+    j["backAtMainMenu"] = report.backAtMainMenu;
+  }
   if (!report.failure.empty()) j["failure"] = report.failure;
   return j.dump(2);
 }

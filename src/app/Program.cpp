@@ -114,7 +114,13 @@ int runOnlineAutoplay(const Options& options, const std::optional<std::filesyste
   out << autoplay::summaryLine(report.report)
       << (report.localSide > 0 ? fmt::format(" (online, side {})", report.localSide) : std::string(" (online)"))
       << '\n';
+  // 0: the match ended; 4: the other player left and this device went back
+  // to the main menu; 5: this device lost its connection and went back to
+  // the main menu; 1: anything else (and either of those two without the
+  // way back).
   int exitCode = report.failure.empty() ? 0 : 1;
+  if (report.backAtMainMenu && report.ending == autoplay::OnlineEnding::OtherLeft) exitCode = 4;
+  if (report.backAtMainMenu && report.ending == autoplay::OnlineEnding::ConnectionLost) exitCode = 5;
   if (!report.failure.empty()) err << "snakes3d: the online match did not end: " << printable(report.failure) << '\n';
   if (!options.report.empty()) {
     std::string error;

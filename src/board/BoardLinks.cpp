@@ -115,8 +115,10 @@ void disconnectTheMultiplayer() {
 
 PlayerExitSubscription::~PlayerExitSubscription() { unsubscribe(); }
 
-void PlayerExitSubscription::subscribe(Script& owner, std::function<void(const std::string&)> handler) {
+void PlayerExitSubscription::subscribe(Script& owner, std::function<void(const std::string&)> handler,
+                                       std::function<void(const std::string&)> connectionLost) {
   handler_ = std::move(handler);
+  connectionLost_ = std::move(connectionLost);
   Network::addCallbackTarget(owner, *this);
 }
 
@@ -124,11 +126,16 @@ void PlayerExitSubscription::unsubscribe() {
   if (!handler_) return;
   Network::removeCallbackTarget(*this);
   handler_ = nullptr;
+  connectionLost_ = nullptr;
 }
 
 void PlayerExitSubscription::OnPlayerLeftRoom(const PlayerInfo& player) {
   // A copy: the handler may unsubscribe while it runs.
   if (auto handler = handler_) handler(player.nickName);
+}
+
+void PlayerExitSubscription::OnDisconnected(const std::string& cause) {
+  if (auto handler = connectionLost_) handler(cause);
 }
 
 }  // namespace boardLinks

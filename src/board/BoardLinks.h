@@ -50,8 +50,9 @@ void clearAds();
 // Leaves the current room; the connection to the service stays.
 void disconnectTheMultiplayer();
 
-// Tells a handler the nickname of each player who leaves the room, while
-// subscribed and while its owner lives.
+// Tells a handler the nickname of each player who leaves the room, and a
+// second one the cause when this device's own connection to the room
+// service is gone, while subscribed and while its owner lives.
 class PlayerExitSubscription final : private s3d::RoomCallbacks {
  public:
   PlayerExitSubscription() = default;
@@ -59,13 +60,16 @@ class PlayerExitSubscription final : private s3d::RoomCallbacks {
   PlayerExitSubscription(const PlayerExitSubscription&) = delete;
   PlayerExitSubscription& operator=(const PlayerExitSubscription&) = delete;
 
-  void subscribe(s3d::Script& owner, std::function<void(const std::string&)> handler);
+  void subscribe(s3d::Script& owner, std::function<void(const std::string&)> handler,
+                 std::function<void(const std::string&)> connectionLost = {});
   void unsubscribe();
   bool subscribed() const { return static_cast<bool>(handler_); }
 
  private:
   void OnPlayerLeftRoom(const s3d::PlayerInfo& player) override;
+  void OnDisconnected(const std::string& cause) override;
   std::function<void(const std::string&)> handler_;
+  std::function<void(const std::string&)> connectionLost_;
 };
 
 }  // namespace boardLinks

@@ -78,7 +78,9 @@ void MainGameObject::start() {
     if (!pv) log::error("the turn controller has no network view; the match's calls cannot be sent");
     if (settingsButton) settingsButton->setActive(true);
     boardLinks::subscribeRestartEvents(*this);
-    playerExit_.subscribe(*this, [this](const std::string& name) { OnUserExit(name); });
+    playerExit_.subscribe(
+        *this, [this](const std::string& name) { OnUserExit(name); },
+        [this](const std::string& cause) { OnConnectionLost(cause); });
     if (Network::service().isMasterClient()) {
       startBanner(kYourTurn, true);
       setTurnLine(kYourTurn);
@@ -329,6 +331,12 @@ void MainGameObject::OnUserExit(std::string userName) {
   log::info("OnUserExit: {} left the match", userName);
   boardLinks::showBlocker(userName + " Disconnected the game you won the game!!!");
   invoke("ExitMultiplayerGame", 5.0f);
+}
+
+void MainGameObject::OnConnectionLost(std::string cause) {
+  log::warn("OnConnectionLost: {}; leaving the match for the main menu", cause);
+  boardLinks::showBlocker(NetRoomFn::kConnectionLostText);
+  if (!isInvoking("ExitMultiplayerGame")) invoke("ExitMultiplayerGame", 5.0f);
 }
 
 void MainGameObject::ExitMultiplayerGame() {

@@ -66,6 +66,9 @@ class MainGameObject : public s3d::Script {
   void RestartMultiplayerGame();
   void RestartResponse(bool isAccepted);
   void OnUserExit(std::string userName);
+  // This device's own connection is gone: shown on the blocker, then back
+  // to the main menu as after the other's departure.
+  void OnConnectionLost(std::string cause);
   void ExitMultiplayerGame();
 
   // --- Read-only views ---------------------------------------------------

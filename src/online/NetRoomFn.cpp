@@ -126,6 +126,15 @@ void NetRoomFn::OnPlayerLeftRoom(const PlayerInfo& player) {
   OnPlayerExitRoom.raise(player.nickName);
 }
 
+void NetRoomFn::OnDisconnected(const std::string& cause) {
+  // Only the main menu disconnects on purpose (DestoryNow), and it destroys
+  // this object in the same frame, before the disconnect is reported:
+  // whatever arrives here is a loss (or, in the lobby, a failed attempt
+  // that NetConnect makes again).
+  log::info("*Orvek**no connection to the room service: {}", cause);
+  OnConnectionLost.raise(cause);
+}
+
 void NetRoomFn::DisconnectTheMultiplayer() {
   LogMessage("DisconnectTheMultiplayer");
   if (Network::service().inRoom()) Network::service().leaveRoom(true);

@@ -2,7 +2,8 @@
 // rooms created with a random or a given name, joining by name, leaving,
 // and the level loads of the master client that the other device follows.
 // It passes the service's room callbacks on to the screens through four
-// static events. One lives from the lobby until the main menu disposes of
+// static events, and tells them when this device's own connection to the
+// service is gone. One lives from the lobby until the main menu disposes of
 // it (DestoryNow); a second one destroys its own object.
 #pragma once
 
@@ -36,6 +37,13 @@ class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
   static inline s3d::StaticEvent<std::string> OnRoomCreated;
   static inline s3d::StaticEvent<std::string> OnPlayerEnterRoom;
   static inline s3d::StaticEvent<std::string> OnPlayerExitRoom;
+  // This device lost its connection to the room service (the transport's
+  // disconnect or time-out); carries the cause. The room is gone with it.
+  static inline s3d::StaticEvent<std::string> OnConnectionLost;
+
+  // What the selection and the board show when their connection is lost,
+  // before they return to the main menu.
+  static constexpr const char* kConnectionLostText = "Lost the connection to the game server";
 
   static inline s3d::Ref<NetRoomFn> instance;
 
@@ -70,6 +78,7 @@ class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
   void OnJoinRoomFailed(int returnCode, const std::string& message) override;
   void OnPlayerEnteredRoom(const s3d::PlayerInfo& player) override;
   void OnPlayerLeftRoom(const s3d::PlayerInfo& player) override;
+  void OnDisconnected(const std::string& cause) override;
   std::string GetNewRoomName();
   void createRoomNamed(const std::string& name);
 

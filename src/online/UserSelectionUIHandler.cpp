@@ -45,6 +45,7 @@ void UserSelectionUIHandler::start() {
   }
   GameConfi::isMultiplayerGame = true;
   NetRoomFn::OnPlayerExitRoom.subscribe(this, &UserSelectionUIHandler::OnUserExit);
+  NetRoomFn::OnConnectionLost.subscribe(this, &UserSelectionUIHandler::OnConnectionLost);
   pv = getComponent<NetworkView>();
   if (!pv) log::error("UserSelectionUIHandler: no network view; the choices cannot be sent");
 
@@ -154,9 +155,16 @@ void UserSelectionUIHandler::OnUserExit(std::string userName) {
   invoke("ExitMultiplayerGame", 2.0f);
 }
 
+void UserSelectionUIHandler::OnConnectionLost(std::string cause) {
+  log::warn("UserSelectionUIHandler: the connection is gone ({}); back to the main menu", cause);
+  ShowBlocker(true, NetRoomFn::kConnectionLostText);
+  if (!isInvoking("ExitMultiplayerGame")) invoke("ExitMultiplayerGame", 2.0f);
+}
+
 void UserSelectionUIHandler::onDestroy() {
   log::debug("UserSelectionUIHandler destroyed");
   NetRoomFn::OnPlayerExitRoom.unsubscribe(this, &UserSelectionUIHandler::OnUserExit);
+  NetRoomFn::OnConnectionLost.unsubscribe(this, &UserSelectionUIHandler::OnConnectionLost);
 }
 
 void UserSelectionUIHandler::ShowBlocker(bool val, const std::string& message) {

@@ -8,6 +8,9 @@
 // to every device, and every device applies the same rule to that order: a
 // choice of the character the other side holds is dropped. So both devices
 // drop the same (later) choice, and the two sides never hold one character.
+//
+// The other player leaving, or this device losing its own connection, is
+// shown on the blocker and leads back to the main menu two seconds later.
 #pragma once
 
 #include "board/GameConfi.h"
@@ -58,6 +61,7 @@ class UserSelectionUIHandler : public s3d::Script {
   void RPC_PlayerReady();
   void ExitMultiplayerGame();
   void OnUserExit(std::string userName);
+  void OnConnectionLost(std::string cause);
   void ShowBlocker(bool val, const std::string& message);
 
   s3d::Ref<s3d::NetworkView> pv;

@@ -113,8 +113,9 @@ void buildOnlineSelection() {
 
   GameObject& ui = kit::canvas("OnlineSelectionCanvas");
   kit::label(ui, "selectionTitle", "Tap a character", {0.5f, 1}, {0, -50}, {800, 60}, 40);
-  selection.playBtn = kit::button(ui, selection, "OnStartGameBtn", "Play", {0.5f, 0}, {140, 70}, {240, 70});
-  kit::button(ui, selection, "OnExitBtn", "Exit", {0.5f, 0}, {-140, 70}, {240, 70}, kit::kSecondary);
+  // High enough to stay clear of the banner at the foot of the screen.
+  selection.playBtn = kit::button(ui, selection, "OnStartGameBtn", "Play", {0.5f, 0}, {140, 160}, {240, 70});
+  kit::button(ui, selection, "OnExitBtn", "Exit", {0.5f, 0}, {-140, 160}, {240, 70}, kit::kSecondary);
   GameObject* blockerRoot = nullptr;
   GameObject& blocker = kit::prompt(ui, "blockerGameObj", {720, 240}, &blockerRoot);
   selection.blockerText = kit::label(blocker, "blockerText", "", {0.5f, 0.5f}, {0, 0}, {680, 120}, 32);

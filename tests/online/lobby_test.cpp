@@ -14,8 +14,10 @@
 #include "platform/math/Random.h"
 #include "platform/net/Network.h"
 #include "scenes/SceneTable.h"
+#include "screens/PauseMenuScript.h"
 #include "server/src/EmbeddedRoomServer.h"
 #include "support/EngineTest.h"
+#include "support/UdpRelay.h"
 #include "support/WireClient.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,7 @@ class LobbyTest : public testing::EngineTest {
   }
   void TearDown() override {
     other.reset();
+    relay.reset();
     Engine::get().reset();
     Network::setService(nullptr);
     client.reset();
@@ -64,6 +67,7 @@ class LobbyTest : public testing::EngineTest {
     while (!done()) {
       if (std::chrono::steady_clock::now() >= end) return false;
       run.frames(1);
+      if (relay) relay->pump();
       if (other) other->pump(1);
       else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -96,7 +100,22 @@ class LobbyTest : public testing::EngineTest {
     return *other;
   }
 
+  // This device reaches the server through a relay of the test's own,
+  // which passes everything at once until it is cut.
+  void throughRelay() {
+    testing::UdpRelaySettings settings;
+    settings.serverPort = server.port();
+    settings.dropShare = 0;
+    settings.delaySeconds = settings.jitterSeconds = 0;
+    relay = std::make_unique<testing::UdpRelay>(settings);
+    ASSERT_TRUE(relay->ok()) << relay->error();
+    Network::setService(nullptr);
+    client = makeClient(relay->port());
+    Network::setService(client.get());
+  }
+
   server::EmbeddedRoomServer server;
+  std::unique_ptr<testing::UdpRelay> relay;
   std::unique_ptr<net::RoomClient> client;
   std::unique_ptr<WireClient> other;
 };
@@ -274,6 +293,63 @@ TEST_F(LobbyTest, ASecondRoomServiceDestroysItself) {
   run.frames(1);
   EXPECT_EQ(NetRoomFn::instance.get(), first);
   EXPECT_EQ(GameObject::find("NetRoomFn copy"), nullptr);
+}
+
+// This device's own connection goes in the selection or on the board: the
+// screen says so and returns to the main menu as it does after the other's
+// departure (two seconds in the selection, five on the board), and the
+// other device is told that this one left.
+TEST_F(LobbyTest, ALostConnectionInTheSelectionOrOnTheBoardIsShownThenTheMainMenuOpens) {
+  struct Case {
+    const char* scene;
+    int buildIndex;
+    double secondsShown;  // game time before the main menu opens
+  };
+  for (const Case& c : {Case{"OnlineSelection", 4, 2.0}, Case{"boardGame", 2, 5.0}}) {
+    SCOPED_TRACE(c.scene);
+    throughRelay();
+    openLobby();
+    WireClient& you = otherDevice();
+    you.createRoom("pals");
+    ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
+    lobby().OnVsFriendsBtn();
+    lobby()._joinRoomName->setText("pals");
+    lobby().OnJoinRoomBtn();
+    ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; }));
+    you.loadLevel(4);
+    if (c.buildIndex != 4) {
+      ASSERT_TRUE(framesUntil([&] { return SceneManager::activeSceneName() == "OnlineSelection"; }));
+      you.loadLevel(c.buildIndex);
+    }
+    ASSERT_TRUE(framesUntil([&] { return SceneManager::activeSceneName() == c.scene; }));
+    run.frames(3);
+
+    auto shown = [&]() -> std::string {
+      if (c.buildIndex == 2) {
+        PauseMenuScript* screens = PauseMenuScript::classInstance.get();
+        return screens && screens->adBlocker->activeSelf() ? screens->blockerText->text() : "(hidden)";
+      }
+      auto* selection = GameObject::find("UserSelectionUIHandler")->getComponent<UserSelectionUIHandler>();
+      return selection->blockerGameObj->activeSelf() ? selection->blockerText->text() : "(hidden)";
+    };
+    EXPECT_EQ(shown(), "(hidden)");
+    you.inbox.clear();
+    log::LogCapture capture;
+    relay->cut();
+    ASSERT_TRUE(framesUntil([&] { return shown() != "(hidden)"; }, 8)) << "the loss was never shown";
+    EXPECT_EQ(shown(), "Lost the connection to the game server");
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_TRUE(capture.contains("Lost the connection to the room server"));
+    const double shownAt = Time::time();
+    ASSERT_TRUE(framesUntil([&] { return SceneManager::activeSceneName() == "StartGame"; }, 10));
+    EXPECT_NEAR(Time::time() - shownAt, c.secondsShown, 0.1);
+    run.frames(2);
+    EXPECT_FALSE(NetRoomFn::instance);  // the main menu disposed of the room service
+    ASSERT_TRUE(framesUntil([&] { return you.has(K::kPlayerLeft); }, 8));
+
+    other.reset();
+    relay.reset();
+  }
 }
 
 }  // namespace

@@ -136,9 +136,6 @@ class Engine {
   int loadCount() const { return loadCount_; }
   // Builds an object from a template with deferred waking, then wakes it.
   GameObject& instantiate(const Template& from, Vec3 position, Quat rotation, Transform* parent);
-  // Called after every scene load, once the new scene is awake, before
-  // SceneManager::sceneLoaded is raised.
-  void addSceneLoadedListener(std::function<void(const std::string&)> listener);
 
   // --- Systems ------------------------------------------------------------
   // Within a phase, systems run in SystemOrder; two of the same place run
@@ -234,7 +231,6 @@ class Engine {
   std::string activeScene_;
   int sceneId_ = 0;
   int loadCount_ = 0;
-  std::vector<std::function<void(const std::string&)>> sceneLoadedListeners_;
   std::optional<SceneLoadedArgs> sceneToStart_;  // loaded, its starts not yet run
 
   std::vector<std::pair<SystemOrder, EngineSystem*>> systems_;

@@ -36,10 +36,6 @@ bool Engine::requestLoad(std::string_view name) {
   return true;
 }
 
-void Engine::addSceneLoadedListener(std::function<void(const std::string&)> listener) {
-  sceneLoadedListeners_.push_back(std::move(listener));
-}
-
 void Engine::performLoad() {
   // A scene's wake-up may ask for another load; follow a few, then stop.
   for (int round = 0; !pendingLoad_.empty(); ++round) {
@@ -74,7 +70,6 @@ void Engine::performLoad() {
     }
     const SceneLoadedArgs args{name, buildIndexOf(name), loadCount_};
     sceneToStart_ = args;
-    for (const auto& listener : sceneLoadedListeners_) listener(name);
     SceneManager::sceneLoaded.raise(nullptr, args);
     flushDestroys();
   }
