@@ -13,6 +13,7 @@
 # receiver's side in the sender's context, and waking a sleeping process on
 # this virtual machine adds a few tenths of a millisecond on both sides;
 # SPIN=0 lets them sleep in epoll (their CPU share is then their real cost).
+# Spinning, keep the processes (CLIENTS / PER_PROCESS) within LOAD_CORES.
 set -euo pipefail
 build=${1:?usage: room_run.sh BUILD_DIR [CLIENTS...]}
 shift
