@@ -73,30 +73,37 @@ Health checkHealth(sqlite::Database& db, std::string& why) {
 
 fs::path moveAsideNumbered(const fs::path& file, std::string_view suffix, std::string* error) {
   constexpr int kMaxNumber = 1000;
+  constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+  auto exists = [](const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+  };
+  auto with = [](fs::path p, std::string_view tail) {
+    p += std::string(tail);
+    return p;
+  };
   for (int n = 1; n <= kMaxNumber; ++n) {
-    fs::path target = file;
-    target += std::string(suffix);
-    if (n > 1) {
-      target += ".";
-      target += std::to_string(n);
+    fs::path target = with(file, suffix);
+    if (n > 1) target = with(target, "." + std::to_string(n));
+    bool taken = exists(target);
+    for (const char* companion : kCompanions) taken = taken || exists(with(target, companion));
+    if (taken) continue;
+    // The journal belongs to the damaged file; left behind, SQLite would
+    // play it back into the fresh one. It goes first: once the file's name
+    // is free, another process may start a fresh file there at once, and a
+    // journal moved after that would be the fresh file's own.
+    for (const char* companion : kCompanions) {
+      const fs::path from = with(file, companion);
+      if (!exists(from)) continue;
+      if (!renameNoReplace(from, with(target, companion))) {
+        log::warn("storage: cannot move '{}' to '{}': {}", from.string(), with(target, companion).string(),
+                  std::strerror(errno));
+      }
     }
     if (!renameNoReplace(file, target)) {
       if (errno == EEXIST) continue;
       if (error != nullptr) *error = fmt::format("cannot move it to '{}': {}", target.string(), std::strerror(errno));
       return {};
-    }
-    // The journal belongs to the damaged file; left behind, SQLite would
-    // play it back into the fresh one.
-    for (const char* companion : {"-journal", "-wal", "-shm"}) {
-      fs::path from = file;
-      from += companion;
-      fs::path to = target;
-      to += companion;
-      struct stat st {};
-      if (::lstat(from.c_str(), &st) != 0) continue;
-      if (!renameNoReplace(from, to)) {
-        log::warn("storage: cannot move '{}' to '{}': {}", from.string(), to.string(), std::strerror(errno));
-      }
     }
     return target;
   }
@@ -105,6 +112,14 @@ fs::path moveAsideNumbered(const fs::path& file, std::string_view suffix, std::s
 }
 
 namespace {
+
+// Whether the open descriptor and the name still stand for one file.
+bool namesSameFile(int fd, const fs::path& file) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::stat(file.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
 
 // A descriptor closed on scope exit.
 struct Fd {
@@ -123,8 +138,11 @@ DatabaseFileResult openDatabaseFile(sqlite::Database& db, const fs::path& file, 
     result.error = std::move(why);
     return result;
   };
-  // Twice at most: the file as found, then the fresh one after a move.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Twice at most: the file as found, then the fresh one after a move. A
+  // file moved by another process between our open and our lock is opened
+  // again without counting; a few rounds bound that.
+  int attempt = 0;
+  for (int round = 0; attempt < 2 && round < 8; ++round) {
     // Our own descriptor first, without blocking (a FIFO would block a
     // reader for ever): it tells what is in the way, and it pins the very
     // file that SQLite is about to check, for the move below.
@@ -142,6 +160,14 @@ DatabaseFileResult openDatabaseFile(sqlite::Database& db, const fs::path& file, 
         return fail(fmt::format("'{}' is a folder, not a database file; it is left alone", file.string()));
       }
     }
+    // Checked under a shared lock that a move waits for: SQLite finds a
+    // file's journal by name, so a connection still open on a file that
+    // has been moved aside would take the fresh file's journal for its own
+    // and play it back into the damaged one.
+    if (found.fd >= 0) {
+      ::flock(found.fd, LOCK_SH);
+      if (!namesSameFile(found.fd, file)) continue;
+    }
     if (!db.open(file)) return fail(fmt::format("cannot open '{}'", file.string()));
     std::string why;
     const Health health = checkHealth(db, why);
@@ -158,14 +184,12 @@ DatabaseFileResult openDatabaseFile(sqlite::Database& db, const fs::path& file, 
                               std::strerror(openErrno)));
     }
 
-    // Another process may be repairing the same file at once: under a lock
-    // on the damaged file, move it only while its name still names it, so a
-    // fresh file another process has started is never taken for it.
+    // Another process may be repairing the same file at once: under an
+    // exclusive lock on the damaged file (which waits for every check of it
+    // to end), move it only while its name still names it, so a fresh file
+    // another process has started is never taken for it.
     ::flock(found.fd, LOCK_EX);
-    struct stat locked {};
-    struct stat named {};
-    const bool same = ::fstat(found.fd, &locked) == 0 && ::stat(file.c_str(), &named) == 0 &&
-                      locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+    const bool same = namesSameFile(found.fd, file);
     std::string moveError;
     fs::path aside;
     if (same) aside = moveAsideNumbered(file, kDamagedSuffix, &moveError);
@@ -178,6 +202,7 @@ DatabaseFileResult openDatabaseFile(sqlite::Database& db, const fs::path& file, 
       log::error("{}: '{}' was damaged ({}); it is kept as '{}' and a fresh file is started", what, file.string(),
                  why, aside.string());
     }
+    ++attempt;
   }
   return fail(fmt::format("cannot open '{}'", file.string()));
 }
