@@ -8,19 +8,22 @@
 // underneath comes up ("under"; a fair die does each one time in six), and the
 // chi-square of the previous-face x new-face table against independence
 // (25 degrees of freedom; not defined when every throw starts from the
-// same face).
+// same face), and how long a throw takes from the push to its reading
+// (mean and 95th percentile, seconds of game time).
 //
 //   bench_die_fairness [throws per state, default 30000] [seed, default 1]
-//                      [--tables] [--state=home|falling|thrown|rescued|unturned]
+//                      [--tables] [--state=home|falling|thrown|rescued|unturned|physics]
 //
 // --tables also prints each state's previous-face x new-face table;
 // --state= measures one state only.
 //
 // Four states of the game at 30,000 throws each, and for comparison a tenth
-// of that from a die that starts with no turn at all. A chi-square above
-// 15.09 (totals) or 44.31 (independence) is a bias at the 1% level; over
-// 30,000 throws a face that comes up 2% more often than it should
-// (17.0% instead of 16.7%) already shows.
+// of that from a die that starts with no turn at all, and a tenth after a
+// throw with the die's turn in flight left out (the physics alone decides
+// the face; over many throws the face underneath comes up too seldom).
+// A chi-square above 15.09 (totals) or 44.31 (independence) is a bias at
+// the 1% level; over 30,000 throws a face that comes up 2% more often than
+// it should (17.0% instead of 16.7%) already shows.
 #include "board/BoardEvents.h"
 #include "dice/DieApplyFource.h"
 #include "dice/DisplayDieValue.h"
@@ -34,6 +37,7 @@
 #include "scenes/BoardLayout.h"
 #include "scenes/BoardScene.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -41,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace s3d;
 
@@ -56,6 +61,7 @@ struct Tally {
   long throws = 0;
   long unread = 0;
   long rescues = 0;
+  std::vector<int> restFrames;  // of each read throw, from the push to the reading
 
   void add(int before, int read) {
     ++throws;
@@ -101,11 +107,12 @@ struct Tally {
 // One die on the board slab, as the board scene builds it.
 class Rig {
  public:
-  explicit Rig(std::uint64_t seed, bool unturned = false) {
+  explicit Rig(std::uint64_t seed, bool unturned = false,
+               const scenes::board::DieSettings& settings = scenes::board::boardDie()) {
     Engine& engine = Engine::get();
     engine.reset();
     Random::seed(seed);
-    SceneManager::registerScene("dieFairnessBench", [] { scenes::board::buildDieRig(scenes::board::boardDie()); });
+    SceneManager::registerScene("dieFairnessBench", [settings] { scenes::board::buildDieRig(settings); });
     SceneManager::loadScene("dieFairnessBench");
     engine.frame(0);
     GameObject* dieObject = GameObject::find("die");
@@ -151,9 +158,12 @@ class Rig {
   int throwOnce() {
     reported_ = 0;
     die_->throwDieNow();
-    for (int i = 0; i < kMaxFramesPerThrow && reported_ == 0; ++i) Engine::get().frame(kStep);
+    lastFrames_ = 0;
+    for (; lastFrames_ < kMaxFramesPerThrow && reported_ == 0; ++lastFrames_) Engine::get().frame(kStep);
     return reported_;
   }
+  // The frames the last throw took to be read.
+  int lastFrames() const { return lastFrames_; }
   // What the stuck rescue does: back to the home position, orientation and
   // motion as they are, to fall again.
   void dropFromHome() { body_->setPosition(scenes::board::dieHome()); }
@@ -164,14 +174,16 @@ class Rig {
   Rigidbody* body_ = nullptr;
   DisplayDieValue* reading_ = nullptr;
   int reported_ = 0;
+  int lastFrames_ = 0;
   long rescues_ = 0;
 };
 
-void record(Tally& tally, int before, int read) {
+void record(Tally& tally, const Rig& rig, int before, int read) {
   if (read == 0) {
     ++tally.unread;
   } else {
     tally.add(before, read);
+    tally.restFrames.push_back(rig.lastFrames());
   }
 }
 
@@ -184,7 +196,7 @@ Tally fromHome(long throws, std::uint64_t seed, bool unturned) {
     Rig rig(seed * 1'000'003 + static_cast<std::uint64_t>(t), unturned);
     rig.settle();
     const int before = rig.faceNow();
-    record(tally, before, rig.throwOnce());
+    record(tally, rig, before, rig.throwOnce());
     tally.rescues += rig.rescues();
   }
   return tally;
@@ -198,20 +210,23 @@ Tally whileFalling(long throws, std::uint64_t seed) {
     Rig rig(seed * 1'000'003 + static_cast<std::uint64_t>(t));
     rig.frames(Random::range(8, 31));
     const int before = rig.faceNow();
-    record(tally, before, rig.throwOnce());
+    record(tally, rig, before, rig.throwOnce());
     tally.rescues += rig.rescues();
   }
   return tally;
 }
 
 // One long game: each throw from wherever the last one left the die.
-Tally afterThrows(long throws, std::uint64_t seed) {
+// `settings` may leave out the die's turn in flight, to show what the
+// physics alone gives.
+Tally afterThrows(long throws, std::uint64_t seed,
+                  const scenes::board::DieSettings& settings = scenes::board::boardDie()) {
   Tally tally;
-  Rig rig(seed);
+  Rig rig(seed, false, settings);
   rig.settle();
   for (long t = 0; t < throws; ++t) {
     const int before = rig.faceNow();
-    record(tally, before, rig.throwOnce());
+    record(tally, rig, before, rig.throwOnce());
   }
   tally.rescues = rig.rescues();
   return tally;
@@ -227,7 +242,7 @@ Tally afterRescues(long throws, std::uint64_t seed) {
     rig.dropFromHome();
     rig.settle();
     const int before = rig.faceNow();
-    record(tally, before, rig.throwOnce());
+    record(tally, rig, before, rig.throwOnce());
   }
   tally.rescues = rig.rescues();
   return tally;
@@ -274,8 +289,18 @@ void print(const char* state, const Tally& t, double seconds) {
   } else {
     std::printf("  indep %6.2f", independence);
   }
-  std::printf("  unread %ld  rescues %ld  %.1f s\n", t.unread, t.rescues, seconds);
+  std::printf("  unread %ld  rescues %ld", t.unread, t.rescues);
+  if (!t.restFrames.empty()) {
+    std::vector<int> sorted = t.restFrames;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (int f : sorted) sum += f;
+    std::printf("  rest %.2f s (p95 %.2f)", sum / static_cast<double>(sorted.size()) * kStep,
+                sorted[sorted.size() * 95 / 100] * kStep);
+  }
+  std::printf("  %.1f s\n", seconds);
   if (gTables) printTable(t);
+  std::fflush(stdout);
 }
 
 template <typename F>
@@ -323,6 +348,13 @@ int main(int argc, char** argv) {
   if (wanted("rescued")) measure("after a rescue", [&] { return afterRescues(throws, seed); });
   // For comparison: a die that starts a game with no turn, as it once did.
   if (wanted("unturned")) measure("unturned at home", [&] { return fromHome(throws / 10, seed, true); });
+  // For comparison: after a throw, with the die left to the physics alone
+  // (no turn in flight).
+  if (wanted("physics")) {
+    scenes::board::DieSettings physicsAlone = scenes::board::boardDie();
+    physicsAlone.turnInFlight = false;
+    measure("physics alone", [&] { return afterThrows(throws / 10, seed, physicsAlone); });
+  }
   std::printf(
       "critical values at 1%%: totals 15.09 (5 dof), independence 44.31 (25 dof); fair kept and under 16.7%%\n");
   return 0;

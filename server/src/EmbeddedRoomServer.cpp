@@ -2,6 +2,7 @@
 
 #include "server/src/RoomLoop.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace s3d::server {
@@ -20,6 +21,10 @@ EmbeddedRoomServer::~EmbeddedRoomServer() { stop(); }
 
 bool EmbeddedRoomServer::start(std::uint16_t port, const std::string& bindAddress, ServerSettings settings) {
   if (running()) return false;
+  // The copies of the game on one machine need one small host, not the
+  // hundreds of sockets a public server spreads its clients over.
+  settings.maxClients = std::min(settings.maxClients, kEmbeddedMaxClients);
+  settings.peersPerHost = settings.maxClients;
   auto loop = std::make_unique<RoomLoop>(std::move(settings));
   if (!loop->listen(port, bindAddress)) return false;
   loop_ = std::move(loop);

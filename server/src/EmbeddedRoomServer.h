@@ -6,6 +6,7 @@
 #include "server/src/ServerSettings.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@ namespace s3d::server {
 
 class RoomLoop;
 
+// Clients an embedded server takes at most, all on one transport host.
+inline constexpr std::size_t kEmbeddedMaxClients = 256;
+
 class EmbeddedRoomServer {
  public:
   EmbeddedRoomServer();
@@ -23,7 +27,8 @@ class EmbeddedRoomServer {
   EmbeddedRoomServer& operator=(const EmbeddedRoomServer&) = delete;
 
   // Listens on the address and starts serving; false (logged) when the
-  // port is taken or the server already runs.
+  // port is taken or the server already runs. It serves at most
+  // kEmbeddedMaxClients, on one host.
   bool start(std::uint16_t port, const std::string& bindAddress, ServerSettings settings = {});
   void stop();
   bool running() const { return thread_.joinable(); }

@@ -4,8 +4,15 @@
 #include "server/wire/Wire.h"
 
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -32,6 +39,19 @@ struct Client {
   double lastLimitNotice = -1;
   int malformed = 0;
   std::uint32_t connectedAt = 0;  // transport clock
+  std::uint32_t host = 0;         // index of the host that serves it
+  bool turnedAway = false;        // refused for a full loop: never counted
+};
+
+// One transport host of the loop and what the loop knows of it.
+struct HostSlot {
+  ENetHost* host = nullptr;
+  std::size_t base = 0;            // its peers' first client slot
+  std::size_t clients = 0;         // connected clients it serves
+  enet_uint32 lastService = 0;     // transport clock
+  enet_uint32 lastDatagram = 0;    // transport clock of the last readiness
+  enet_uint32 lastSend = 0;        // transport clock of the last flush
+  bool dirty = false;              // something queued since its last send
 };
 
 struct Member {
@@ -65,14 +85,33 @@ std::string roomKey(const std::string& version, const std::string& name) {
 
 struct RoomLoop::Impl {
   explicit Impl(ServerSettings s) : settings(std::move(s)) {
-    settings.maxClients = std::clamp<std::size_t>(settings.maxClients, 1, kMaxPeersPerHost);
+    settings.maxClients = std::clamp<std::size_t>(settings.maxClients, 1, kMaxClientsPerLoop);
+    // At most kMaxHostsPerLoop hosts (each is a socket), and room in each
+    // for the spread.
+    settings.peersPerHost = std::clamp<std::size_t>(settings.peersPerHost, 1, kMaxPeersPerHost / 2);
+    settings.peersPerHost =
+        std::max(settings.peersPerHost, (settings.maxClients + kMaxHostsPerLoop - 1) / kMaxHostsPerLoop);
+    settings.quietHostServiceMs = std::clamp<std::uint32_t>(settings.quietHostServiceMs, 1, 100);
+    settings.idleHostServiceMs = std::clamp<std::uint32_t>(settings.idleHostServiceMs, settings.quietHostServiceMs, 250);
   }
-  ~Impl() {
-    if (host != nullptr) enet_host_destroy(host);
+  ~Impl() { close(); }
+
+  void close() {
+    for (HostSlot& h : hosts) {
+      if (h.host != nullptr) enet_host_destroy(h.host);
+    }
+    hosts.clear();
+    if (epollFd >= 0) ::close(epollFd);
+    epollFd = -1;
   }
 
   ServerSettings settings;
-  ENetHost* host = nullptr;
+  std::vector<HostSlot> hosts;
+  std::vector<std::uint32_t> dirtyHosts;
+  int epollFd = -1;
+  std::uint16_t boundPort = 0;
+  enet_uint32 lastTimerCheck = 0;
+  bool anyTimerWanted = true;
   std::vector<Client> clients;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
   // Rooms random matchmaking may fill: (version, creation order, room).
@@ -87,10 +126,21 @@ struct RoomLoop::Impl {
   wire::ServerMessage out;
   std::string bytes;
 
-  Client& clientOf(ENetPeer* peer) { return clients[static_cast<std::size_t>(peer - host->peers)]; }
-  static std::string who(const Client& c) {
-    return c.nickName.empty() ? "client " + std::to_string(c.peer->incomingPeerID)
-                              : "\"" + c.nickName + "\" (client " + std::to_string(c.peer->incomingPeerID) + ")";
+  Client& clientOf(std::uint32_t h, ENetPeer* peer) {
+    return clients[hosts[h].base + static_cast<std::size_t>(peer - hosts[h].host->peers)];
+  }
+
+  // Every host that had something queued is sent for at the end of the pump.
+  void markDirty(std::uint32_t h) {
+    if (hosts[h].dirty) return;
+    hosts[h].dirty = true;
+    dirtyHosts.push_back(h);
+  }
+  // "client 3" on a loop of one host, "client 2.3" (host 2) on one of more.
+  std::string who(const Client& c) const {
+    std::string id = std::to_string(c.peer->incomingPeerID);
+    if (hosts.size() > 1) id = std::to_string(c.host) + "." + id;
+    return c.nickName.empty() ? "client " + id : "\"" + c.nickName + "\" (client " + id + ")";
   }
 
   // ---- sending ----------------------------------------------------------
@@ -98,6 +148,7 @@ struct RoomLoop::Impl {
   void send(Client& c) {
     out.SerializeToString(&bytes);
     if (!wire::sendReliable(c.peer, bytes)) log::warn("room server: could not queue a message for {}", who(c));
+    markDirty(c.host);
   }
 
   // Sends `out` to every member of the room except `skip`; one packet
@@ -110,6 +161,7 @@ struct RoomLoop::Impl {
     for (const Member& m : room.players) {
       if (m.client == skip) continue;
       if (enet_peer_send(m.client->peer, 0, packet) == 0) ++sent;
+      markDirty(m.client->host);
     }
     if (packet->referenceCount == 0) enet_packet_destroy(packet);
     return sent;
@@ -143,6 +195,7 @@ struct RoomLoop::Impl {
     leaveRoom(c);
     c.closing = true;
     enet_peer_disconnect_later(c.peer, static_cast<enet_uint32>(code));
+    markDirty(c.host);
   }
 
   // ---- rooms ------------------------------------------------------------
@@ -394,18 +447,26 @@ struct RoomLoop::Impl {
     }
   }
 
-  void connected(ENetPeer* peer) {
-    Client& c = clientOf(peer);
+  void connected(std::uint32_t h, ENetPeer* peer) {
+    Client& c = clientOf(h, peer);
     c = Client{};
     c.peer = peer;
+    c.host = h;
     c.connected = true;
     c.tokens = settings.maxCallsPerSecond;
     c.lastRefill = now;
-    c.connectedAt = host->serviceTime;
-    ++connectedCount;
+    c.connectedAt = enet_time_get();
     wire::setPeerTimeouts(peer, settings.pingIntervalMs, settings.peerTimeoutMinimumMs, settings.peerTimeoutMaximumMs);
-    log::debug("room server: client {} connected from {}", peer->incomingPeerID,
-               wire::addressText(peer->address.host, peer->address.port));
+    if (connectedCount >= settings.maxClients) {
+      // The loop's hosts have spare slots (the kernel spreads clients over
+      // them unevenly), so the loop's own limit is kept here.
+      c.turnedAway = true;
+      dropClient(c, kServerFull, "The server is full (" + std::to_string(settings.maxClients) + " players); try again later");
+      return;
+    }
+    ++connectedCount;
+    ++hosts[h].clients;
+    log::debug("room server: {} connected from {}", who(c), wire::addressText(peer->address.host, peer->address.port));
     out.Clear();
     out.mutable_welcome()->set_region(settings.region);
     out.mutable_welcome()->set_players_online(static_cast<int>(connectedCount));
@@ -413,29 +474,198 @@ struct RoomLoop::Impl {
   }
 
   // A few times a second: peers gone quiet are dead, and leave their rooms.
-  void dropSilentPeers() {
-    const enet_uint32 t = host->serviceTime;
+  // It reads the clock itself, so a host nobody writes to is checked too.
+  void dropSilentPeers(enet_uint32 t) {
     if (wire::timeDifference(t, lastSilenceScan) < 250) return;
     lastSilenceScan = t;
-    for (std::size_t i = 0; i < host->peerCount; ++i) {
-      ENetPeer* peer = &host->peers[i];
-      if (peer->state != ENET_PEER_STATE_CONNECTED || !clients[i].connected) continue;
-      const std::uint32_t silent =
-          std::min(wire::timeDifference(t, peer->lastReceiveTime), wire::timeDifference(t, clients[i].connectedAt));
-      if (silent < settings.silentPeerLimitMs) continue;
-      log::info("room server: {} silent for {} ms; dropped", who(clients[i]), silent);
-      disconnected(peer);
-      enet_peer_reset(peer);
+    for (std::uint32_t h = 0; h < hosts.size(); ++h) {
+      ENetHost* host = hosts[h].host;
+      if (hosts[h].clients == 0) continue;
+      for (std::size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer* peer = &host->peers[i];
+        Client& c = clients[hosts[h].base + i];
+        if (peer->state != ENET_PEER_STATE_CONNECTED || !c.connected) continue;
+        const std::uint32_t silent =
+            std::min(wire::timeDifference(t, peer->lastReceiveTime), wire::timeDifference(t, c.connectedAt));
+        if (silent < settings.silentPeerLimitMs) continue;
+        log::info("room server: {} silent for {} ms; dropped", who(c), silent);
+        disconnected(h, peer);
+        enet_peer_reset(peer);
+      }
     }
   }
 
-  void disconnected(ENetPeer* peer) {
-    Client& c = clientOf(peer);
+  void disconnected(std::uint32_t h, ENetPeer* peer) {
+    Client& c = clientOf(h, peer);
     if (!c.connected) return;
     log::debug("room server: {} disconnected", who(c));
     leaveRoom(c);
     c.connected = false;
+    if (c.turnedAway) return;
     --connectedCount;
+    --hosts[h].clients;
+  }
+
+  void handle(std::uint32_t h, ENetEvent& event) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: connected(h, event.peer); break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        received(clientOf(h, event.peer), *event.packet);
+        enet_packet_destroy(event.packet);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT: disconnected(h, event.peer); break;
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+  }
+
+  // One service of a host sweeps every peer slot it has (twice), so hosts
+  // are kept small and serviced only when their socket is readable or their
+  // timer is due. Events it queued are taken with the cheap check; a large
+  // batch suggests more is waiting in the socket.
+  void service(std::uint32_t h) {
+    HostSlot& slot = hosts[h];
+    ENetEvent event;
+    int result = 0;
+    for (int round = 0; round < 8; ++round) {
+      result = enet_host_service(slot.host, &event, 0);
+      if (result <= 0) break;
+      int batch = 0;
+      do {
+        ++batch;
+        handle(h, event);
+        result = enet_host_check_events(slot.host, &event);
+      } while (result > 0);
+      if (batch < 64) break;
+    }
+    slot.lastService = slot.host->serviceTime;
+    // The service sent what was queued before it; what the events queued
+    // goes out with the pump's flush.
+    if (result < 0) log::warn("room server: the transport reported a socket error");
+  }
+
+  // A host with clients, or one that heard from someone lately (a handshake
+  // or a farewell in progress), is serviced on a timer for resends, pings
+  // and time-outs: soon when it sent something and has heard nothing since
+  // (an acknowledgement may be lost), else at the idle pace. Every datagram
+  // services the host anyway, and any service resends what is due.
+  bool wantsTimer(const HostSlot& slot, enet_uint32 t) const {
+    return slot.clients > 0 || wire::timeDifference(t, slot.lastDatagram) < kLingerMs;
+  }
+  std::uint32_t timerMs(const HostSlot& slot) const {
+    const bool awaiting = static_cast<std::uint32_t>(slot.lastSend - slot.lastDatagram) < 86400000u;  // sent at or after
+    return awaiting ? settings.quietHostServiceMs : settings.idleHostServiceMs;
+  }
+  static constexpr enet_uint32 kLingerMs = 10000;
+
+  bool openHosts(const ENetAddress& address) {
+    const std::size_t count = hostCount();
+    const std::size_t slots = slotsPerHost();
+    epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd < 0) {
+      log::error("room server: no event queue: {}", std::strerror(errno));
+      return false;
+    }
+    ENetAddress bound = address;
+    if (count > 1) {
+      // Several hosts share the port through SO_REUSEPORT; the kernel keeps
+      // one client's address pair on one socket. A plain probe first: it
+      // fails when anyone holds the port (another copy of the game or a
+      // server), so two servers never split one port between them, and it
+      // names the port when any free one was asked for.
+      const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in sin{};
+      sin.sin_family = AF_INET;
+      sin.sin_addr.s_addr = address.host;
+      sin.sin_port = htons(address.port);
+      socklen_t length = sizeof sin;
+      const bool free = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&sin), sizeof sin) == 0 &&
+                        ::getsockname(probe, reinterpret_cast<sockaddr*>(&sin), &length) == 0;
+      if (probe >= 0) ::close(probe);
+      if (!free) return false;
+      bound.port = ntohs(sin.sin_port);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      HostSlot slot;
+      if (count == 1) {
+        slot.host = enet_host_create(&bound, slots, 1, 0, 0);
+      } else {
+        // Created unbound, with the transport's own socket options; bound
+        // here once it may share the port.
+        slot.host = enet_host_create(nullptr, slots, 1, 0, 0);
+        if (slot.host != nullptr) {
+          const int on = 1;
+          sockaddr_in sin{};
+          sin.sin_family = AF_INET;
+          sin.sin_addr.s_addr = bound.host;
+          sin.sin_port = htons(bound.port);
+          if (::setsockopt(slot.host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+              ::bind(slot.host->socket, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
+            enet_host_destroy(slot.host);
+            slot.host = nullptr;
+          } else {
+            slot.host->address = bound;
+          }
+        }
+      }
+      if (slot.host == nullptr) return false;
+      slot.host->maximumPacketSize = std::max<std::size_t>(settings.maxMessageBytes * 4, 64 * 1024);
+      slot.base = i * slots;
+      hosts.push_back(slot);
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.u32 = static_cast<std::uint32_t>(i);
+      if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, slot.host->socket, &ev) != 0) {
+        log::error("room server: cannot watch a socket: {}", std::strerror(errno));
+        return false;
+      }
+    }
+    boundPort = hosts.front().host->address.port;
+    clients.assign(count * slots, Client{});
+    return true;
+  }
+
+  std::size_t hostCount() const {
+    return std::max<std::size_t>(1, (settings.maxClients + settings.peersPerHost - 1) / settings.peersPerHost);
+  }
+  // Room for the kernel's uneven spread over the hosts (about four standard
+  // deviations of it); one host holds everything when one is enough.
+  std::size_t slotsPerHost() const {
+    if (hostCount() == 1) return std::min(settings.maxClients, kMaxPeersPerHost);
+    const auto spread = static_cast<std::size_t>(4 * std::sqrt(static_cast<double>(settings.peersPerHost))) + 8;
+    return std::min(settings.peersPerHost + spread, kMaxPeersPerHost);
+  }
+
+  void pump(std::uint32_t waitMs) {
+    epoll_event ready[64];
+    // An idle loop sleeps as long as it is allowed; one with live hosts
+    // wakes for their timers.
+    const int timeout = static_cast<int>(anyTimerWanted ? std::min(waitMs, settings.quietHostServiceMs) : waitMs);
+    const int n = ::epoll_wait(epollFd, ready, 64, timeout);
+    const enet_uint32 t = enet_time_get();
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t h = ready[i].data.u32;
+      hosts[h].lastDatagram = t;
+      anyTimerWanted = true;
+      service(h);
+    }
+    // Quiet hosts on their timer, at most once per clock tick of the check.
+    if (t != lastTimerCheck) {
+      lastTimerCheck = t;
+      anyTimerWanted = false;
+      for (std::uint32_t h = 0; h < hosts.size(); ++h) {
+        HostSlot& slot = hosts[h];
+        if (!wantsTimer(slot, t)) continue;
+        anyTimerWanted = true;
+        if (wire::timeDifference(t, slot.lastService) >= timerMs(slot)) service(h);
+      }
+      dropSilentPeers(t);
+    }
+    for (std::uint32_t h : dirtyHosts) {
+      hosts[h].dirty = false;
+      hosts[h].lastSend = t;
+      enet_host_flush(hosts[h].host);
+    }
+    dirtyHosts.clear();
   }
 };
 
@@ -443,7 +673,7 @@ RoomLoop::RoomLoop(ServerSettings settings) : impl_(std::make_unique<Impl>(std::
 RoomLoop::~RoomLoop() = default;
 
 bool RoomLoop::listen(std::uint16_t port, const std::string& bindAddress) {
-  if (impl_->host != nullptr) return true;
+  if (!impl_->hosts.empty()) return true;
   if (!wire::initTransport()) {
     log::error("room server: the transport library did not start");
     return false;
@@ -455,62 +685,43 @@ bool RoomLoop::listen(std::uint16_t port, const std::string& bindAddress) {
     log::error("room server: \"{}\" is not an IPv4 address", bindAddress);
     return false;
   }
-  impl_->host = enet_host_create(&address, impl_->settings.maxClients, 1, 0, 0);
-  if (impl_->host == nullptr) {
+  if (!impl_->openHosts(address)) {
+    impl_->close();
     // Not a warning in itself: a second copy of the game finds the port
     // held by the first and joins it. The standalone server says more.
     log::info("room server: cannot listen on UDP {}:{} (in use?)", bindAddress.empty() ? "*" : bindAddress, port);
     return false;
   }
-  impl_->host->maximumPacketSize = std::max<std::size_t>(impl_->settings.maxMessageBytes * 4, 64 * 1024);
-  impl_->clients.assign(impl_->host->peerCount, Client{});
-  log::info("room server: listening on UDP {} (region \"{}\")",
-            wire::addressText(impl_->host->address.host, impl_->host->address.port), impl_->settings.region);
+  log::info("room server: listening on UDP {} (region \"{}\", {} host(s) of {} peers)",
+            wire::addressText(address.host, impl_->boundPort), impl_->settings.region, impl_->hosts.size(),
+            impl_->slotsPerHost());
   return true;
 }
 
-bool RoomLoop::listening() const { return impl_->host != nullptr; }
+bool RoomLoop::listening() const { return !impl_->hosts.empty(); }
 
-std::uint16_t RoomLoop::port() const { return impl_->host ? impl_->host->address.port : 0; }
+std::uint16_t RoomLoop::port() const { return impl_->boundPort; }
 
 void RoomLoop::pump(double nowSeconds, std::uint32_t waitMs) {
   Impl& d = *impl_;
-  if (d.host == nullptr) return;
+  if (d.hosts.empty()) return;
   d.now = std::max(d.now, nowSeconds);
-  // A service call sweeps every peer slot of the host, so it runs once per
-  // pump unless a large batch suggests more is waiting in the socket; the
-  // events it queued are taken with the cheap check.
-  ENetEvent event;
-  int result = 0;
-  for (int round = 0; round < 8; ++round) {
-    result = enet_host_service(d.host, &event, round == 0 ? waitMs : 0);
-    if (result <= 0) break;
-    int batch = 0;
-    do {
-      ++batch;
-      switch (event.type) {
-        case ENET_EVENT_TYPE_CONNECT: d.connected(event.peer); break;
-        case ENET_EVENT_TYPE_RECEIVE:
-          d.received(d.clientOf(event.peer), *event.packet);
-          enet_packet_destroy(event.packet);
-          break;
-        case ENET_EVENT_TYPE_DISCONNECT: d.disconnected(event.peer); break;
-        case ENET_EVENT_TYPE_NONE: break;
-      }
-      result = enet_host_check_events(d.host, &event);
-    } while (result > 0);
-    if (batch < 128) break;
-  }
-  if (result < 0) log::warn("room server: the transport reported a socket error");
-  d.dropSilentPeers();
-  enet_host_flush(d.host);
+  d.pump(waitMs);
 }
 
 LoopStats RoomLoop::stats() const {
   LoopStats s = impl_->counters;
   s.clients = impl_->connectedCount;
   s.rooms = impl_->rooms.size();
+  s.hosts = impl_->hosts.size();
   return s;
+}
+
+int RoomLoop::hostOf(const std::string& nickName) const {
+  for (const Client& c : impl_->clients) {
+    if (c.connected && !c.turnedAway && c.nickName == nickName) return static_cast<int>(c.host);
+  }
+  return -1;
 }
 
 const ServerSettings& RoomLoop::settings() const { return impl_->settings; }

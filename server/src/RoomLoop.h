@@ -1,8 +1,11 @@
-// One event loop of the room server: a transport host, the clients it
-// serves and their rooms. A loop shares nothing with other loops, so a
-// process may run several (each on its own port and thread, since a host
-// holds at most 4095 peers). The loop never reads a clock: pump() is given
-// the time, so tests drive it in the same thread as their clients.
+// One event loop of the room server: the transport hosts of one port, the
+// clients they serve and their rooms. The hosts share the port and one room
+// registry, so every client of the port can meet every other; the loop waits
+// on all their sockets at once. A loop shares nothing with other loops, so
+// a process may run several, each on its own port and thread. Room time
+// (the call limits) comes from pump()'s argument, so tests drive it in the
+// same thread as their clients; the transport's own timers (resends,
+// pings, dead peers) run on its clock.
 #pragma once
 
 #include "server/src/ServerSettings.h"
@@ -16,6 +19,7 @@ namespace s3d::server {
 struct LoopStats {
   std::size_t clients = 0;
   std::size_t rooms = 0;
+  std::size_t hosts = 0;               // transport hosts sharing the port
   std::uint64_t callsRelayed = 0;      // remote calls delivered to a client
   std::uint64_t malformedPackets = 0;  // packets dropped undecoded
   std::uint64_t refusals = 0;          // requests and calls refused
@@ -41,6 +45,8 @@ class RoomLoop {
   void pump(double nowSeconds, std::uint32_t waitMs = 0);
 
   LoopStats stats() const;
+  // The host serving the connected client of that nickname; -1 for none.
+  int hostOf(const std::string& nickName) const;
   const ServerSettings& settings() const;
 
  private:

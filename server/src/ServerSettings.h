@@ -14,13 +14,28 @@ inline constexpr std::uint16_t kDefaultPort = 47250;
 
 // A transport host can address at most this many peers.
 inline constexpr std::size_t kMaxPeersPerHost = 4095;
+// A loop's limits: clients it serves, and hosts (sockets) it spreads them over.
+inline constexpr std::size_t kMaxClientsPerLoop = 65536;
+inline constexpr std::size_t kMaxHostsPerLoop = 512;
 
 struct ServerSettings {
   // Shown to clients as the name of the region they are connected to.
   std::string region = "local";
 
-  // Peers one loop's host accepts (at most kMaxPeersPerHost).
-  std::size_t maxClients = kMaxPeersPerHost;
+  // Clients one loop serves at a time (at most kMaxClientsPerLoop); one
+  // more is told the server is full and disconnected.
+  std::size_t maxClients = 20000;
+  // A loop spreads its clients over ceil(maxClients / peersPerHost) transport
+  // hosts that share its port (SO_REUSEPORT; the kernel keeps each client on
+  // one). The transport sweeps every peer of a host whenever it services
+  // it, so small hosts keep the cost of a message small. Each host has some
+  // spare slots for the kernel's uneven spread.
+  std::size_t peersPerHost = 40;
+  // A host whose socket stays quiet is still serviced while it has clients:
+  // after quietHostServiceMs when it sent something and heard nothing since
+  // (a resend may be due), else after idleHostServiceMs (pings, time-outs).
+  std::uint32_t quietHostServiceMs = 5;
+  std::uint32_t idleHostServiceMs = 100;
 
   // A packet larger than this is refused unread.
   std::size_t maxMessageBytes = 4096;
@@ -42,13 +57,16 @@ struct ServerSettings {
 
   // Dead-peer detection. The transport's own time-out (an unanswered
   // reliable packet; keep-alive pings go every pingIntervalMs) is the
-  // backstop; silentPeerLimitMs below usually acts first.
-  std::uint32_t pingIntervalMs = 500;
+  // backstop; silentPeerLimitMs below usually acts first. Clients ping
+  // every 500 ms, and the server's acknowledgements of those keep the
+  // clients informed, so the server's own pings can be sparser: each one
+  // costs a datagram each way for every quiet client.
+  std::uint32_t pingIntervalMs = 1000;
   std::uint32_t peerTimeoutMinimumMs = 4000;
   std::uint32_t peerTimeoutMaximumMs = 5500;
   // A peer not heard from at all for this long is dropped, however the
-  // transport's retransmission back-off stands; both sides ping every
-  // pingIntervalMs, so a live peer is never this quiet.
+  // transport's retransmission back-off stands; a live client pings every
+  // 500 ms when it has nothing else to send, so it is never this quiet.
   std::uint32_t silentPeerLimitMs = 4000;
 };
 
@@ -69,6 +87,7 @@ enum RefusalCode : int {
   kMalformed = 13,
   kBadCall = 14,
   kBadRoomSize = 15,
+  kServerFull = 16,
 };
 
 }  // namespace s3d::server

@@ -1,6 +1,7 @@
-// snakes3d-server: the room server. One event loop per port; with --loops N
-// it serves ports PORT to PORT+N-1, each loop on its own thread with its own
-// host (a host holds at most 4095 peers). Rooms never span loops.
+// snakes3d-server: the room server. One event loop per port, on its own
+// thread; a loop spreads its clients over several small transport hosts that
+// share the port. With --loops N it serves ports PORT to PORT+N-1 (one
+// thread each); rooms never span loops.
 #include "platform/log/Log.h"
 #include "server/src/EmbeddedRoomServer.h"
 #include "server/src/RoomLoop.h"
@@ -33,11 +34,15 @@ int main(int argc, char** argv) {
 
   CLI::App app{"snakes3d-server: the room server of Snakes3D"};
   app.add_option("--port", port, "First UDP port to listen on")->check(CLI::Range(1, 65535))->capture_default_str();
-  app.add_option("--loops", loops, "Event loops (one port and thread each)")->check(CLI::Range(1, 64))->capture_default_str();
+  app.add_option("--loops", loops, "Event loops (one port and thread each; one loop serves --max-clients)")->check(CLI::Range(1, 64))->capture_default_str();
   app.add_option("--bind", bind, "IPv4 address to listen on (default: every interface)");
   app.add_option("--region", settings.region, "Region name shown to clients")->capture_default_str();
-  app.add_option("--max-clients", settings.maxClients, "Clients per loop (at most 4095)")
-      ->check(CLI::Range(1, 4095))
+  app.add_option("--max-clients", settings.maxClients, "Clients per loop")
+      ->check(CLI::Range(std::size_t{1}, s3d::server::kMaxClientsPerLoop))
+      ->capture_default_str();
+  app.add_option("--peers-per-host", settings.peersPerHost,
+                 "Clients per transport host of a loop (smaller hosts cost less per message)")
+      ->check(CLI::Range(1, 2000))
       ->capture_default_str();
   app.add_option("--max-rooms", settings.maxRooms, "Rooms per loop")->check(CLI::Range(1, 1'000'000))->capture_default_str();
   app.add_option("--max-calls-per-second", settings.maxCallsPerSecond, "Messages per second per client")

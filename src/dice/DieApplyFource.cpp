@@ -14,11 +14,36 @@
 #include "platform/physics/Physics.h"
 #include "platform/ui/EventSystem.h"
 
+#include <array>
+
 using namespace s3d;
+
+namespace {
+
+// The 24 turns that map a cube centred on its origin onto itself: each
+// matrix with one entry of +-1 in every row and column and determinant +1.
+std::array<Quat, DieApplyFource::kCubeTurns> cubeTurns() {
+  std::array<Quat, DieApplyFource::kCubeTurns> turns{};
+  constexpr int kPermutations[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  std::size_t n = 0;
+  for (const auto& perm : kPermutations) {
+    for (int signs = 0; signs < 8; ++signs) {
+      glm::mat3 m(0.0f);
+      for (int column = 0; column < 3; ++column) {
+        m[column][perm[column]] = (signs >> column & 1) ? -1.0f : 1.0f;
+      }
+      if (glm::determinant(m) > 0) turns[n++] = glm::normalize(glm::quat_cast(m));
+    }
+  }
+  return turns;
+}
+
+}  // namespace
 
 DieApplyFource::DieApplyFource(GameObject& owner) : Script(owner) {
   registerOperation("throwDieNow", [this] { throwDieNow(); });
   registerOperation("showPlane", [this] { showPlane(); });
+  registerOperation("turnDieInFlight", [this] { turnDieInFlight(); });
   registerRemote("RPC_RoolDiceWithValue", &DieApplyFource::RPC_RoolDiceWithValue);
 }
 
@@ -98,6 +123,12 @@ MainGameObject* DieApplyFource::controller() const {
 void DieApplyFource::throwDieNow() {
   if (!GameConfi::isMultiplayerGame) {
     applyForceOnDice();
+    if (turnInFlight && rb) {
+      // One turn for each throw: a new throw replaces one still pending.
+      cancelInvoke("turnDieInFlight");
+      flightTurn_ = Random::range(0, kCubeTurns);
+      invoke("turnDieInFlight", kFlightTurnDelay);
+    }
     if (DisplayDieValue* reading = faceReading()) reading->chekForDiceFaceValue();
     return;
   }
@@ -158,6 +189,19 @@ void DieApplyFource::RPC_RoolDiceWithValue(std::int32_t diceValue) {
   if (MainGameObject* turns = controller()) turns->onlineThrowArrived();
   applyForceOnDice();
   if (DisplayDieValue* reading = faceReading()) reading->setDiceValue(diceValue);
+}
+
+// The spin's axis lies 45 degrees off the vertical, so in the air the face
+// that lay underneath turns at most to the side and only the bounces can
+// bring it up: left to the physics alone, it comes up about one throw in
+// 6.4 instead of one in 6. Turning the die in flight by one of the cube's
+// own turns, drawn uniformly, leaves the body exactly where and how it was
+// (the same cube, the same motion) and puts each face in any place alike,
+// so the face that comes up no longer depends on the one that was up or
+// underneath before. Rising and spinning, the die shows no jump.
+void DieApplyFource::turnDieInFlight() {
+  static const std::array<Quat, kCubeTurns> turns = cubeTurns();
+  if (rb) rb->setRotation(rb->rotation() * turns[static_cast<std::size_t>(flightTurn_)]);
 }
 
 void DieApplyFource::showPlane() {

@@ -1,7 +1,9 @@
 // The die's throw: a tap on the board, the computer's scheduled throw, or
 // the online throw message all end in one upward push of random strength
 // and a spin about one of two random axes; the physics tumbles the die and
-// the face reading on the same object reports the number.
+// the face reading on the same object reports the number. A local throw
+// also turns the die in flight by one of the cube's own turns, so that the
+// new face does not depend on the old one.
 #pragma once
 
 #include "platform/audio/AudioClip.h"
@@ -33,12 +35,22 @@ class DieApplyFource : public s3d::Script {
   // a log line). A message that comes later still throws; one that comes
   // while the last throw is still shown or moved is refused on every device.
   static constexpr double kOnlineThrowWaitSeconds = 10.0;
+  // When, in game seconds after the push, a local throw turns the die in
+  // its flight by one of the cube's own turns (see turnDieInFlight); it is
+  // rising then, well clear of the board.
+  static constexpr float kFlightTurnDelay = 0.25f;
+  // The cube's own turns: the 24 rotations that map the cube onto itself.
+  static constexpr int kCubeTurns = 24;
 
   // Scene settings.
   float torqueAmount = 10.0f;
   s3d::ForceMode forceMode = s3d::ForceMode::Force;
   s3d::AudioClip throwSound;
   s3d::Ref<s3d::GameObject> setDiceValuePanel;
+  // Whether a local throw turns the die in flight by one of the cube's own
+  // turns (see turnDieInFlight). Off, the face that comes up is left to the
+  // physics alone, which the fairness tests use to show what they catch.
+  bool turnInFlight = true;
 
   // Whether a tap on the board may throw now. Cleared by every throw; opened
   // again by the turn banner and by a token's reset.
@@ -71,6 +83,7 @@ class DieApplyFource : public s3d::Script {
   void RPC_RoolDiceWithValue(std::int32_t diceValue);
   void applyForceOnDice();
   void showPlane();
+  void turnDieInFlight();
   bool tapHitsBoard() const;
   bool turnIsPlayers() const;
   void expireOnlineThrow();
@@ -85,6 +98,8 @@ class DieApplyFource : public s3d::Script {
   bool onlineThrowSent_ = false;
   double onlineThrowSentAt_ = 0;  // unscaled time of the send
   std::int32_t onlineThrowValue_ = 0;
+  // The cube turn drawn for the local throw in flight.
+  int flightTurn_ = 0;
 
   static inline s3d::Ref<DieApplyFource> myClassInst;
 };

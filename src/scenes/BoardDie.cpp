@@ -97,6 +97,7 @@ GameObject& buildDie(const DieSettings& settings, GameObject* controller, GameOb
   auto& thrower = die.addComponent<DieApplyFource>();
   thrower.torqueAmount = settings.torqueAmount;
   thrower.forceMode = settings.forceMode;
+  thrower.turnInFlight = settings.turnInFlight;
   thrower.throwSound = {"dieThrow", 0.35f, {SoundRecipe::Kind::Noise, 1200, 1200, 0.6f}};
   if (plane) thrower.setDiceValuePanel = *plane;
 

@@ -29,7 +29,8 @@ inline constexpr float kCameraFieldOfView = 60.0f;
 // The die's body and how it is thrown. Half a box wide, it shows well from
 // the overview; with this mass the fixed upward push lifts it about 1.6
 // units, and with this spin and damping it rests about 2.3 s after a throw
-// and lands on every face alike, whatever face was up before (measured over
+// and lands on every face alike; the turn in flight makes the new face
+// independent of the one that was up or underneath before (measured over
 // thousands of seeded throws: see the die's fairness test, and the fairness
 // bench for each state a die can be thrown from).
 struct DieSettings {
@@ -41,6 +42,9 @@ struct DieSettings {
   float friction = 0.4f;    // the die's; the board's is kBoardFriction
   float torqueAmount = 25.0f;
   s3d::ForceMode forceMode = s3d::ForceMode::Force;
+  // The die's throw turns it in flight by one of the cube's own turns,
+  // which makes the new face independent of the old (DieApplyFource).
+  bool turnInFlight = true;
 };
 inline constexpr float kBoardBounciness = 0.7f;
 inline constexpr float kBoardFriction = 0.6f;

@@ -44,10 +44,36 @@ TEST(DieFairnessTest, TheFirstThrowOfAGameFromRestAtHomeIsFair) {
   EXPECT_LT(kept, 1200 / 6 * 3 / 2);
 }
 
+// The spin's axis lies 45 degrees off the vertical: in the air it turns
+// the face that lay underneath at most to the side, so left to the physics
+// the bounces alone bring it up, too seldom: about one throw in 6.4
+// instead of one in 6, which the fairness bench shows over 100,000 throws
+// and a test's few thousand cannot. The throw's turn in flight puts that
+// face in any place alike. This catches the cause itself, in a few hundred
+// throws.
+TEST(DieFairnessTest, TheFaceThatLayUnderneathCanComeUpInTheAir) {
+  scenes::board::DieSettings physicsAlone = scenes::board::boardDie();
+  physicsAlone.turnInFlight = false;
+  const ThrowStats alone = throwDie(physicsAlone, 300, 11);
+  ASSERT_EQ(alone.throws, 300);
+  // A few throws leave the board already tumbling (7 of these).
+  EXPECT_LE(alone.underUpAloft, 20);
+
+  const ThrowStats turned = throwDie(scenes::board::boardDie(), 300, 11);
+  ASSERT_EQ(turned.throws, 300);
+  // About half the throws (160 of these): the face lands in the top place
+  // or in a side place the spin turns far enough up.
+  EXPECT_GE(turned.underUpAloft, 100);
+}
+
+// The measures' power, on dice the physics alone makes unfair (no turn in
+// flight): each is caught.
 TEST(DieFairnessTest, TheStatisticsCatchADieStartedWithNoTurn) {
   // Its axes along the spin's world axes, a die at rest is thrown from a
   // known attitude about a known axis: a few faces come up far too often.
-  const ThrowStats stats = throwFromHome(scenes::board::boardDie(), 300, 99, true);
+  scenes::board::DieSettings physicsAlone = scenes::board::boardDie();
+  physicsAlone.turnInFlight = false;
+  const ThrowStats stats = throwFromHome(physicsAlone, 300, 99, true);
   EXPECT_GT(stats.chiSquareTotals(), kChiSquare5At1Percent);
 }
 
@@ -55,9 +81,24 @@ TEST(DieFairnessTest, TheStatisticsCatchABiasedDie) {
   // The same measure on a die that barely spins: it keeps its face.
   scenes::board::DieSettings weak = scenes::board::boardDie();
   weak.torqueAmount = 0.5f;
+  weak.turnInFlight = false;
   const ThrowStats stats = throwDie(weak, 300, 7);
   EXPECT_TRUE(stats.chiSquareTotals() > kChiSquare5At1Percent ||
               stats.chiSquareIndependence() > kChiSquare25At1Percent);
+}
+
+// With the turn in flight even that die, which physically keeps its face,
+// shows a new face independent of the old one.
+TEST(DieFairnessTest, TheTurnInFlightFreesEvenADieThatKeepsItsFace) {
+  scenes::board::DieSettings weak = scenes::board::boardDie();
+  weak.torqueAmount = 0.5f;
+  const ThrowStats stats = throwDie(weak, 600, 7);
+  ASSERT_EQ(stats.throws, 600);
+  EXPECT_LT(stats.chiSquareTotals(), kChiSquare5At1Percent);
+  EXPECT_LT(stats.chiSquareIndependence(), kChiSquare25At1Percent);
+  int kept = 0;
+  for (int face = 0; face < 6; ++face) kept += stats.after[face][face];
+  EXPECT_LT(kept, 600 / 6 * 3 / 2);
 }
 
 }  // namespace

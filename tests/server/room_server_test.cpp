@@ -381,5 +381,133 @@ TEST(RoomServer, ADeadPeerLeavesItsRoomWithinSixSeconds) {
   EXPECT_EQ(rig.loop.stats().clients, 1u);
 }
 
+// ---- one port served by several hosts ------------------------------------
+
+// Eight small hosts share the rig's port; the kernel spreads clients over
+// them by address, and every client has a socket of its own.
+server::ServerSettings manyHostSettings() {
+  server::ServerSettings s = ServerRig::testSettings();
+  s.maxClients = 64;
+  s.peersPerHost = 8;
+  return s;
+}
+
+// Connects clients named prefix1, prefix2, … until one is served by another
+// host than `other`; the ones that landed beside `other` leave again, so
+// that host serves `other` alone.
+WireClient& connectElsewhere(ServerRig& rig, const std::string& prefix, const std::string& other) {
+  const int otherHost = rig.loop.hostOf(other);
+  EXPECT_GE(otherHost, 0);
+  for (int i = 1; i <= 40; ++i) {
+    const std::string nick = prefix + std::to_string(i);
+    WireClient& c = rig.connect(nick);
+    EXPECT_TRUE(rig.pumpUntil([&] { return rig.loop.hostOf(nick) >= 0; }));
+    if (rig.loop.hostOf(nick) != otherHost) return c;
+    rig.clients.pop_back();  // says goodbye
+    EXPECT_TRUE(rig.pumpUntil([&] { return rig.loop.hostOf(nick) < 0; }));
+  }
+  ADD_FAILURE() << "every client landed on the host of " << other;
+  return *rig.clients.back();
+}
+
+TEST(RoomServerHosts, ClientsOnDifferentHostsMeetByNameAndByRandomMatchInOneOrder) {
+  ServerRig rig(manyHostSettings());
+  EXPECT_EQ(rig.loop.stats().hosts, 8u);
+
+  WireClient& a = rig.connect("a");
+  a.createRoom("across");
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
+  WireClient& b = connectElsewhere(rig, "b", "a");
+  b.joinRoom("across");
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kJoined) && a.has(K::kPlayerEntered); }));
+  EXPECT_EQ(nickNames(b.take(K::kJoined)->joined()), (std::vector<std::string>{"a", b.nickName}));
+
+  WireClient& c = rig.connect("c");
+  c.createRoom("random", true, true);
+  ASSERT_TRUE(rig.pumpUntil([&] { return c.has(K::kJoined); }));
+  WireClient& d = connectElsewhere(rig, "d", "c");
+  d.joinRandom();
+  ASSERT_TRUE(rig.pumpUntil([&] { return d.has(K::kJoined) && c.has(K::kPlayerEntered); }));
+  EXPECT_EQ(d.take(K::kJoined)->joined().name(), "random");
+
+  // Calls to all, sent from two hosts at once, reach both in one order.
+  a.inbox.clear();
+  b.inbox.clear();
+  constexpr int kEach = 30;
+  for (int i = 0; i < kEach; ++i) {
+    a.call("RPC_Test", wire::TARGET_ALL, i, "a");
+    b.call("RPC_Test", wire::TARGET_ALL, i, "b");
+    rig.pumpAll(0);
+  }
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.calls().size() == 2 * kEach && b.calls().size() == 2 * kEach; }));
+  auto order = [](const WireClient& w) {
+    std::vector<std::string> out;
+    for (const auto& call : w.calls()) out.push_back(call.args(1).string_value() + std::to_string(call.args(0).int_value()));
+    return out;
+  };
+  EXPECT_EQ(order(a), order(b));
+  EXPECT_EQ(rig.loop.stats().clients, 4u);
+}
+
+TEST(RoomServerHosts, ADeadPeerAloneOnAQuietHostLeavesItsRoomWithinSixSeconds) {
+  ServerRig rig(manyHostSettings());
+  WireClient& a = rig.connect("a");
+  a.createRoom("quiet");
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
+  WireClient& b = connectElsewhere(rig, "b", "a");
+  b.joinRoom("quiet");
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kJoined); }));
+  // Nothing reaches a's host any more: only its timer finds the silence.
+  const auto start = std::chrono::steady_clock::now();
+  a.vanish();
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kPlayerLeft); }, 8));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 6.0);
+  EXPECT_EQ(b.take(K::kPlayerLeft)->player_left().player().nick_name(), "a");
+  EXPECT_EQ(rig.loop.stats().clients, 1u);
+}
+
+TEST(RoomServerHosts, AClientOverTheLoopsLimitIsToldTheServerIsFull) {
+  server::ServerSettings settings = manyHostSettings();
+  settings.maxClients = 2;
+  settings.peersPerHost = 1;  // two hosts, each with spare slots
+  ServerRig rig(settings);
+  EXPECT_EQ(rig.loop.stats().hosts, 2u);
+  rig.connect("a");
+  rig.connect("b");
+  rig.clients.push_back(std::make_unique<WireClient>(rig.loop.port(), "c"));
+  WireClient& c = *rig.clients.back();
+  ASSERT_TRUE(rig.pumpUntil([&] { return c.disconnected(); }));
+  auto n = c.take(K::kNotice);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->notice().code(), server::kServerFull);
+  EXPECT_EQ(n->notice().message(), "The server is full (2 players); try again later");
+  EXPECT_TRUE(n->notice().disconnecting());
+  EXPECT_FALSE(c.has(K::kWelcome));
+  EXPECT_EQ(rig.loop.stats().clients, 2u);
+}
+
+// A second server (or a second copy of the game) finds a port taken,
+// however many hosts either side spreads over.
+TEST(RoomServerHosts, APortHeldBySharedHostsIsTakenForAnyOtherLoop) {
+  struct Case {
+    std::size_t firstHosts, secondHosts;
+  };
+  for (const Case& k : {Case{8, 8}, Case{8, 1}, Case{1, 8}}) {
+    SCOPED_TRACE(::testing::Message() << k.firstHosts << " then " << k.secondHosts << " host(s)");
+    auto settingsFor = [](std::size_t hosts) {
+      server::ServerSettings s = ServerRig::testSettings();
+      s.peersPerHost = 8;
+      s.maxClients = 8 * hosts;
+      return s;
+    };
+    server::RoomLoop first(settingsFor(k.firstHosts));
+    ASSERT_TRUE(first.listen(0, "127.0.0.1"));
+    EXPECT_EQ(first.stats().hosts, k.firstHosts);
+    server::RoomLoop second(settingsFor(k.secondHosts));
+    EXPECT_FALSE(second.listen(first.port(), "127.0.0.1"));
+    EXPECT_FALSE(second.listening());
+  }
+}
+
 }  // namespace
 }  // namespace s3d::testing

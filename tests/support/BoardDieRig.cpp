@@ -20,20 +20,28 @@ namespace {
 constexpr float kStep = 0.02f;            // one fixed step per frame
 constexpr int kMaxFramesPerThrow = 1500;  // 30 s: a throw that long counts as unread
 
-// The face nearest the top, by the die's own face orientation table.
-int faceUp(const DisplayDieValue& reading, Quat rotation) {
-  const Vec3 up = glm::inverse(rotation) * Vec3(0, 1, 0);
+// A face's outward normal in the die's own axes, by the die's own face
+// orientation table (the turn that puts the face on top).
+Vec3 faceNormal(const DisplayDieValue& reading, int face) {
+  return glm::inverse(quatFromEuler(reading.faceAngles().at(face))) * Vec3(0, 1, 0);
+}
+
+// The face whose normal points nearest the world direction.
+int faceToward(const DisplayDieValue& reading, Quat rotation, Vec3 direction) {
+  const Vec3 local = glm::inverse(rotation) * direction;
   int best = 0;
   float bestDot = -2;
-  for (const auto& [face, angles] : reading.faceAngles()) {
-    const float dot = glm::dot(up, glm::inverse(quatFromEuler(angles)) * Vec3(0, 1, 0));
+  for (const auto& entry : reading.faceAngles()) {
+    const float dot = glm::dot(local, faceNormal(reading, entry.first));
     if (dot > bestDot) {
       bestDot = dot;
-      best = face;
+      best = entry.first;
     }
   }
   return best;
 }
+
+int faceUp(const DisplayDieValue& reading, Quat rotation) { return faceToward(reading, rotation, Vec3(0, 1, 0)); }
 
 void summariseRestTimes(ThrowStats& stats, std::vector<double>& restTimes) {
   if (restTimes.empty()) return;
@@ -89,6 +97,7 @@ ThrowStats throwDie(const scenes::board::DieSettings& settings, int throws, std:
   GameObject* dieObject = GameObject::find("die");
   auto* die = dieObject->getComponent<DieApplyFource>();
   auto* body = dieObject->getComponent<Rigidbody>();
+  const auto& reading = *dieObject->getComponent<DisplayDieValue>();
 
   ThrowStats stats;
   int reported = 0;
@@ -101,15 +110,29 @@ ThrowStats throwDie(const scenes::board::DieSettings& settings, int throws, std:
   const float restHeight = body->position().y;
 
   std::vector<double> restTimes;
+  // A centre this high above its resting height keeps every corner off the
+  // board, however the die is turned.
+  const float aloft = settings.size;
   for (int t = 0; t < throws; ++t) {
+    const Vec3 underneath = faceNormal(reading, faceToward(reading, body->rotation(), Vec3(0, -1, 0)));
+    bool underCameUp = false;
+    bool rose = false, cameDown = false;  // the first flight, up to the first landing
     reported = 0;
     die->throwDieNow();
     int frames = 0;
     while (reported == 0 && frames < kMaxFramesPerThrow) {
       engine.frame(kStep);
       ++frames;
-      stats.maxHeight = std::max(stats.maxHeight, body->position().y - restHeight);
+      const float height = body->position().y - restHeight;
+      stats.maxHeight = std::max(stats.maxHeight, height);
+      if (height > aloft && !cameDown) {
+        rose = true;
+        if ((body->rotation() * underneath).y > 0.5f) underCameUp = true;
+      } else if (rose) {
+        cameDown = true;
+      }
     }
+    if (underCameUp) ++stats.underUpAloft;
     if (reported == 0) {
       ++stats.unread;
       continue;

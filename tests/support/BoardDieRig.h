@@ -21,6 +21,10 @@ struct ThrowStats {
   double p95RestSeconds = 0;
   double maxRestSeconds = 0;
   float maxHeight = 0;  // of the die's centre above its resting height
+  // Throws in which the face that lay underneath before the throw turned
+  // to point up (more than 60 degrees above the horizon) while the die was
+  // in the air, clear of the board, before any bounce could turn it.
+  int underUpAloft = 0;
   // Chi-square of the totals against a fair die (5 degrees of freedom) and
   // of the previous-face x new-face table against independence (25).
   double chiSquareTotals() const;

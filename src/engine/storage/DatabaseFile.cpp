@@ -84,7 +84,7 @@ fs::path moveAsideNumbered(const fs::path& file, std::string_view suffix, std::s
   };
   for (int n = 1; n <= kMaxNumber; ++n) {
     fs::path target = with(file, suffix);
-    if (n > 1) target = with(target, "." + std::to_string(n));
+    if (n > 1) target = with(target, fmt::format(".{}", n));
     bool taken = exists(target);
     for (const char* companion : kCompanions) taken = taken || exists(with(target, companion));
     if (taken) continue;
