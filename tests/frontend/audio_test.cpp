@@ -542,7 +542,12 @@ TEST(GameWindowSound, WithoutASoundDeviceTheGameSaysSoInOneLineAndPlaysOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.environment);
-    const std::string command = std::string("env ") + c.environment + " '" S3D_GAME_PROGRAM "' --data-dir '" + dir.string() +
+    // No leak check in a sanitizer build: the checker's thread tracer can
+    // crash in a window process whose driver threads are still winding down
+    // at exit; this run is about the sound line.
+    const std::string command = std::string("env ") + c.environment +
+                                " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" '" S3D_GAME_PROGRAM
+                                "' --data-dir '" + dir.string() +
                                 "' --no-services --scene boardGame --frames 20 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -375,9 +375,14 @@ int runWithoutDisplay(const std::string& arguments, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs the game's program with the display the tests have.
+// Runs the game's program with the display the tests have. In a sanitizer
+// build its leak check is off: the checker's thread tracer can crash in a
+// window process whose driver threads are still winding down at exit, and
+// these runs are about what the program shows; the in-process window tests
+// keep the leak check.
 int runGame(const std::string& arguments, std::string& output) {
-  const std::string command = "'" S3D_GAME_PROGRAM "' " + arguments + " 2>&1";
+  const std::string command =
+      "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" '" S3D_GAME_PROGRAM "' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return -1;
   char buffer[512];
