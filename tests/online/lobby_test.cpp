@@ -100,6 +100,17 @@ class LobbyTest : public testing::EngineTest {
     return *other;
   }
 
+  // The other device creates a friend room; this one joins it by name
+  // through the lobby's controls and waits with the others there.
+  void joinTheOthersRoom(WireClient& you, const std::string& name) {
+    you.createRoom(name);
+    ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
+    lobby().OnVsFriendsBtn();
+    lobby()._joinRoomName->setText(name);
+    lobby().OnJoinRoomBtn();
+    ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; }));
+  }
+
   // This device reaches the server through a relay of the test's own,
   // which passes everything at once until it is cut.
   void throughRelay() {
@@ -192,12 +203,7 @@ TEST_F(LobbyTest, AFriendRoomShowsItsNameAndBothNicknames) {
 TEST_F(LobbyTest, TheJoinerSeesBothNicknamesInTheRoomsOrder) {
   openLobby();
   WireClient& you = otherDevice();
-  you.createRoom("pals");
-  ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
-  lobby().OnVsFriendsBtn();
-  lobby()._joinRoomName->setText("pals");
-  lobby().OnJoinRoomBtn();
-  ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; }));
+  ASSERT_NO_FATAL_FAILURE(joinTheOthersRoom(you, "pals"));
   EXPECT_EQ(lobby()._user1Txt->text(), "you");
   EXPECT_EQ(lobby()._user2Txt->text(), client->nickName());
 }
@@ -242,12 +248,7 @@ TEST_F(LobbyTest, ATakenRandomNameIsDrawnAgain) {
 TEST_F(LobbyTest, TheOtherPlayerLeavingBeforeTheMatchReturnsToTheFirstStateAndTheBlockerCloses) {
   openLobby();
   WireClient& you = otherDevice();
-  you.createRoom("pals");
-  ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
-  lobby().OnVsFriendsBtn();
-  lobby()._joinRoomName->setText("pals");
-  lobby().OnJoinRoomBtn();
-  ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; }));
+  ASSERT_NO_FATAL_FAILURE(joinTheOthersRoom(you, "pals"));
   you.leave();
   ASSERT_TRUE(framesUntil([&] { return blocker() == "you Disconnected the game"; }));
   EXPECT_TRUE(lobby()._matchMakingPanel->activeSelf());
@@ -310,12 +311,7 @@ TEST_F(LobbyTest, ALostConnectionInTheSelectionOrOnTheBoardIsShownThenTheMainMen
     throughRelay();
     openLobby();
     WireClient& you = otherDevice();
-    you.createRoom("pals");
-    ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
-    lobby().OnVsFriendsBtn();
-    lobby()._joinRoomName->setText("pals");
-    lobby().OnJoinRoomBtn();
-    ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; }));
+    ASSERT_NO_FATAL_FAILURE(joinTheOthersRoom(you, "pals"));
     you.loadLevel(4);
     if (c.buildIndex != 4) {
       ASSERT_TRUE(framesUntil([&] { return SceneManager::activeSceneName() == "OnlineSelection"; }));
