@@ -59,6 +59,26 @@ GameListener::GameListener(GameRecord& record) : record_(record) {
   });
 }
 
+void BoardTapper::release() {
+  if (!pressed_) return;
+  InputQueue::mouseUp(0);
+  pressed_ = false;
+}
+
+void BoardTapper::beforeFrame(bool gateOpen) {
+  release();
+  if (gateOpen && !gateWasOpen_) tapAt_ = Time::time() + Random::range(minDelay_, maxDelay_);
+  gateWasOpen_ = gateOpen;
+  if (tapAt_ && Time::time() >= *tapAt_) {
+    tapAt_.reset();
+    if (gateOpen) {
+      InputQueue::pointerMoved(pointerOverBoard());
+      InputQueue::mouseDown(0);
+      pressed_ = true;
+    }
+  }
+}
+
 GameListener::~GameListener() {
   BoardEvents::dieThrown.unsubscribe(this);
   BoardEvents::dieRescued.unsubscribe(this);
@@ -78,25 +98,9 @@ GameRecord playOne(const Options& options) {
   const double start = Time::time();
   listener.startedAt(start);
 
-  bool gateWasOpen = false;
-  std::optional<double> tapAt;
-  bool pressed = false;
+  BoardTapper tapper(options.minTapDelay, options.maxTapDelay);
   while (record.winner == 0) {
-    if (pressed) {
-      InputQueue::mouseUp(0);
-      pressed = false;
-    }
-    const bool gateOpen = DieApplyFource::enableClickNow;
-    if (gateOpen && !gateWasOpen) tapAt = Time::time() + Random::range(options.minTapDelay, options.maxTapDelay);
-    gateWasOpen = gateOpen;
-    if (tapAt && Time::time() >= *tapAt) {
-      tapAt.reset();
-      if (gateOpen) {
-        InputQueue::pointerMoved(pointerOverBoard());
-        InputQueue::mouseDown(0);
-        pressed = true;
-      }
-    }
+    tapper.beforeFrame(DieApplyFource::enableClickNow);
     engine.frame(options.frameTime);
     const double now = Time::time();
     if (now - listener.lastThrow() > options.stallSeconds || now - start > options.maxGameSeconds) {
@@ -106,7 +110,7 @@ GameRecord playOne(const Options& options) {
       break;
     }
   }
-  if (pressed) InputQueue::mouseUp(0);
+  tapper.release();
   record.gameSeconds = Time::time() - start;
   return record;
 }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,30 @@ inline constexpr const char* kBoardScene = "boardGame";
 // tile the camera shows with no control on top of it, else the middle of the
 // screen (which the board camera always turns toward the board).
 s3d::Vec2 pointerOverBoard();
+
+// Taps the board as a player does: a random moment (minDelay to maxDelay
+// seconds of game time) after the throw gate opens, a press over the board,
+// released before the next frame. Call beforeFrame once per frame.
+class BoardTapper {
+ public:
+  BoardTapper(float minDelay, float maxDelay) : minDelay_(minDelay), maxDelay_(maxDelay) {}
+  ~BoardTapper() { release(); }
+  BoardTapper(const BoardTapper&) = delete;
+  BoardTapper& operator=(const BoardTapper&) = delete;
+
+  // Releases last frame's press, then presses when the gate has been open
+  // long enough.
+  void beforeFrame(bool gateOpen);
+  // Releases a press still held.
+  void release();
+
+ private:
+  float minDelay_;
+  float maxDelay_;
+  bool gateWasOpen_ = false;
+  bool pressed_ = false;
+  std::optional<double> tapAt_;
+};
 
 struct Options {
   int games = 1;

@@ -234,34 +234,19 @@ class Match {
 
   bool playBoard(OnlineReport& out) {
     boardStart_ = Time::time();
-    bool pressed = false;
-    bool gateWasOpen = false;
-    std::optional<double> tapAt;
+    BoardTapper tapper(options_.minTapDelay, options_.maxTapDelay);
     const bool ok = until(
         [&] {
-          if (pressed) {
-            InputQueue::mouseUp(0);
-            pressed = false;
+          if (game_.winner != 0) {
+            tapper.release();
+            return true;
           }
-          if (game_.winner != 0) return true;
           MainGameObject* turns = scriptOnView<MainGameObject>(MainGameObject::kViewId);
-          const bool gateOpen = DieApplyFource::enableClickNow && turns && turns->playerMayThrow();
-          if (gateOpen && !gateWasOpen) {
-            tapAt = Time::time() + Random::range(options_.minTapDelay, options_.maxTapDelay);
-          }
-          gateWasOpen = gateOpen;
-          if (tapAt && Time::time() >= *tapAt) {
-            tapAt.reset();
-            if (gateOpen) {
-              InputQueue::pointerMoved(pointerOverBoard());
-              InputQueue::mouseDown(0);
-              pressed = true;
-            }
-          }
+          tapper.beforeFrame(DieApplyFource::enableClickNow && turns && turns->playerMayThrow());
           return false;
         },
         options_.maxRunSeconds, "playing the match", out);
-    if (pressed) InputQueue::mouseUp(0);
+    tapper.release();
     game_.gameSeconds = Time::time() - boardStart_;
     if (!ok) return false;
     // The other device hears the end a moment later; stay until it has
