@@ -4,6 +4,7 @@
 #include "board/PlayerMovement.h"
 
 #include "board/BoardModel.h"
+#include "board/BoardRules.h"
 #include "board/MainGameObject.h"
 #include "board/MoveCamera.h"
 #include "dice/DieApplyFource.h"
@@ -43,15 +44,14 @@ void PlayerMovement::startMove(int numberOfSteps) {
   moveInProgress_ = true;
   const int count = debugDiceMove != -1 ? debugDiceMove : numberOfSteps;
   currentToXCount = 0;
-  const int previousTarget = toBeMoveBoxNumber;
-  toBeMoveBoxNumber += count;
-  if (toBeMoveBoxNumber > boardModel::kLastBox) {
-    // No bounce back from box 100: the token stays, the turn passes.
-    toBeMoveBoxNumber = previousTarget;
+  const std::optional<int> target = boardRules::walkEnd(toBeMoveBoxNumber, count);
+  if (!target) {
+    // The token stays, the turn passes.
     if (myParentClass) myParentClass->showText("No move");
     stopPlayerMovement(closingAnimation);
     return;
   }
+  toBeMoveBoxNumber = *target;
   walking_ = true;
   if (currentBoxNumber >= 1 && myParentClass) myParentClass->updateMyLastBox(currentBoxNumber);
   getToXStepArray(count);

@@ -2,6 +2,7 @@
 // box reached, the climb and the snake bite, coming to rest, and the two
 // timed pauses (before the walk, and before the turn is handed back).
 #include "board/BoardEvents.h"
+#include "board/BoardRules.h"
 #include "board/GameConfi.h"
 #include "board/MainGameObject.h"
 #include "board/MoveCamera.h"
@@ -87,13 +88,12 @@ void PlayerMovement::moveY() {
 void PlayerMovement::checkForLadderOnBox() {
   startOnce = false;
   startXMoveNow = false;
-  const Vec3 p = bodyPosition();
-  const std::string entry =
-      GameConfi::checkForLadderOrSnake(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.z)));
-  if (!entry.empty()) {
-    ladderToPosObj = GameObject::find(entry);
+  // The walk has ended on the box it was planned to: only that box is
+  // looked at, never those passed over or the one a link leads to.
+  if (const boardRules::Link* link = boardRules::linkAt(currentBoxNumber)) {
+    ladderToPosObj = GameObject::find(link->markerName);
     if (ladderToPosObj) {
-      if (entry.find("snake") != std::string::npos) {
+      if (link->kind == boardRules::LinkKind::Snake) {
         if (playSound) playSound->stop();
         snakeByteEff();
       } else {
@@ -101,7 +101,8 @@ void PlayerMovement::checkForLadderOnBox() {
       }
       return;
     }
-    log::warn("{}: the board has no marker \"{}\"; the token rests where it is", gameObject().name(), entry);
+    log::warn("{}: the board has no marker \"{}\"; the token rests where it is", gameObject().name(),
+              link->markerName);
   }
   stopPlayerMovement(closingAnimation);
 }

@@ -1,6 +1,7 @@
 #include "scenes/BoardSurface.h"
 
 #include "board/BoardModel.h"
+#include "board/BoardRules.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Layers.h"
@@ -13,20 +14,6 @@ using namespace s3d;
 
 namespace scenes::board {
 namespace {
-
-struct Carrier {
-  const char* entry;  // also the marker's name
-  int from;
-  int to;
-};
-
-// Ladders first, then snakes; the marker of each stands on its to-box.
-constexpr Carrier kCarriers[] = {
-    {"ladder1_38", 1, 38},   {"ladder4_14", 4, 14},   {"ladder9_31", 9, 31},   {"ladder21_42", 21, 42},
-    {"ladder28_84", 28, 84}, {"ladder51_67", 51, 67}, {"ladder72_91", 72, 91}, {"ladder80_99", 80, 99},
-    {"snake17_7", 17, 7},    {"snake54_34", 54, 34},  {"snake64_60", 64, 60},  {"snake62_18", 62, 18},
-    {"snake87_36", 87, 36},  {"snake95_75", 95, 75},  {"snake93_73", 93, 73},  {"snake98_79", 98, 79},
-};
 
 void addWall(const char* name, Vec3 centre, Vec3 size) {
   GameObject& wall = createObject(name);
@@ -62,16 +49,16 @@ GameObject& buildBoardSlab() {
 }
 
 void buildLaddersAndSnakes() {
-  for (const Carrier& c : kCarriers) {
-    const Vec3 foot = boardModel::positionOf(c.from);
-    const Vec3 top = boardModel::positionOf(c.to);
+  for (const boardRules::Link& link : boardRules::links()) {
+    const Vec3 foot = boardModel::positionOf(link.from);
+    const Vec3 top = boardModel::positionOf(link.to);
     // The marker: a token carried here ends at its height, on the board.
-    GameObject& marker = createObject(c.entry);
+    GameObject& marker = createObject(link.markerName);
     marker.transform().setPosition(top);
 
-    const bool ladder = std::string(c.entry).starts_with("ladder");
-    GameObject& model = createObject(std::string(ladder ? "ladder model " : "snake model ") + std::to_string(c.from) +
-                                     "-" + std::to_string(c.to));
+    const bool ladder = link.kind == boardRules::LinkKind::Ladder;
+    GameObject& model = createObject(std::string(ladder ? "ladder model " : "snake model ") +
+                                     std::to_string(link.from) + "-" + std::to_string(link.to));
     // Laid flat on the board from foot to top; the mesh spans one unit along
     // its local z, scaled to the length.
     const Vec3 lift(0, 0.02f, 0);
