@@ -1,11 +1,12 @@
 #include "board/MainGameObject.h"
 
 #include "board/BoardEvents.h"
+#include "board/BoardModel.h"
+#include "board/BoardRules.h"
 #include "board/GameConfi.h"
 #include "board/PlayerMovement.h"
 #include "board/UserInfoText.h"
 #include "dice/DieApplyFource.h"
-#include "dice/DisplayDieValue.h"
 #include "online/NetRoomFn.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -24,12 +25,23 @@ constexpr const char* kYourTurn = "It's Your Turn";
 constexpr const char* kWaitForTurn = "Wait for your turn";
 constexpr const char* kWon = "Won the game!!!";
 constexpr const char* kLost = "Better luck next time :(";
-// Build index of the board on every device.
-constexpr int kBoardBuildIndex = 2;
 
 }  // namespace
 
-MainGameObject::MainGameObject(GameObject& owner) : Script(owner) {
+MainGameObject::MainGameObject(GameObject& owner)
+    : Script(owner),
+      turns_(std::make_shared<TurnCycle>(
+          GameConfi::isMultiplayerGame, [this] { return playersSide(); }, DieApplyFource::enableClickNow)) {
+  turns_->handlers.turnChanged = [this](int side) { onTurnChanged(side); };
+  turns_->handlers.gameEnded = [this](int side) { onGameEnded(side); };
+  // What the die and the tokens announce, forwarded to the turn cycle.
+  BoardEvents::dieThrown.subscribe(this, [this] {
+    turns_->thrown();
+    if (GameConfi::isMultiplayerGame) multiPlayerMovementDone = turns_->movesDoneReported();
+  });
+  BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { moveCharNow(value); });
+  BoardEvents::tokenSettled.subscribe(
+      this, [this](GameConfi::GameChars who, std::int32_t box) { onTokenSettled(who, box); });
   // The scene's controls.
   registerOperation("pausePlayToggleGame", [this] { pausePlayToggleGame(); });
   registerOperation("upateVolumeInfo", [this] { upateVolumeInfo(); });
@@ -44,6 +56,12 @@ MainGameObject::MainGameObject(GameObject& owner) : Script(owner) {
   registerRemote("RPC_RequestForRestartGame", &MainGameObject::RPC_RequestForRestartGame);
   registerRemote("RPC_RestartGame", &MainGameObject::RPC_RestartGame);
   registerRemote("RPC_DeclineRestart", &MainGameObject::RPC_DeclineRestart);
+}
+
+MainGameObject::~MainGameObject() {
+  BoardEvents::dieThrown.unsubscribe(this);
+  BoardEvents::dieValueReported.unsubscribe(this);
+  BoardEvents::tokenSettled.unsubscribe(this);
 }
 
 // ------------------------------------------------------------ scene start
@@ -69,9 +87,9 @@ void MainGameObject::start() {
   }
   if (player1) player1->setActive(true);
   if (player2) player2->setActive(true);
-  if (auto* m = movementOf(player1)) m->registerParentClass(*this);
-  if (auto* m = movementOf(player2)) m->registerParentClass(*this);
   boardLinks::registerWithPauseScreen(*this);
+  // Side 1 may throw at once.
+  turns_->begin();
 
   if (GameConfi::isMultiplayerGame) {
     pv = getComponent<NetworkView>();
@@ -88,7 +106,6 @@ void MainGameObject::start() {
       setTurnLine(kWaitForTurn);
     }
   } else {
-    // Side 1 may throw at once: the die opens its tap when it starts.
     if (settingsButton) settingsButton->setActive(false);
   }
   upateVolumeInfo();
@@ -123,65 +140,110 @@ void MainGameObject::HideAllPlayers() {
 
 void MainGameObject::moveCharNow(int numberOfSteps) {
   log::debug("moveCharNow");
+  const int previousSide = movingSide_;
   Ref<GameObject> mover = player1;
-  if (whosTrun == "1") {
-    mover = player1;
-    whosTrun = "2";
-  } else if (whosTrun == "2") {
-    mover = player2;
-    whosTrun = "1";
-  }
+  PlayerMovement* movement = movementOf(turns_->sideToMove() == 2 ? player2 : player1);
+  // A move that starts now (a token still moving takes it when at rest): the
+  // box it leaves is shown, or "No move" when the count would pass box 100.
+  const bool startsNow = movement && !movement->isMoving();
+  const bool refused = startsNow && !movement->targetOf(numberOfSteps);
+  movingSide_ = turns_->valueRead(refused);
+  mover = movingSide_ == 2 ? player2 : player1;
   toBeMoveChar = mover;
   if (diceValueTextBox) diceValueTextBox->setText(std::to_string(numberOfSteps));
-  if (auto* m = movementOf(mover)) {
-    m->moveMySteps(numberOfSteps);
-  } else {
+  if (!movement) {
+    movingSide_ = previousSide;
     log::error("moveCharNow({}): the side to move has no token", numberOfSteps);
+    return;
+  }
+  if (refused) {
+    showText("No move");
+  } else if (startsNow && movement->currentBoxNumber >= 1) {
+    updateMyLastBox(movement->currentBoxNumber);
+  }
+  movement->moveMySteps(numberOfSteps);
+}
+
+void MainGameObject::onTokenSettled(GameConfi::GameChars who, std::int32_t box) {
+  PlayerMovement* last = movementOf(toBeMoveChar);
+  int side = movingSide_;
+  if (!last || last->myCharname != who) {
+    // Not the token that moved last: the other side's.
+    PlayerMovement* one = movementOf(player1);
+    side = one && one->myCharname == who ? 1 : 2;
+  }
+  turns_->tokenSettled(side);
+  startRoutine(handBackRoutine(side, box == boardModel::kLastBox));
+}
+
+Routine MainGameObject::handBackRoutine(int side, bool finished) {
+  co_await WaitForSeconds{kRestSeconds};
+  turns_->moveHandedBack(side);
+  if (finished) {
+    endGame();
+  } else {
+    checkForUserTurn();
   }
 }
 
 void MainGameObject::checkForUserTurn() {
   if (GameConfi::isMultiplayerGame) {
-    sendToAll("RPC_MyMovementDone", whosTrun);
+    sendToAll("RPC_MyMovementDone", whosTrun());
     return;
   }
-  if (turnAlreadyUnderWay()) {
-    // The player threw while "No move" was up: that throw's move will hand
-    // the turn on when it ends. Announcing now would open the tap (or throw
-    // the computer's die) a second time, and the two sides would no longer
-    // take one turn each.
+  if (turns_->turnAlreadyUnderWay()) {
     log::debug("checkForUserTurn: a throw or a move is already under way; it hands the turn on");
+  }
+  turns_->announceNextTurn();
+}
+
+void MainGameObject::onTurnChanged(int side) {
+  if (GameConfi::isMultiplayerGame) {
+    if (side == playersSide()) {
+      startBanner(kYourTurn, true);
+      setTurnLine(kYourTurn);
+    } else {
+      setTurnLine(kWaitForTurn);
+    }
     return;
   }
-  if (whosTrun == "1") {
+  if (side == 1) {
     startBanner(kYourTurn, true);
     setTurnLine(kYourTurn);
+    return;
+  }
+  setTurnLine(kWaitForTurn);
+  if (DieApplyFource::myObj) {
+    turns_->throwAsked();
+    DieApplyFource::myObj->ThrowSysDie(1);
   } else {
-    setTurnLine(kWaitForTurn);
-    if (DieApplyFource::myObj) {
-      DieApplyFource::myObj->ThrowSysDie(1);
-    } else {
-      log::error("the computer's turn has come but the board has no die");
-    }
+    log::error("the computer's turn has come but the board has no die");
   }
 }
 
 void MainGameObject::endGame() {
   if (GameConfi::isMultiplayerGame) {
-    sendToAll("RPC_EndGame", whosTrun);
+    sendToAll("RPC_EndGame", whosTrun());
     return;
   }
-  // The side that gave the last value has reached box 100.
-  const bool playerWon = whosTrun == "2";
-  log::info("endGame: side {} reached box 100; {}", playerWon ? 1 : 2,
-            playerWon ? "the player won" : "the computer won");
-  BoardEvents::gameEnded.raise(playerWon ? 1 : 2);
+  turns_->endGame();
+}
+
+void MainGameObject::onGameEnded(int side) {
+  if (GameConfi::isMultiplayerGame) {
+    // Each device shows its own result, on every report (RPC_EndGame).
+    BoardEvents::gameEnded.raise(side);
+    return;
+  }
+  const bool playerWon = side == 1;
+  log::info("endGame: side {} reached box 100; {}", side, playerWon ? "the player won" : "the computer won");
+  BoardEvents::gameEnded.raise(side);
   boardLinks::showWinPanel(true, playerWon ? kWon : kLost, playerWon);
 }
 
 void MainGameObject::showText(const std::string& val) {
   // Only a refusal of side 2's move is shown: the next throw is side 1's.
-  if (whosTrun == "2") return;
+  if (whosTrun() == "2") return;
   setTurnLine(val);
   startBanner(val, false);
 }
@@ -216,12 +278,16 @@ void MainGameObject::upateVolumeInfo() {
 }
 
 void MainGameObject::throwDiceAgain() {
-  if (DieApplyFource::myObj) DieApplyFource::myObj->ThrowSysDie(1);
+  if (!DieApplyFource::myObj) return;
+  turns_->throwAsked();
+  DieApplyFource::myObj->ThrowSysDie(1);
 }
 
 void MainGameObject::resetGame() {
   if (auto* m = movementOf(player1)) m->resetToStart();
   if (auto* m = movementOf(player2)) m->resetToStart();
+  // The die may be thrown again.
+  turns_->tokensReset();
   if (playersLastBoxValue) playersLastBoxValue->setText("0");
   if (diceValueTextBox) diceValueTextBox->setText("---");
   Time::setTimeScale(1);
@@ -254,41 +320,27 @@ void MainGameObject::onBackKey() {
 
 // ------------------------------------------------------------------ online
 
-bool MainGameObject::ownsTurn() const {
-  const bool master = Network::service().isMasterClient();
-  return master ? whosTrun == "1" : whosTrun == "2";
+int MainGameObject::playersSide() const {
+  if (!GameConfi::isMultiplayerGame) return 1;
+  // The room's master client plays side 1.
+  return Network::service().isMasterClient() ? 1 : 2;
 }
 
-bool MainGameObject::throwComesFromTurnOwner(int senderActor) const {
-  if (!NetRoomFn::actorIsInRoom(senderActor)) return false;
-  return NetRoomFn::actorIsMasterClient(senderActor) == (whosTrun == "1");
-}
+bool MainGameObject::ownsTurn() const { return playersSide() == turns_->sideToMove(); }
+
+std::string MainGameObject::whosTrun() const { return turns_->sideToMove() == 2 ? "2" : "1"; }
 
 void MainGameObject::RPC_MyMovementDone(std::string _whosTurn) {
-  ++multiPlayerMovementDone;
-  if (multiPlayerMovementDone < 2) return;  // the other device is still moving
-  awaitingHandOver_ = false;
-  const bool master = Network::service().isMasterClient();
-  const bool mine = master ? _whosTurn == "1" : _whosTurn != "1";
-  if (mine) {
-    startBanner(kYourTurn, true);
-    setTurnLine(kYourTurn);
-  } else {
-    setTurnLine(kWaitForTurn);
-  }
+  turns_->moveDoneReported(_whosTurn == "1" ? 1 : 2);
+  multiPlayerMovementDone = turns_->movesDoneReported();
 }
 
 void MainGameObject::RPC_EndGame(std::string /*whosTurn*/) {
   // Our own whosTrun tells who moved last: side 2 when it is "1" again.
-  const bool master = Network::service().isMasterClient();
-  const bool won = whosTrun == "1" ? !master : master;
+  const bool won = (turns_->sideToMove() == 1 ? 2 : 1) == playersSide();
   log::info("RPC_EndGame: the {} won the match", won ? "local player" : "other player");
-  // The side that reached box 100, as the room counts sides (the master
-  // client plays side 1); told once, on the first of the two arrivals.
-  if (!matchEndTold_) {
-    matchEndTold_ = true;
-    BoardEvents::gameEnded.raise(whosTrun == "1" ? 2 : 1);
-  }
+  // Told once, on the first of the two arrivals.
+  turns_->matchEnded();
   boardLinks::showWinPanel(true, won ? kWon : kLost, won);
 }
 
@@ -315,10 +367,16 @@ void MainGameObject::RPC_RestartGame() {
   // One load per device: the master client loads the board and the other
   // device follows that load. Were both to load it themselves, the other
   // device would load it a second time when the master's load reached it.
+  // The board's place in the scene table, the same on every device.
+  const int board = SceneManager::buildIndexOf("boardGame");
+  if (board < 0) {
+    log::error("RPC_RestartGame: the scene table has no \"boardGame\"; the board cannot be loaded again");
+    return;
+  }
   if (NetRoomFn* rooms = NetRoomFn::instance.get()) {
-    rooms->LoadScene(kBoardBuildIndex);
+    rooms->LoadScene(board);
   } else if (Network::service().isMasterClient()) {
-    Network::service().loadLevel(kBoardBuildIndex);
+    Network::service().loadLevel(board);
   }
 }
 
@@ -355,34 +413,6 @@ void MainGameObject::onDestroy() { dropMatchSubscriptions(); }
 
 // ----------------------------------------------------------------- helpers
 
-bool MainGameObject::turnAlreadyUnderWay() const {
-  for (const auto* token : {&player1, &player2}) {
-    if (auto* m = movementOf(*token); m && m->isMoving()) return true;
-  }
-  return throwUnderWay();
-}
-
-bool MainGameObject::throwUnderWay() const {
-  DieApplyFource* die = DieApplyFource::getMyClassObj();
-  if (!die) return false;
-  if (die->isInvoking("throwDieNow")) return true;
-  DisplayDieValue* reading = die->getComponent<DisplayDieValue>();
-  return reading && (reading->isWatching() || reading->pendingValue() > 0);
-}
-
-bool MainGameObject::playerMayThrow() const {
-  const bool playersSide = GameConfi::isMultiplayerGame ? ownsTurn() : whosTrun == "1";
-  if (!playersSide || throwUnderWay()) return false;
-  // Online the turn is handed over only once both devices have finished the
-  // last move: a banner shown before that ("No move") must not let this
-  // device throw while the other is still reading the last die.
-  if (GameConfi::isMultiplayerGame && awaitingHandOver_) return false;
-  for (const auto* token : {&player1, &player2}) {
-    if (auto* m = movementOf(*token); m && m->isWalking()) return false;
-  }
-  return true;
-}
-
 PlayerMovement* MainGameObject::movementOf(const Ref<GameObject>& token) const {
   return token ? token->getComponent<PlayerMovement>() : nullptr;
 }
@@ -396,7 +426,7 @@ void MainGameObject::startBanner(const std::string& text, bool waitAndDisplay) {
     UserInfoText::myObj->startTextAnimation(text, waitAndDisplay);
   } else {
     log::warn("no turn banner on this board to show \"{}\"; the die's tap opens at once", text);
-    if (playerMayThrow()) DieApplyFource::enableClickNow = true;
+    turns_->openGateForPlayer();
   }
 }
 

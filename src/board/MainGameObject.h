@@ -1,12 +1,17 @@
 // The turn controller of the board: picks the two tokens for the chosen
-// characters, keeps whose turn it is, hands each die value to the token
-// whose turn it is, announces the next turn after every move (and throws
-// the computer's die), declares the end of the game, and handles the pause,
-// the back key and the sound volume. In an online match it also sends and
-// receives the match's remote calls.
+// characters, hands each die value to the token whose turn it is, announces
+// the next turn after every move (and throws the computer's die), declares
+// the end of the game, and handles the pause, the back key and the sound
+// volume. In an online match it also sends and receives the match's remote
+// calls. The rules of the turn live in its TurnCycle; this script is the
+// adapter between the cycle and the scene: it hears the die's and the
+// tokens' board events, feeds them to the cycle, and shows what the cycle
+// announces.
 #pragma once
 
 #include "board/BoardLinks.h"
+#include "board/GameConfi.h"
+#include "board/TurnCycle.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Script.h"
@@ -16,6 +21,7 @@
 #include "platform/ui/Text.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,10 +40,18 @@ class MainGameObject : public s3d::Script {
   s3d::Ref<s3d::Text> userInfoText;  // the turn line
   s3d::Ref<s3d::Transform> gameChars;
 
-  // Finished moves counted in an online match since the last throw message.
+  // Finished moves counted in an online match since the last throw message
+  // (the turn cycle's count, shown here).
   static inline std::int32_t multiPlayerMovementDone = 0;
 
+  // How long a token rests before its move is over and the turn goes on.
+  static constexpr float kRestSeconds = 2.0f;
+
   explicit MainGameObject(s3d::GameObject& owner);
+  ~MainGameObject() override;
+
+  // The turn cycle; the scene builder hands it to the die and the banner.
+  std::weak_ptr<TurnCycle> turnCycle() const { return turns_; }
 
   // --- The turn cycle ----------------------------------------------------
   void moveCharNow(int numberOfSteps);
@@ -73,24 +87,13 @@ class MainGameObject : public s3d::Script {
 
   // --- Read-only views ---------------------------------------------------
   // "1" or "2": the side whose die value comes next.
-  const std::string& whosTurn() const { return whosTrun; }
+  std::string whosTurn() const { return whosTrun(); }
   // In an online match: whether this device plays the side to move.
   bool ownsTurn() const;
-  // In an online match: whether a throw message sent by this actor comes
-  // from the device that plays the side to move (the room's master client
-  // plays side 1).
-  bool throwComesFromTurnOwner(int senderActor) const;
-  // In an online match: a throw message has started a move; no tap throws
-  // again until both devices have reported the end of that move.
-  void onlineThrowArrived() { awaitingHandOver_ = true; }
-  // Whether a tap of this device's player may throw now: its side gives the
-  // next value (against the computer, side 1), no throw is being read or
-  // waits to be thrown, and no token walks. The die's tap and the banner
-  // that opens it both ask.
-  bool playerMayThrow() const;
-  // A throw being read or a token still moving, which will end in a
-  // hand-over of its own.
-  bool turnAlreadyUnderWay() const;
+  // Whether a tap of this device's player may throw now (the turn cycle's
+  // answer): its side gives the next value, no throw is being read or waits
+  // to be thrown, and no token walks.
+  bool playerMayThrow() const { return turns_->playerMayThrow(); }
   s3d::GameObject* player(int side) const { return (side == 1 ? player1 : player2).get(); }
   s3d::GameObject* movingToken() const { return toBeMoveChar.get(); }
 
@@ -101,9 +104,13 @@ class MainGameObject : public s3d::Script {
 
  private:
   void onBackKey();
-  // A throw whose value has not yet reached the turn controller: the die
-  // being read, a number imposed on it, or the computer's throw scheduled.
-  bool throwUnderWay() const;
+  // "1" or "2", from the turn cycle.
+  std::string whosTrun() const;
+  int playersSide() const;
+  void onTurnChanged(int side);
+  void onGameEnded(int side);
+  void onTokenSettled(GameConfi::GameChars who, std::int32_t box);
+  s3d::Routine handBackRoutine(int side, bool finished);
   PlayerMovement* movementOf(const s3d::Ref<s3d::GameObject>& token) const;
   void setTurnLine(const std::string& text);
   void startBanner(const std::string& text, bool waitAndDisplay);
@@ -113,10 +120,9 @@ class MainGameObject : public s3d::Script {
   s3d::Ref<s3d::GameObject> player1;
   s3d::Ref<s3d::GameObject> player2;
   s3d::Ref<s3d::GameObject> toBeMoveChar;
-  std::string whosTrun = "1";
+  int movingSide_ = 1;  // the side of toBeMoveChar
+  std::shared_ptr<TurnCycle> turns_;
   std::vector<s3d::Ref<s3d::GameObject>> gameCharsLisArr;
   s3d::Ref<s3d::NetworkView> pv;
   boardLinks::PlayerExitSubscription playerExit_;
-  bool awaitingHandOver_ = false;  // online: a move whose two end reports are not both in
-  bool matchEndTold_ = false;  // the end of an online match has been announced
 };

@@ -5,9 +5,7 @@
 
 #include "board/BoardModel.h"
 #include "board/BoardRules.h"
-#include "board/MainGameObject.h"
 #include "board/MoveCamera.h"
-#include "dice/DieApplyFource.h"
 #include "platform/log/Log.h"
 #include "platform/math/Euler.h"
 #include "platform/physics/Rigidbody.h"
@@ -22,7 +20,9 @@ PlayerMovement::PlayerMovement(GameObject& owner) : Script(owner) {
 
 PlayerMovement::~PlayerMovement() = default;
 
-void PlayerMovement::registerParentClass(MainGameObject& parentClass) { myParentClass = parentClass; }
+std::optional<int> PlayerMovement::targetOf(int numberOfSteps) const {
+  return boardRules::walkEnd(toBeMoveBoxNumber, debugDiceMove != -1 ? debugDiceMove : numberOfSteps);
+}
 
 void PlayerMovement::trace(const std::string& logMsg) { log::debug("orvek--{}", logMsg); }
 
@@ -44,16 +44,14 @@ void PlayerMovement::startMove(int numberOfSteps) {
   moveInProgress_ = true;
   const int count = debugDiceMove != -1 ? debugDiceMove : numberOfSteps;
   currentToXCount = 0;
-  const std::optional<int> target = boardRules::walkEnd(toBeMoveBoxNumber, count);
+  const std::optional<int> target = targetOf(numberOfSteps);
   if (!target) {
-    // The token stays, the turn passes.
-    if (myParentClass) myParentClass->showText("No move");
+    // The token stays, the turn passes ("No move").
     stopPlayerMovement(closingAnimation);
     return;
   }
   toBeMoveBoxNumber = *target;
   walking_ = true;
-  if (currentBoxNumber >= 1 && myParentClass) myParentClass->updateMyLastBox(currentBoxNumber);
   getToXStepArray(count);
   currentBoxNumber = toBeMoveBoxNumber;
   followWithCamera();
@@ -137,7 +135,6 @@ void PlayerMovement::resetToStart() {
   setHeading(90);
   const Vec3 p = bodyPosition();
   placeBody(Vec3(0, p.y, 1));
-  DieApplyFource::enableClickNow = true;
 }
 
 void PlayerMovement::debugXYMove(int xval, int zval, int currentBx, int diceRollNumber) {

@@ -18,9 +18,9 @@
 
 #include <array>
 #include <deque>
+#include <optional>
 #include <string>
 
-class MainGameObject;
 class MoveCamera;
 
 namespace s3d {
@@ -58,13 +58,16 @@ class PlayerMovement : public s3d::Script {
   int debugDiceMove = -1;
   s3d::Ref<s3d::AudioSource> playSound;
   s3d::Ref<MoveCamera> camScript;
-  s3d::Ref<MainGameObject> myParentClass;
   s3d::Ref<s3d::Animator> myAnimCtr;
   bool startOnce = false;
 
   // --- Route planning ----------------------------------------------------
-  void registerParentClass(MainGameObject& parentClass);
+  // Starts a move of a die value. The token announces its moves through the
+  // board's events (tokenSettled); the turn controller listens.
   void moveMySteps(int numberOfSteps);
+  // The box a move of this die value from where the token stands walks to,
+  // or none when it is refused ("No move": the count passes box 100).
+  std::optional<int> targetOf(int numberOfSteps) const;
   int myCurrentNumber() const { return currentBoxNumber; }
   void resetToStart();
   void getToXStepArray(int dieCount);

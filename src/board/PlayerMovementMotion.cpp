@@ -2,9 +2,9 @@
 // box reached, the climb and the snake bite, coming to rest, and the two
 // timed pauses (before the walk, and before the turn is handed back).
 #include "board/BoardEvents.h"
+#include "board/BoardModel.h"
 #include "board/BoardRules.h"
 #include "board/GameConfi.h"
-#include "board/MainGameObject.h"
 #include "board/MoveCamera.h"
 #include "board/PlayerMovement.h"
 #include "platform/core/Time.h"
@@ -173,15 +173,11 @@ Routine PlayerMovement::canMoveNowRoutine(bool resetCamPos) {
   co_await WaitForSeconds{2.0f};
   if (playSound) playSound->stop();
   moveInProgress_ = false;
-  const bool finished = currentBoxNumber == 100;
-  if (!myParentClass) {
-    log::error("{} has come to rest but has no turn controller to hand the turn to", gameObject().name());
-  } else if (finished) {
-    myParentClass->endGame();
-  } else {
-    if (camScript) camScript->moveCamToOldPos();
-    myParentClass->checkForUserTurn();
-  }
+  // The move is over: the turn controller, which heard this token settle,
+  // ends the game on box 100 or hands the turn on. The camera stays on a
+  // token that has won.
+  const bool finished = currentBoxNumber == boardModel::kLastBox;
+  if (!finished && camScript) camScript->moveCamToOldPos();
   if (!waitingMoves_.empty() && !finished) {
     const int next = waitingMoves_.front();
     waitingMoves_.pop_front();

@@ -1,6 +1,6 @@
 #include "board/UserInfoText.h"
 
-#include "dice/DieApplyFource.h"
+#include "board/TurnCycle.h"
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
 
@@ -37,10 +37,13 @@ Routine UserInfoText::startTextAnim(Values parms) {
   // still to come: the player may already have thrown for this turn while
   // "No move" was up, and that die may still be rolling, or its token
   // walking, when "It's Your Turn" follows.
-  if (DieApplyFource::playerMayThrowNow()) {
-    DieApplyFource::enableClickNow = true;
+  if (const std::shared_ptr<TurnCycle> cycle = turns.lock()) {
+    cycle->openGateForPlayer();
+    if (!cycle->gateOpen()) {
+      log::debug("the banner shows \"{}\" and leaves the tap closed: a throw or a move is under way", text);
+    }
   } else {
-    log::debug("the banner shows \"{}\" and leaves the tap closed: a throw or a move is under way", text);
+    log::warn("the banner shows \"{}\" but has no turn cycle to open the die's tap", text);
   }
   if (textObjVal) textObjVal->setText(text);
   if (textAnim) textAnim->play("tstAnim");

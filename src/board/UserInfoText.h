@@ -8,7 +8,10 @@
 #include "platform/core/Script.h"
 #include "platform/ui/Text.h"
 
+#include <memory>
 #include <string>
+
+class TurnCycle;
 
 class UserInfoText : public s3d::Script {
  public:
@@ -19,6 +22,9 @@ class UserInfoText : public s3d::Script {
   // Its length is how long a text stays up.
   s3d::AnimationClip tst{"tstAnim", 1.5f};
   s3d::Ref<s3d::Text> textObjVal;
+  // The board's turn cycle, handed in by the scene builder; it owns the
+  // die's tap gate, which a shown text opens.
+  std::weak_ptr<TurnCycle> turns;
 
   explicit UserInfoText(s3d::GameObject& owner);
 

@@ -3,7 +3,7 @@
 #include "board/BoardEvents.h"
 #include "board/BoardLinks.h"
 #include "board/GameConfi.h"
-#include "board/MainGameObject.h"
+#include "board/TurnCycle.h"
 #include "dice/DisplayDieValue.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -59,7 +59,7 @@ void DieApplyFource::awake() {
 }
 
 void DieApplyFource::start() {
-  enableClickNow = true;
+  if (turns.expired()) enableClickNow = true;
   myObj = this;
   myClassInst = this;
   if (setDiceValuePanel) setDiceValuePanel->setActive(false);
@@ -80,19 +80,12 @@ void DieApplyFource::update() {
   if (tapHitsBoard()) throwDieNow();
 }
 
-bool DieApplyFource::playerMayThrowNow() {
-  DieApplyFource* die = getMyClassObj();
-  return !die || die->turnIsPlayers();
-}
-
 bool DieApplyFource::turnIsPlayers() const {
-  // Whatever opened the gate (the banner, a token's reset), a turn gives
-  // one throw, to the side that owns it: never while a throw is read or a
-  // token walks, never for the computer's side, online never for the other
-  // device's side. A die with no turn controller (the die's own test
-  // scene) throws on any tap, offline.
-  MainGameObject* turns = controller();
-  return turns ? turns->playerMayThrow() : !GameConfi::isMultiplayerGame;
+  // Whatever opened the gate, the turn cycle decides whether the player may
+  // throw. A die with no turn cycle (the die's own rig) throws on any tap,
+  // offline.
+  const std::shared_ptr<const TurnCycle> cycle = turns.lock();
+  return cycle ? cycle->playerMayThrow() : !GameConfi::isMultiplayerGame;
 }
 
 void DieApplyFource::expireOnlineThrow() {
@@ -111,11 +104,6 @@ bool DieApplyFource::tapHitsBoard() const {
     return false;
   }
   return hit.gameObject() && hit.gameObject()->name() == "board";
-}
-
-MainGameObject* DieApplyFource::controller() const {
-  DisplayDieValue* reading = faceReading();
-  return reading && reading->mainGameObj ? reading->mainGameObj->getComponent<MainGameObject>() : nullptr;
 }
 
 // ------------------------------------------------------------ the throw
@@ -149,7 +137,8 @@ void DieApplyFource::ThrowSysDie(float sec) { invoke("throwDieNow", sec); }
 
 void DieApplyFource::applyForceOnDice() {
   if (setDiceValuePanel) setDiceValuePanel->setActive(false);
-  enableClickNow = false;
+  // The turn cycle closes the gate when it hears of the throw.
+  if (turns.expired()) enableClickNow = false;
   if (playSound) playSound->playOneShot(throwSound);
   if (!rb) return;
   const int force = Random::range(kMinForce, kMaxForce);
@@ -161,13 +150,27 @@ void DieApplyFource::applyForceOnDice() {
   BoardEvents::dieThrown.raise();
 }
 
+namespace {
+
+// The side (1 or 2) the actor plays in the room, 0 when it is no player of
+// the room: the room's master client plays side 1.
+int sideOfActor(int actor) {
+  for (const PlayerInfo& player : Network::service().currentRoom().players) {
+    if (player.actorNumber == actor) return player.isMasterClient ? 1 : 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void DieApplyFource::RPC_RoolDiceWithValue(std::int32_t diceValue) {
+  const std::shared_ptr<const TurnCycle> cycle = turns.lock();
   // Only the device that plays the side to move may throw; a message from
   // the other one (or from no player of the room) is dropped, and leaves
   // this device's own wait for its throw as it was.
-  if (MainGameObject* turns = controller(); turns && !turns->throwComesFromTurnOwner(remoteSenderActor())) {
+  if (cycle && sideOfActor(remoteSenderActor()) != cycle->sideToMove()) {
     log::warn("RPC_RoolDiceWithValue({}) refused: actor {} does not play side {}, whose turn it is", diceValue,
-              remoteSenderActor(), turns->whosTurn());
+              remoteSenderActor(), cycle->sideToMove());
     return;
   }
   onlineThrowSent_ = false;
@@ -180,13 +183,13 @@ void DieApplyFource::RPC_RoolDiceWithValue(std::int32_t diceValue) {
   // repeated after its message was given up for lost, and then both came)
   // is dropped. The messages reach both devices in the same order, so both
   // drop the same one.
-  if (MainGameObject* turns = controller(); turns && turns->turnAlreadyUnderWay()) {
+  if (cycle && cycle->turnAlreadyUnderWay()) {
     log::warn("RPC_RoolDiceWithValue({}) refused: the last throw is still being shown or moved", diceValue);
     return;
   }
   invoke("showPlane", 1.0f);
-  MainGameObject::multiPlayerMovementDone = 0;
-  if (MainGameObject* turns = controller()) turns->onlineThrowArrived();
+  // The turn controller, hearing of the throw, starts counting the two
+  // devices' end-of-move reports again (multiPlayerMovementDone).
   applyForceOnDice();
   if (DisplayDieValue* reading = faceReading()) reading->setDiceValue(diceValue);
 }

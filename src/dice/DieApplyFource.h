@@ -16,9 +16,10 @@
 #include "platform/physics/Rigidbody.h"
 
 #include <cstdint>
+#include <memory>
 
 class DisplayDieValue;
-class MainGameObject;
+class TurnCycle;
 
 class DieApplyFource : public s3d::Script {
  public:
@@ -52,9 +53,13 @@ class DieApplyFource : public s3d::Script {
   // physics alone, which the fairness tests use to show what they catch.
   bool turnInFlight = true;
 
-  // Whether a tap on the board may throw now. Cleared by every throw; opened
-  // again by the turn banner and by a token's reset.
+  // Whether a tap on the board may throw now. The board's turn cycle opens
+  // and closes it (every throw closes it); a die with no turn cycle (the
+  // die's own rig) opens it when it starts and closes it when thrown.
   static inline bool enableClickNow = false;
+  // The board's turn cycle, handed in by the scene builder: a tap throws
+  // only when it lets the player throw. Empty on the die's own rig.
+  std::weak_ptr<const TurnCycle> turns;
   // The live die of the board scene.
   static inline s3d::Ref<DieApplyFource> myObj;
 
@@ -62,11 +67,6 @@ class DieApplyFource : public s3d::Script {
 
   static DieApplyFource* getMyClassObj() { return myClassInst.get(); }
 
-  // Whether the turn is the player's to throw, the gate aside: the turn
-  // controller says the player's side gives the next value, with no throw
-  // being read and no token walking. The turn banner asks before it opens
-  // the gate; a tap asks too, and is refused while the board is paused.
-  static bool playerMayThrowNow();
   // Online: a tap's throw message has been sent and has not come back.
   bool isAwaitingThrowMessage() const { return onlineThrowSent_; }
 
@@ -88,7 +88,6 @@ class DieApplyFource : public s3d::Script {
   bool turnIsPlayers() const;
   void expireOnlineThrow();
   DisplayDieValue* faceReading() const;
-  MainGameObject* controller() const;
 
   s3d::Ref<s3d::AudioSource> playSound;
   s3d::Ref<s3d::Rigidbody> rb;

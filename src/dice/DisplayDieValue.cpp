@@ -1,7 +1,6 @@
 #include "dice/DisplayDieValue.h"
 
 #include "board/BoardEvents.h"
-#include "board/MainGameObject.h"
 #include "dice/DieValue.h"
 #include "platform/log/Log.h"
 #include "platform/math/Euler.h"
@@ -79,13 +78,9 @@ void DisplayDieValue::update() {
 }
 
 void DisplayDieValue::report(std::int32_t value) {
+  // The turn controller on mainGameObj hears it and moves the token.
+  if (!mainGameObj) log::debug("the die shows {}; there is no turn controller to move a token", value);
   BoardEvents::dieValueReported.raise(value);
-  MainGameObject* controller = mainGameObj ? mainGameObj->getComponent<MainGameObject>() : nullptr;
-  if (controller) {
-    controller->moveCharNow(value);
-  } else {
-    log::debug("the die shows {}; there is no turn controller to move a token", value);
-  }
 }
 
 void DisplayDieValue::checkForDiceStuck() {

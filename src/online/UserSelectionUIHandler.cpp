@@ -133,11 +133,17 @@ void UserSelectionUIHandler::RPC_PlayerReady() {
   ++playerReadyCount;
   if (playerReadyCount < 2) return;
   ShowBlocker(true, "");
+  // Both devices load the board by its place in the scene table.
+  const int board = SceneManager::buildIndexOf("boardGame");
+  if (board < 0) {
+    log::error("UserSelectionUIHandler: the scene table has no \"boardGame\"; the match cannot start");
+    return;
+  }
   if (NetRoomFn* rooms = NetRoomFn::instance.get()) {
-    rooms->LoadScene(kBoardBuildIndex);
+    rooms->LoadScene(board);
   } else if (Network::service().isMasterClient()) {
     log::error("UserSelectionUIHandler: no room service (NetRoomFn); loading the board directly");
-    Network::service().loadLevel(kBoardBuildIndex);
+    Network::service().loadLevel(board);
   }
 }
 

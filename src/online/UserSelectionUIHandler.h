@@ -29,7 +29,6 @@ class UserSelectionUIHandler : public s3d::Script {
  public:
   // The view id the selection screen carries on both devices.
   static constexpr int kViewId = 3;
-  static constexpr int kBoardBuildIndex = 2;
   static constexpr float kTapRayLength = 100.0f;
 
   // Scene settings.

@@ -1,5 +1,6 @@
 #include "scenes/BoardDie.h"
 
+#include "board/MainGameObject.h"
 #include "dice/DieApplyFource.h"
 #include "dice/DieValue.h"
 #include "dice/DisplayDieValue.h"
@@ -103,7 +104,10 @@ GameObject& buildDie(const DieSettings& settings, GameObject* controller, GameOb
 
   auto& reading = die.addComponent<DisplayDieValue>();
   reading.dieValueColliderLayer = LayerMask::ofLayer(faceLayer);
-  if (controller) reading.mainGameObj = *controller;
+  if (controller) {
+    reading.mainGameObj = *controller;
+    if (auto* turns = controller->getComponent<MainGameObject>()) thrower.turns = turns->turnCycle();
+  }
   reading.diceSound = {"dieLand", 0.15f, {SoundRecipe::Kind::Knock, 320, 320, 0.7f}};
   return die;
 }

@@ -83,6 +83,7 @@ void buildBoardUi(MainGameObject& controller) {
   info.textAnim = *banner.getComponent<Animator>();
   info.tst = {"tstAnim", kBannerSeconds, false};
   info.textObjVal = bannerText;
+  info.turns = controller.turnCycle();
 
   GameObject& pause = element("pauseButton", canvas, {1, 0}, {-60, 60}, {80, 80});
   pause.addComponent<Image>("pauseIcon");

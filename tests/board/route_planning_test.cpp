@@ -37,14 +37,16 @@ TEST_P(RoutePlan, PlansRefusesAndRestsWhereTheBoardSays) {
   const Vec3 start = boardModel::positionOf(c.fromBox);
   t.debugXYMove(static_cast<int>(start.x), static_cast<int>(start.z), c.fromBox, -1);
   label("playersLastBoxValue").setText("-");
+  const std::string opening = turnLine();
 
-  t.moveMySteps(c.count);
+  controller().moveCharNow(c.count);  // side 1's value
 
   if (c.refused) {
     EXPECT_EQ(t.toBeMoveBoxNumber, c.fromBox);
     EXPECT_EQ(t.currentBoxNumber, c.fromBox);
     EXPECT_EQ(label("playersLastBoxValue").text(), "-");
-    EXPECT_EQ(turnLine(), "No move");
+    // Only a refusal of side 2's move is shown (the turn cycle's tests).
+    EXPECT_EQ(turnLine(), opening);
   } else {
     EXPECT_EQ(t.toX, c.plan);
     EXPECT_EQ(t.nextCutOff, c.cutOff);
@@ -90,12 +92,14 @@ TEST_F(TokenTest, PassingOverALadderFootDoesNotClimb) {
 
 TEST_F(TokenTest, TheFirstMoveReportsNoLastBoxAndLaterOnesReportTheBoxLeft) {
   loadBoard();
-  PlayerMovement& t = token(2);
   label("playersLastBoxValue").setText("-");
-  t.moveMySteps(2);
+  controller().moveCharNow(2);  // side 1, from the start square
   EXPECT_EQ(label("playersLastBoxValue").text(), "-");
-  ASSERT_TRUE(runUntil([&] { return !t.isMoving(); }, 30));
-  t.moveMySteps(3);
+  // Then the computer's throw moves side 2 from the start square.
+  ASSERT_TRUE(runUntil([&] { return values.size() == 1; }, 30));
+  EXPECT_EQ(label("playersLastBoxValue").text(), "-");
+  ASSERT_TRUE(runUntil([&] { return controller().whosTurn() == "1" && !token(2).isMoving(); }, 30));
+  controller().moveCharNow(3);
   EXPECT_EQ(label("playersLastBoxValue").text(), "2");
 }
 
@@ -128,7 +132,7 @@ TEST_F(TokenTest, ResetPutsTheTokenBackOnTheStartAndOpensTheDie) {
   PlayerMovement& t = token(1);
   t.debugXYMove(5, 3, 25, 3);
   DieApplyFource::enableClickNow = false;
-  t.resetToStart();
+  controller().resetGame();  // both tokens back, and the die may be thrown
   EXPECT_EQ(t.bodyPosition(), Vec3(0, 0, 1));
   EXPECT_EQ(t.currentBoxNumber, 0);
   EXPECT_EQ(t.nextCutOff, 10);

@@ -102,8 +102,13 @@ namespace {
 TEST_F(MatchMendsTest, NoTapThrowsAgainUntilBothDevicesHaveReportedTheLastMove) {
   loadBoard();
   ASSERT_TRUE(controller().playerMayThrow());  // the master's first turn
-  // A throw's move began (a refused "No move" one keeps whosTrun on this side).
-  controller().onlineThrowArrived();
+  // A throw message has arrived and its move is over on this device; so
+  // that side 1 throws next again, a move of each side (refused, "No move").
+  const auto cycle = controller().turnCycle().lock();
+  cycle->thrown();
+  cycle->moveHandedBack(cycle->valueRead(true));
+  cycle->moveHandedBack(cycle->valueRead(true));
+  ASSERT_EQ(controller().whosTurn(), "1");
   EXPECT_FALSE(controller().playerMayThrow());
   room.receive(MainGameObject::kViewId, "RPC_MyMovementDone", {makeValue("1")});
   run.frames(1);

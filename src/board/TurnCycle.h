@@ -1,0 +1,105 @@
+// The turn cycle of a game on the board, as a state machine with no scene:
+// whose throw comes next, what the turn is doing (awaiting a throw, a throw
+// asked for, the die being read, a token walking, a move handing the turn
+// over, the game over), and the throw gate, the flag that lets a tap on the
+// board throw. The turn controller feeds it what the die and the tokens
+// announce and acts on what it answers; the die asks it whether a tap may
+// throw, and the banner asks it to open the gate.
+//
+// A throw can overlap the hand-over of the move before it: the banner's
+// "No move" opens the gate while the refused token still waits out its two
+// seconds at rest, and the player may throw then. So the machine keeps the
+// throw's progress and each side's move apart, and the phase it answers is
+// the one furthest along.
+#pragma once
+
+#include <array>
+#include <functional>
+
+class TurnCycle {
+ public:
+  enum class Phase {
+    AwaitingThrow,  // nothing under way: the side to move may throw
+    Throwing,       // a throw is asked for and the die not yet pushed
+    Reading,        // the die was pushed and its number is not yet read
+    Moving,         // a token walks, climbs or is bitten
+    HandingOver,    // a token rests; the turn passes when its move is over
+    Ended,          // a token reached box 100
+  };
+
+  // What the cycle announces.
+  struct Handlers {
+    // The side (1 or 2) whose throw comes next, once the last move is over.
+    std::function<void(int side)> turnChanged;
+    // The side that reached box 100.
+    std::function<void(int side)> gameEnded;
+  };
+
+  // `playersSide` answers the side this device's player throws for (1
+  // against the computer; online, the room's master client plays side 1).
+  // `throwGate` is the gate the die reads; the cycle alone writes it.
+  TurnCycle(bool online, std::function<int()> playersSide, bool& throwGate);
+
+  Handlers handlers;
+
+  // --- Inputs --------------------------------------------------------------
+  // The scene has started: side 1 may throw at once.
+  void begin();
+  // The computer's throw (or a throw again) is scheduled.
+  void throwAsked();
+  // The die was pushed: a tap, the computer's throw or an online throw
+  // message. Closes the gate.
+  void thrown();
+  // The die's number was read; the side to move passes the turn on and
+  // answers the side whose token moves. A refused move ("No move") never
+  // walks.
+  int valueRead(bool refused);
+  // That side's token came to rest.
+  void tokenSettled(int side);
+  // That side's move is over (two seconds at rest).
+  void moveHandedBack(int side);
+  // Against the computer, after a move off box 100: announces the next turn
+  // unless a throw or a move is already under way, which hands the turn on
+  // when it ends.
+  void announceNextTurn();
+  // Against the computer, after a move onto box 100.
+  void endGame();
+  // Online: one device's end-of-move report (each device sends one to both),
+  // naming the side whose throw comes next; the second hands the turn over.
+  void moveDoneReported(int nextSide);
+  // Online: an end-of-match report; the first ends the game.
+  void matchEnded();
+  // Both tokens were put back on the start square: the gate opens.
+  void tokensReset();
+  // The banner shows its text: the gate opens if the player may throw.
+  void openGateForPlayer();
+
+  // --- Answers -------------------------------------------------------------
+  int sideToMove() const { return sideToMove_; }
+  Phase phase() const;
+  bool gateOpen() const { return gate_; }
+  // The game goes on, the player's side gives the next value, no throw is
+  // asked for or being read, no token walks, and online the last move has
+  // been handed over.
+  bool playerMayThrow() const;
+  // A throw asked for or being read, or a move not yet over.
+  bool turnAlreadyUnderWay() const;
+  // Online: end-of-move reports since the last throw.
+  int movesDoneReported() const { return movesDone_; }
+
+ private:
+  bool throwUnderWay() const { return throwsAsked_ > 0 || reading_; }
+  static std::size_t slot(int side) { return side == 2 ? 1 : 0; }
+
+  bool online_;
+  std::function<int()> playersSide_;
+  bool& gate_;
+  int sideToMove_ = 1;
+  int throwsAsked_ = 0;
+  bool reading_ = false;
+  std::array<bool, 2> walking_{};
+  std::array<bool, 2> moving_{};
+  bool awaitingHandOver_ = false;  // online: a move whose two reports are not both in
+  int movesDone_ = 0;
+  bool ended_ = false;
+};
