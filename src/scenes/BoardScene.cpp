@@ -13,6 +13,7 @@
 #include "scenes/BoardSurface.h"
 #include "scenes/BoardTokens.h"
 #include "scenes/BoardUi.h"
+#include "scenes/BoardWiring.h"
 
 using namespace s3d;
 
@@ -48,6 +49,7 @@ void buildBoardScene() {
   buildDie(boardDie(), &controllerObject, &plane);
   buildBoardUi(controller);
   buildBoardOverlay(controller);
+  refuseMiswiredBoard(controller);
 }
 
 void buildDieRig(const DieSettings& settings) {
