@@ -140,22 +140,21 @@ void MainGameObject::HideAllPlayers() {
 
 void MainGameObject::moveCharNow(int numberOfSteps) {
   log::debug("moveCharNow");
-  const int previousSide = movingSide_;
-  Ref<GameObject> mover = player1;
-  PlayerMovement* movement = movementOf(turns_->sideToMove() == 2 ? player2 : player1);
-  // A move that starts now (a token still moving takes it when at rest): the
-  // box it leaves is shown, or "No move" when the count would pass box 100.
+  const Ref<GameObject>& mover = turns_->sideToMove() == 2 ? player2 : player1;
+  PlayerMovement* movement = movementOf(mover);
+  // A move that starts now (a token still moving takes its next one when at
+  // rest): the box it leaves is shown, or "No move" when the count would
+  // carry the token past box 100.
   const bool startsNow = movement && !movement->isMoving();
   const bool refused = startsNow && !movement->targetOf(numberOfSteps);
-  movingSide_ = turns_->valueRead(refused);
-  mover = movingSide_ == 2 ? player2 : player1;
   toBeMoveChar = mover;
   if (diceValueTextBox) diceValueTextBox->setText(std::to_string(numberOfSteps));
   if (!movement) {
-    movingSide_ = previousSide;
     log::error("moveCharNow({}): the side to move has no token", numberOfSteps);
     return;
   }
+  // Every value passes the turn, whether the token can move or not.
+  movingSide_ = turns_->valueRead(refused);
   if (refused) {
     showText("No move");
   } else if (startsNow && movement->currentBoxNumber >= 1) {
@@ -165,13 +164,16 @@ void MainGameObject::moveCharNow(int numberOfSteps) {
 }
 
 void MainGameObject::onTokenSettled(GameConfi::GameChars who, std::int32_t box) {
-  PlayerMovement* last = movementOf(toBeMoveChar);
-  int side = movingSide_;
-  if (!last || last->myCharname != who) {
-    // Not the token that moved last: the other side's.
-    PlayerMovement* one = movementOf(player1);
-    side = one && one->myCharname == who ? 1 : 2;
+  PlayerMovement* one = movementOf(player1);
+  PlayerMovement* two = movementOf(player2);
+  const bool playsOne = one && one->myCharname == who;
+  const bool playsTwo = two && two->myCharname == who;
+  if (!playsOne && !playsTwo) {
+    log::debug("a token that plays no side ({}) came to rest; the turn does not hear of it", gameCharName(who));
+    return;
   }
+  // Both sides may play one token; then it is the side that moved last.
+  const int side = playsOne && playsTwo ? movingSide_ : (playsOne ? 1 : 2);
   turns_->tokenSettled(side);
   startRoutine(handBackRoutine(side, box == boardModel::kLastBox));
 }
