@@ -159,7 +159,13 @@ void UiHandler::StartGame() {
   if (starting_) return;  // the master hears its own entry and the joiner's
   starting_ = true;
   ShowBlocker(true, "Wait...");
-  if (NetRoomFn* r = rooms()) r->LoadScene(kSelectionBuildIndex);
+  // Both devices load the online selection by its place in the scene table.
+  const int selection = SceneManager::buildIndexOf("OnlineSelection");
+  if (selection < 0) {
+    log::error("UiHandler: the scene table has no \"OnlineSelection\"; the match cannot start");
+    return;
+  }
+  if (NetRoomFn* r = rooms()) r->LoadScene(selection);
 }
 
 void UiHandler::OnUserExit(std::string userName) {

@@ -22,7 +22,6 @@
 class UiHandler : public s3d::Script {
  public:
   static constexpr float kErrorSeconds = 2.0f;
-  static constexpr int kSelectionBuildIndex = 4;
 
   // Scene settings.
   s3d::Ref<s3d::GameObject> _findMatchBtn;
