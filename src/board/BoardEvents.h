@@ -1,6 +1,8 @@
-// What happens on the board, announced to whoever listens: the headless
-// autoplay's report, the benchmarks, and later the analytics. Raising an
-// event nobody listens to costs a load of an empty list.
+// What happens on the board, announced to whoever listens: the turn
+// controller (which feeds the turn cycle from them), the headless autoplay's
+// report, the benchmarks, and later the analytics. The die and the tokens
+// tell the rest of the board only through these. Raising an event nobody
+// listens to costs a load of an empty list.
 #pragma once
 
 #include "board/GameConfi.h"
@@ -13,9 +15,10 @@ struct BoardEvents {
   static inline s3d::StaticEvent<> dieThrown;
   // The stuck rescue moved an unread die back to its home position.
   static inline s3d::StaticEvent<> dieRescued;
-  // A throw's number was handed to the turn controller (1..6).
+  // A throw's number was read (1..6); the side to move walks it.
   static inline s3d::StaticEvent<std::int32_t> dieValueReported;
-  // A token came to rest after a move (refused moves included), on this box.
+  // A token came to rest after a move (refused moves included), on this box;
+  // its move is over PlayerMovement::kRestSeconds later.
   static inline s3d::StaticEvent<GameConfi::GameChars, std::int32_t> tokenSettled;
   // A game ended; the side (1 or 2) that reached box 100 (online, the room's
   // master client plays side 1).

@@ -179,7 +179,7 @@ void MainGameObject::onTokenSettled(GameConfi::GameChars who, std::int32_t box) 
 }
 
 Routine MainGameObject::handBackRoutine(int side, bool finished) {
-  co_await WaitForSeconds{kRestSeconds};
+  co_await WaitForSeconds{PlayerMovement::kRestSeconds};
   turns_->moveHandedBack(side);
   if (finished) {
     endGame();

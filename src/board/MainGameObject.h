@@ -44,9 +44,6 @@ class MainGameObject : public s3d::Script {
   // (the turn cycle's count, shown here).
   static inline std::int32_t multiPlayerMovementDone = 0;
 
-  // How long a token rests before its move is over and the turn goes on.
-  static constexpr float kRestSeconds = 2.0f;
-
   explicit MainGameObject(s3d::GameObject& owner);
   ~MainGameObject() override;
 

@@ -29,6 +29,10 @@ class Rigidbody;
 
 class PlayerMovement : public s3d::Script {
  public:
+  // How long a token rests after a move before the move is over and the
+  // turn goes on (the turn controller waits as long after tokenSettled).
+  static constexpr float kRestSeconds = 2.0f;
+
   explicit PlayerMovement(s3d::GameObject& owner);
   ~PlayerMovement() override;
 

@@ -170,7 +170,7 @@ Routine PlayerMovement::canMoveNowRoutine(bool resetCamPos) {
     }
     co_return;
   }
-  co_await WaitForSeconds{2.0f};
+  co_await WaitForSeconds{kRestSeconds};
   if (playSound) playSound->stop();
   moveInProgress_ = false;
   // The move is over: the turn controller, which heard this token settle,
