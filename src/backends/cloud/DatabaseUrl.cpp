@@ -96,6 +96,20 @@ DatabaseLocation atFile(std::string_view encoded, const std::filesystem::path& d
     if (relative.empty() || relative == ".") return refuse(url, "names no file");
     if (*relative.begin() == "..") return refuse(url, "leads out of the data folder");
     file = dataDir / relative;
+    // A symbolic link inside the folder may lead out of it, or onto one of
+    // the program's own files: the check holds for where the path leads.
+    std::error_code error;
+    const std::filesystem::path home = std::filesystem::weakly_canonical(dataDir, error);
+    const std::filesystem::path target = error ? std::filesystem::path() : std::filesystem::weakly_canonical(file, error);
+    if (error) return refuse(url, fmt::format("cannot be followed inside the data folder ({})", error.message()));
+    const std::filesystem::path reached = target.lexically_relative(home);
+    if (reached.empty() || *reached.begin() == "..") {
+      return refuse(url, "leads out of the data folder (through a symbolic link)");
+    }
+    std::string own;
+    if (namesOwnFile(reached, own)) {
+      return refuse(url, fmt::format("names the program's own '{}' in the data folder (through a symbolic link)", own));
+    }
   } else if (!dataDir.empty()) {
     relative = file.lexically_normal().lexically_relative(dataDir.lexically_normal());
     if (!relative.empty() && *relative.begin() == "..") relative.clear();  // outside: nothing of ours there
