@@ -119,4 +119,8 @@ class MainGameObject : public s3d::Script {
   boardLinks::PlayerExitSubscription playerExit_;
   bool awaitingHandOver_ = false;  // online: a move whose two end reports are not both in
   bool matchEndTold_ = false;  // the end of an online match has been announced
+  // A restart asked for by this device or by the other one and not yet
+  // carried out: an acceptance restarts the board only then, so two
+  // acceptances of requests that crossed restart it once.
+  bool restartAsked_ = false;
 };
