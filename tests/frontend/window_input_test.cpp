@@ -99,13 +99,25 @@ TEST_F(WindowInputTest, TheScreenSaverIsHeldOffOnlyWhileTheGameAsks) {
   EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_TRUE);
 }
 
-TEST_F(WindowInputTest, AWindowOpenedWhileTheGameAsksHoldsTheScreenSaverOffAtOnce) {
-  window.close();
+// SDL holds the screen saver off whenever its video starts; a window opened
+// again follows the game's wish from its first frame, either way.
+TEST_F(WindowInputTest, AWindowOpenedAgainFollowsTheWishFromItsFirstFrame) {
+  const auto reopen = [&] {
+    window.close();
+    frontend::WindowOptions options;
+    options.frameCap = 0;
+    std::string error;
+    ASSERT_TRUE(window.open(options, error)) << error;
+  };
+  frames(1);
+  ASSERT_EQ(SDL_IsScreenSaverEnabled(), SDL_TRUE);
+  reopen();
+  frames(1);
+  EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_TRUE) << "not asked for: the saver runs again";
   Device::setKeepScreenAwake(true);
-  frontend::WindowOptions options;
-  options.frameCap = 0;
-  std::string error;
-  ASSERT_TRUE(window.open(options, error)) << error;
+  reopen();
+  EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_FALSE);
+  frames(1);
   EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_FALSE);
 }
 
