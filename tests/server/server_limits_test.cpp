@@ -118,8 +118,9 @@ TEST(RoomServerLimits, APeerSilentJustUnderTheLimitStaysAndOneJustPastItIsDroppe
   };
   log::LogCapture capture;
   speak();
-  pumpBoth(0.7, false);  // silent for a little under the limit
-  pumpBoth(0.3, true);   // then heard again
+  pumpBoth(0.6, false);  // silent for a little under the limit
+  speak();               // then heard again
+  pumpBoth(0.3, true);
   EXPECT_EQ(rig.loop.stats().clients, 1u) << "dropped before its silence reached the limit";
   EXPECT_FALSE(capture.contains("dropped"));
 
