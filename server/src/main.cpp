@@ -33,7 +33,10 @@ int main(int argc, char** argv) {
   std::string logLevel = "info";
 
   CLI::App app{"snakes3d-server: the room server of Snakes3D"};
-  app.add_option("--port", port, "First UDP port to listen on")->check(CLI::Range(1, 65535))->capture_default_str();
+  app.set_version_flag("--version", std::string("snakes3d-server ") + S3D_VERSION, "Show the version and exit");
+  app.add_option("--port", port, "First UDP port to listen on (0: any free port, printed once bound)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
   app.add_option("--loops", loops, "Event loops (one port and thread each; one loop serves --max-clients)")->check(CLI::Range(1, 64))->capture_default_str();
   app.add_option("--bind", bind, "IPv4 address to listen on (default: every interface)");
   app.add_option("--region", settings.region, "Region name shown to clients")->capture_default_str();
@@ -64,6 +67,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   s3d::log::setThreshold(level);
+  if (port == 0 && loops > 1) {
+    std::fprintf(stderr, "snakes3d-server: --port 0 serves one loop only (the loops' ports follow each other)\n");
+    return 2;
+  }
   if (port + loops - 1 > 65535) {
     std::fprintf(stderr, "snakes3d-server: ports %d to %d do not all exist\n", port, port + loops - 1);
     return 2;
@@ -76,8 +83,12 @@ int main(int argc, char** argv) {
       s3d::log::error("snakes3d-server: UDP port {} is not free (another server running?); stopping", port + i);
       return 1;
     }
+    // Whoever started the server (a script, a test) reads the port here,
+    // whatever the log level.
+    std::printf("snakes3d-server: serving UDP port %u\n", static_cast<unsigned>(loop->port()));
     rooms.push_back(std::move(loop));
   }
+  std::fflush(stdout);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
 

@@ -107,6 +107,7 @@ CLI::Option* secondsOption(CLI::App& cli, const std::string& name, double& targe
 ParseResult parseCommandLine(const std::vector<std::string>& args, Options& options) {
   CLI::App cli{"Snakes3D: snakes and ladders in 3D, against the computer or online."};
   cli.name("snakes3d");
+  cli.set_version_flag("--version", std::string("snakes3d ") + S3D_VERSION, "Show the version and exit");
   std::string level = "info";
   cli.add_flag("--headless", options.headless, "Run without a window, at a fixed frame time, as fast as possible");
   auto* frames = wholeOption(cli, "--frames", options.frames, 1, kMaxFrames, "a number of frames",

@@ -347,11 +347,15 @@ void MainGameObject::RPC_EndGame(std::string /*whosTurn*/) {
 }
 
 void MainGameObject::RestartMultiplayerGame() {
+  restartAsked_ = true;
   boardLinks::showBlocker(" Restart Request Pending...");
   if (pv) pv->RPC("RPC_RequestForRestartGame", RpcTarget::Others);
 }
 
-void MainGameObject::RPC_RequestForRestartGame() { boardLinks::showMultiplayerRequestPanel(); }
+void MainGameObject::RPC_RequestForRestartGame() {
+  restartAsked_ = true;
+  boardLinks::showMultiplayerRequestPanel();
+}
 
 void MainGameObject::RestartResponse(bool isAccepted) {
   if (isAccepted) {
@@ -364,6 +368,11 @@ void MainGameObject::RestartResponse(bool isAccepted) {
 }
 
 void MainGameObject::RPC_RestartGame() {
+  if (!restartAsked_) {
+    log::info("RPC_RestartGame: no restart is asked for on this board (the second of two acceptances); ignored");
+    return;
+  }
+  restartAsked_ = false;
   dropMatchSubscriptions();
   log::info("RPC_RestartGame: the board starts again");
   // One load per device: the master client loads the board and the other

@@ -122,4 +122,8 @@ class MainGameObject : public s3d::Script {
   std::vector<s3d::Ref<s3d::GameObject>> gameCharsLisArr;
   s3d::Ref<s3d::NetworkView> pv;
   boardLinks::PlayerExitSubscription playerExit_;
+  // A restart asked for by this device or by the other one and not yet
+  // carried out: an acceptance restarts the board only then, so two
+  // acceptances of requests that crossed restart it once.
+  bool restartAsked_ = false;
 };

@@ -150,6 +150,22 @@ struct Window::Impl {
   bool developmentView = false;
   Image capture;
 
+  // The game's wish to keep the display awake (Device::setKeepScreenAwake):
+  // the screen saver is held off while it is set and let run when cleared.
+  bool screenSaverApplied = false;
+  bool screenSaverHeld = false;
+  void applyKeepAwake() {
+    const bool wanted = s3d::Device::keepScreenAwake();
+    if (screenSaverApplied && wanted == screenSaverHeld) return;
+    if (wanted) {
+      SDL_DisableScreenSaver();
+    } else {
+      SDL_EnableScreenSaver();
+    }
+    screenSaverApplied = true;
+    screenSaverHeld = wanted;
+  }
+
   void updateSize() {
     SDL_GL_GetDrawableSize(window, &width, &height);
     width = std::max(width, 1);
@@ -331,6 +347,9 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     return false;
   }
   w.updateSize();
+  // SDL holds the screen saver off from the start; the game's wish decides.
+  w.screenSaverApplied = false;
+  w.applyKeepAwake();
   SDL_StartTextInput();
   s3d::GuiPass::setGui(&w.panels);
 
@@ -393,6 +412,7 @@ bool Window::frame(std::optional<float> deltaTime) {
     if (!replayingNow) w.translate(e, events);
   }
   if (w.quit) return false;
+  w.applyKeepAwake();
 
   // 2. The frame's time: given, recorded, or the wall time since the last.
   const Clock::time_point now = Clock::now();

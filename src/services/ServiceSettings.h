@@ -14,7 +14,7 @@
 
 struct ServiceSettings {
   // --- Game services ---
-  std::string leaderBoardId = "CgkIu5a8yLUdEAIQAQ";
+  std::string leaderBoardId = "snakes3d.leaderboard.best-scores";
   // The leaderboard's name as the platform's screen shows it to players.
   std::string leaderBoardTitle = "Best scores";
   // The player's name on the local profile; empty takes the system account's.
@@ -26,18 +26,20 @@ struct ServiceSettings {
 
   // --- Advertising ---
   bool isAdsTesting = false;
-  std::string aAdUnitId = "ca-app-pub-7305186420951374~5820417396";
-  std::string iOsAdUnitId = "ca-app-pub-7305186420951374~9162840573";
-  std::string aBannerId = "ca-app-pub-7305186420951374/2048193756";
-  std::string aFullBannerId = "ca-app-pub-7305186420951374/6730518249";
-  std::string aRwdVideoId = "ca-app-pub-7305186420951374/8471920635";
-  std::string iOsBannerId = "ca-app-pub-7305186420951374/3591807264";
-  std::string iOsFullBannerId = "ca-app-pub-7305186420951374/5172630948";
-  std::string iOsRwdVideoId = "ca-app-pub-7305186420951374/1904736582";
-  // The ad network's published test units: always served, marked as tests.
-  std::string testBannerUnit = "ca-app-pub-1000000000000001/1000000001";
-  std::string testInterstitialUnit = "ca-app-pub-1000000000000001/1000000002";
-  std::string testRewardedUnit = "ca-app-pub-1000000000000001/1000000003";
+  std::string aAdUnitId = "house:snakes3d:app:android";
+  std::string iOsAdUnitId = "house:snakes3d:app:ios";
+  std::string aBannerId = "house:snakes3d:unit:android-banner";
+  std::string aFullBannerId = "house:snakes3d:unit:android-interstitial";
+  std::string aRwdVideoId = "house:snakes3d:unit:android-rewarded";
+  std::string iOsBannerId = "house:snakes3d:unit:ios-banner";
+  std::string iOsFullBannerId = "house:snakes3d:unit:ios-interstitial";
+  std::string iOsRwdVideoId = "house:snakes3d:unit:ios-rewarded";
+  // Our house ad network's identifiers: "house:PUBLISHER:app:NAME" for an
+  // application, "house:PUBLISHER:unit:NAME" for an ad unit.
+  // The network's published test units: always served, marked as tests.
+  std::string testBannerUnit = "house:test:unit:banner";
+  std::string testInterstitialUnit = "house:test:unit:interstitial";
+  std::string testRewardedUnit = "house:test:unit:rewarded";
 
   // --- Store pages ---
   std::string storeWebAddress = "https://store.snakes3d.example";

@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NamedScene", {"--headless", "--frames", "3", "--scene", "ServiceTest", "--data-dir", "@dir"}, 0,
              "scene \"ServiceTest\": 3 frames"},
         Case{"Help", {"--help"}, 0, "--no-services"},
+        Case{"Version", {"--version"}, 0, "snakes3d " S3D_VERSION "\n"},
         // Numbers: decimal only, within bounds that read as numbers.
         Case{"FramesZero", {"--frames", "0"}, 2, "from 1 to 100,000,000"},
         Case{"FramesOctal", {"--frames", "010"}, 2, kDecimal},

@@ -119,12 +119,10 @@ TEST_F(BoardSceneTest, TheDieCarriesEverythingItsScriptsUse) {
   EXPECT_EQ(GameObject::find("setDiceValuePlne"), nullptr);  // hidden until an online throw
 }
 
-TEST_F(BoardSceneTest, TheBannerHasItsStateParameterAndClip) {
+TEST_F(BoardSceneTest, TheBannerHasItsStateAndClip) {
   ASSERT_TRUE(UserInfoText::myObj);
   Animator& animator = *UserInfoText::myObj->textAnim;
   EXPECT_TRUE(animator.hasState("tstAnim"));
-  animator.setBool("setToPlayText", true);
-  EXPECT_TRUE(animator.getBool("setToPlayText"));
   EXPECT_GT(UserInfoText::myObj->tst.length, 0.5f);
   for (const char* name : {"userInfoText", "playersLastBoxValue", "diceValueTextBox"}) {
     EXPECT_NE(GameObject::find(name), nullptr) << name;

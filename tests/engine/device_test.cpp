@@ -222,16 +222,11 @@ TEST_F(DeviceTest, QuitIsAFlagTheLoopReads) {
   EXPECT_FALSE(Device::quitRequested());
 }
 
-TEST_F(DeviceTest, ApplicationIdentifierAndKeepAwake) {
+// What keep-awake does is the window's: tests/frontend/window_input_test.cpp.
+TEST_F(DeviceTest, ApplicationIdentifier) {
   EXPECT_EQ(Device::applicationIdentifier(), "com.orvek.snakes3d");
   device::setApplicationIdentifier("com.example.other");
   EXPECT_EQ(Device::applicationIdentifier(), "com.example.other");
-
-  EXPECT_FALSE(Device::keepScreenAwake());
-  Device::setKeepScreenAwake(true);
-  EXPECT_TRUE(Device::keepScreenAwake());
-  Device::setKeepScreenAwake(false);
-  EXPECT_FALSE(Device::keepScreenAwake());
 }
 
 }  // namespace

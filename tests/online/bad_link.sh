@@ -2,10 +2,9 @@
 # Two headless game processes and one room server over a bad link: each
 # game talks to the server through its own udp_relay (5% loss each way,
 # 100 ms ± 40 ms delay, so packets overtake each other).
-#   bad_link.sh GAME SERVER RELAY WORKDIR PORT MODE
-# PORT is the server's first choice: a port in use (the system may hand it
-# to any client's socket) is skipped for PORT+2, PORT+4, ... (five tries);
-# the relays take free ports of their own.
+#   bad_link.sh GAME SERVER RELAY WORKDIR MODE
+# The server and the relays take ports the system gives them and name them;
+# the games start once all three have.
 # MODE match: the seeded match is played to its end; both reports agree
 #   move by move, as over a good link.
 # MODE cut: once the board has seen a few throws, device b's relay cuts its
@@ -14,37 +13,27 @@
 #   "otherPlayerLeft"); device b notices its own lost connection, shows it
 #   and returns to the main menu (exit 5, ending "connectionLost").
 set -u
-game=$1 server=$2 relay=$3 work=$4 port=$5 mode=$6
+game=$1 server=$2 relay=$3 work=$4 mode=$5
+here=$(dirname "$0")
 rm -rf "$work" && mkdir -p "$work" || exit 2
 pids=""
 trap 'for p in $pids; do kill "$p" 2>/dev/null; done' EXIT
-for try in 1 2 3 4 5; do
-  "$server" --port "$port" --bind 127.0.0.1 --seconds 170 --log-level info >"$work/server.log" 2>&1 &
-  server_pid=$!
-  tries=0
-  until grep -qs 'listening on\|not free' "$work/server.log" || [ "$tries" -gt 50 ]; do
-    tries=$((tries + 1))
-    sleep 0.1
-  done
-  grep -qs 'not free' "$work/server.log" || break
-  wait "$server_pid"
-  echo "bad_link: port $port is in use; trying $((port + 2))"
-  port=$((port + 2))
-done
+. "$here/serve_rooms.sh"
+serve_rooms "$server" "$work/server.log" --seconds 170 --log-level info || exit 1
 pids="$pids $server_pid"
 "$relay" --listen 0 --server "127.0.0.1:$port" --seed 21 --seconds 170 >"$work/relay_a.log" 2>&1 &
 relay_a=$!
 "$relay" --listen 0 --server "127.0.0.1:$port" --seed 22 --seconds 170 >"$work/relay_b.log" 2>&1 &
 relay_b=$!
 pids="$pids $relay_a $relay_b"
-# Each listens at once, or says why it cannot (a port in use).
+# Each relay names its port once it listens, or says why it cannot.
 tries=0
-until grep -qs 'listening on' "$work/server.log" && grep -qs '^udp_relay: 127' "$work/relay_a.log" &&
+until grep -qs '^udp_relay: 127' "$work/relay_a.log" &&
   grep -qs '^udp_relay: 127' "$work/relay_b.log"; do
   tries=$((tries + 1))
   if [ "$tries" -gt 50 ]; then
     cat "$work/server.log" "$work/relay_a.log" "$work/relay_b.log"
-    echo "bad_link: the server or a relay did not start"
+    echo "bad_link: a relay did not start"
     exit 1
   fi
   sleep 0.1

@@ -60,6 +60,9 @@ TEST_F(MatchMendsTest, ARestartLoadsTheBoardOnlyOnTheMasterWhichTheOtherFollows)
     room.setMaster(master);
     loadBoard();
     const std::size_t before = room.levelsLoaded().size();
+    // The other device asked for the restart and accepted it (an acceptance
+    // counts only while a restart is asked for).
+    room.receive(MainGameObject::kViewId, "RPC_RequestForRestartGame", {});
     room.receive(MainGameObject::kViewId, "RPC_RestartGame", {});
     run.frames(2);
     EXPECT_EQ(room.levelsLoaded().size(), before + (master ? 1 : 0));

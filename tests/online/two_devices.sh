@@ -2,14 +2,16 @@
 # Two headless game processes and one room server play a seeded match to
 # the end; both reports must agree move by move: every die value, both
 # tokens' boxes, the winner, and the two sides.
-#   two_devices.sh GAME SERVER WORKDIR PORT [ROOM]
+#   two_devices.sh GAME SERVER WORKDIR [ROOM]
+# The server takes a port the system gives it and names it; the games start
+# once it has.
 set -u
-game=$1 server=$2 work=$3 port=$4 room=${5:-}
+game=$1 server=$2 work=$3 room=${4:-}
+here=$(dirname "$0")
 rm -rf "$work" && mkdir -p "$work" || exit 2
-"$server" --port "$port" --bind 127.0.0.1 --seconds 240 --log-level warn >"$work/server.log" 2>&1 &
-server_pid=$!
+. "$here/serve_rooms.sh"
+serve_rooms "$server" "$work/server.log" --seconds 240 --log-level warn || exit 1
 trap 'kill "$server_pid" 2>/dev/null' EXIT
-sleep 0.3
 set -- --headless --autoplay --online --server "127.0.0.1:$port" --no-services
 [ -n "$room" ] && set -- "$@" --room "$room"
 "$game" "$@" --seed 11 --data-dir "$work/a" --report "$work/a.json" >"$work/a.log" 2>&1 &

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Ads, AdFailures,
                                                        [](AdsTest&) {
                                                          ServiceSettings& s = ServiceSettings::current();
                                                          s.aBannerId = s.aFullBannerId = s.aRwdVideoId =
-                                                             "ca-app-pub-7305186420951374/9999999999";
+                                                             "house:snakes3d:unit:unheard-of";
                                                        },
                                                        ServiceSettings{}.aAdUnitId, "is known to the network"},
                                            FailureCase{"MalformedApplicationId", [](AdsTest&) {},

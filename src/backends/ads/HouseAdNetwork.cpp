@@ -55,15 +55,23 @@ const char* formatName(AdFormat format) {
   return "?";
 }
 
-bool digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// "house:" PUBLISHER ":" KIND ":" NAME; the publisher and the name are 1 to
+// 32 of a-z, 0-9 and '-'.
+bool isWord(std::string_view text) {
+  return !text.empty() && text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
 }
 
-bool hasPublisherForm(std::string_view text, char separator) {
-  constexpr std::string_view prefix = "ca-app-pub-";
-  if (text.size() != prefix.size() + 16 + 1 + 10 || text.substr(0, prefix.size()) != prefix) return false;
+bool hasPublisherForm(std::string_view text, std::string_view kind) {
+  constexpr std::string_view prefix = "house:";
+  if (text.substr(0, prefix.size()) != prefix) return false;
   std::string_view rest = text.substr(prefix.size());
-  return digits(rest.substr(0, 16)) && rest[16] == separator && digits(rest.substr(17));
+  const std::size_t first = rest.find(':');
+  if (first == std::string_view::npos || !isWord(rest.substr(0, first))) return false;
+  rest = rest.substr(first + 1);
+  if (rest.substr(0, kind.size()) != kind || rest.size() <= kind.size() || rest[kind.size()] != ':') return false;
+  return isWord(rest.substr(kind.size() + 1));
 }
 
 struct FetchResult {
@@ -462,8 +470,8 @@ std::unique_ptr<RewardedAd> HouseAdNetwork::createRewardedAd(const std::string& 
       std::make_shared<AdCore>(shared_, AdFormat::Rewarded, unitId, AdPosition::Top));
 }
 
-bool HouseAdNetwork::isApplicationId(std::string_view text) { return hasPublisherForm(text, '~'); }
-bool HouseAdNetwork::isUnitId(std::string_view text) { return hasPublisherForm(text, '/'); }
+bool HouseAdNetwork::isApplicationId(std::string_view text) { return hasPublisherForm(text, "app"); }
+bool HouseAdNetwork::isUnitId(std::string_view text) { return hasPublisherForm(text, "unit"); }
 
 void HouseAdNetwork::drain() { shared_->worker.drain(); }
 

@@ -76,9 +76,10 @@ class HouseAdNetwork final : public AdNetwork {
   std::unique_ptr<InterstitialAd> createInterstitial(const std::string& unitId) override;
   std::unique_ptr<RewardedAd> createRewardedAd(const std::string& unitId) override;
 
-  // "ca-app-pub-" then the publisher's 16 digits, "~" and the app's 10 digits.
+  // "house:PUBLISHER:app:NAME", the publisher and the name 1 to 32 of a-z,
+  // 0-9 and '-'.
   static bool isApplicationId(std::string_view text);
-  // The same with "/" and the unit's 10 digits.
+  // The same with "unit" for "app".
   static bool isUnitId(std::string_view text);
 
   // Waits until the worker has fetched everything asked for (tests).

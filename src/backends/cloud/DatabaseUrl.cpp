@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <iterator>
 
 #include "backends/analytics/FileAnalytics.h"
 #include "backends/cloud/KeyPath.h"
@@ -79,6 +80,46 @@ bool decodePercent(std::string_view text, std::string& out, std::string& why) {
   return true;
 }
 
+// Where a path leads once every symbolic link along it is followed, dangling
+// ones too (SQLite would create the file a dangling link names); the parts
+// that do not exist yet are kept as written. Empty, with why, on a loop or
+// an unreadable link.
+std::filesystem::path followLinks(const std::filesystem::path& path, std::string& why) {
+  std::error_code error;
+  std::filesystem::path pending = std::filesystem::absolute(path, error).lexically_normal();
+  if (error) {
+    why = error.message();
+    return {};
+  }
+  for (int hops = 0; hops < 40; ++hops) {
+    std::filesystem::path reached = pending.root_path();
+    std::filesystem::path rest;
+    bool followed = false;
+    for (auto part = std::next(pending.begin()); part != pending.end(); ++part) {
+      if (followed) {
+        rest /= *part;
+        continue;
+      }
+      const std::filesystem::path next = reached / *part;
+      if (std::filesystem::symlink_status(next, error).type() != std::filesystem::file_type::symlink) {
+        reached = next;
+        continue;
+      }
+      const std::filesystem::path target = std::filesystem::read_symlink(next, error);
+      if (error) {
+        why = error.message();
+        return {};
+      }
+      reached = target.is_absolute() ? target : reached / target;
+      followed = true;
+    }
+    if (!followed) return reached;
+    pending = (rest.empty() ? reached : reached / rest).lexically_normal();
+  }
+  why = "too many symbolic links";
+  return {};
+}
+
 // A relative path is taken inside the data folder and must stay there; an
 // absolute one is the user's own choice. Neither may name a file another
 // part of the program keeps in the data folder.
@@ -96,6 +137,20 @@ DatabaseLocation atFile(std::string_view encoded, const std::filesystem::path& d
     if (relative.empty() || relative == ".") return refuse(url, "names no file");
     if (*relative.begin() == "..") return refuse(url, "leads out of the data folder");
     file = dataDir / relative;
+    // A symbolic link inside the folder may lead out of it, or onto one of
+    // the program's own files: the check holds for where the path leads.
+    std::string linkWhy;
+    const std::filesystem::path home = followLinks(dataDir, linkWhy);
+    const std::filesystem::path target = home.empty() ? home : followLinks(file, linkWhy);
+    if (target.empty()) return refuse(url, fmt::format("cannot be followed inside the data folder ({})", linkWhy));
+    const std::filesystem::path reached = target.lexically_relative(home);
+    if (reached.empty() || *reached.begin() == "..") {
+      return refuse(url, "leads out of the data folder (through a symbolic link)");
+    }
+    std::string own;
+    if (namesOwnFile(reached, own)) {
+      return refuse(url, fmt::format("names the program's own '{}' in the data folder (through a symbolic link)", own));
+    }
   } else if (!dataDir.empty()) {
     relative = file.lexically_normal().lexically_relative(dataDir.lexically_normal());
     if (!relative.empty() && *relative.begin() == "..") relative.clear();  // outside: nothing of ours there

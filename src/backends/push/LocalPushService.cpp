@@ -28,6 +28,7 @@ struct LocalPushService::Core {
   std::vector<std::pair<const void*, TokenHandler>> tokenHandlers;
   std::vector<std::pair<const void*, MessageHandler>> messageHandlers;
   std::set<std::string> handled;  // inbox files already dealt with this run
+  bool inboxInTheWay = false;     // said once: something other than a folder holds the inbox's name
   // Last: destroyed first, so a job still running sees the rest alive.
   ServiceWorker worker;
 };
@@ -39,6 +40,15 @@ using Core = LocalPushService::Core;
 bool isToken(const std::string& text) {
   return text.size() == 64 &&
          std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The token file as a person or another tool may have saved it: whatever
+// line ending or trailing blank it was given, the token is what precedes it.
+std::string withoutTrailingBlanks(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
+    text.pop_back();
+  }
+  return text;
 }
 
 std::string newToken() {
@@ -72,7 +82,7 @@ std::string ensureToken(Core& core) {
     bool missing = false;
     bool usable = true;  // false: something in the way that must stay
     if (files::readWholeFile(file, stored, why, 4096, &missing)) {
-      if (!stored.empty() && stored.back() == '\n') stored.pop_back();
+      stored = withoutTrailingBlanks(std::move(stored));
       if (isToken(stored)) {
         token = stored;
         std::string modeWhy;
@@ -101,11 +111,10 @@ std::string ensureToken(Core& core) {
       } else if (missing ? files::writeNewFileAtomically(file, token, 0600, writeWhy, taken)
                          : files::writeFileAtomically(file, token, 0600, writeWhy)) {
         // Kept.
-      } else if (taken && files::readWholeFile(file, stored, why, 4096) &&
-                 isToken(stored.substr(0, stored.find('\n')))) {
+      } else if (taken && files::readWholeFile(file, stored, why, 4096) && isToken(withoutTrailingBlanks(stored))) {
         // Another start on this data folder made the token first: one
         // device, one token.
-        token = stored.substr(0, stored.find('\n'));
+        token = withoutTrailingBlanks(stored);
       } else {
         log::warn("push: the registration token could not be kept ({}); it lasts for this run only", writeWhy);
       }
@@ -281,7 +290,18 @@ void LocalPushService::readInbox(const std::shared_ptr<Core>& core) {
   if (core->config.dataDir.empty()) return;
   const std::filesystem::path inbox = core->config.dataDir / pushservice::kInboxFolder;
   std::error_code error;
-  if (!std::filesystem::is_directory(inbox, error)) return;
+  if (!std::filesystem::is_directory(inbox, error)) {
+    // No inbox is no message; anything else in its place (a file, a FIFO)
+    // stops delivery, which the user hears of once. It stays untouched.
+    const bool inTheWay = std::filesystem::symlink_status(inbox, error).type() != std::filesystem::file_type::not_found &&
+                          !error;
+    std::lock_guard lock(core->mutex);
+    if (inTheWay && !core->inboxInTheWay) {
+      log::warn("push: {} is not a folder, so no push message is delivered; it is left as it is", inbox.string());
+    }
+    core->inboxInTheWay = inTheWay;
+    return;
+  }
   std::vector<std::filesystem::path> found;
   for (const auto& entry : std::filesystem::directory_iterator(inbox, error)) {
     // Anything named like a message counts, a FIFO or a folder too: it is
