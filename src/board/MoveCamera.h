@@ -29,6 +29,8 @@ class MoveCamera : public s3d::Script {
  protected:
   void start() override;
   void update() override;
+  // Once the easing has come as close as floats go, update changes nothing.
+  bool idle() const override;
 
  private:
   s3d::Vec3 camStartpos{0, 0, 0};

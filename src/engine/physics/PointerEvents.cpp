@@ -68,6 +68,17 @@ void PointerEvents::afterInput() {
   }
 }
 
+bool PointerEvents::idle() const {
+  if (pressed_.get()) return false;
+  for (GameObject* object : {over_.object.get(), over_.bodyObject.get()}) {
+    if (!object) continue;
+    for (Script* script : object->getComponents<Script>()) {
+      if (script->mayHandlePointerOver(kEngineKey)) return false;
+    }
+  }
+  return true;
+}
+
 void PointerEvents::reset() {
   over_ = Target{};
   pressed_ = Target{};

@@ -24,6 +24,9 @@ class PointerEvents final : public EngineSystem {
 
   void afterInput() override;
   void reset() override;
+  // Nothing pressed, and what the pointer is over has no over callback: with
+  // nothing moving, the ray finds the same target and sends nothing.
+  bool idle() const override;
 
  private:
   PointerEvents() = default;
