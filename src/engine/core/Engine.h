@@ -258,6 +258,8 @@ class Engine {
   // reached (counters that grow with every call scheduled and routine
   // started) and the earliest due times it found.
   enum class Verdict { Unknown, Idle, Busy };
+  bool systemsIdle() const;
+  std::vector<Handle> aloneUpdates_;  // scripts whose update idle frames run
   Verdict verdict_ = Verdict::Unknown;
   std::uint64_t verdictInvokeOrder_ = 0;
   unsigned long long verdictRoutineId_ = 0;

@@ -26,7 +26,14 @@ bool Engine::nothingHappensNow() {
   // lists, which the sizes catch).
   if (verdict_ != Verdict::Unknown && verdictInvokeOrder_ == invokeOrder_ && verdictRoutineId_ == nextRoutineId_ &&
       verdictInvokes_ == invokes_.size() && verdictRoutines_ == routines_.size()) {
-    return verdict_ == Verdict::Idle;
+    if (verdict_ == Verdict::Busy) return false;
+    // An update run in the last idle frame moved its object: what the
+    // systems see (the pointer's ray from a camera) may have changed.
+    if (!aloneUpdates_.empty() && !systemsIdle()) {
+      verdict_ = Verdict::Busy;
+      return false;
+    }
+    return true;
   }
   verdict_ = Verdict::Busy;
   verdictInvokeOrder_ = invokeOrder_;
@@ -34,12 +41,15 @@ bool Engine::nothingHappensNow() {
   verdictInvokes_ = invokes_.size();
   verdictRoutines_ = routines_.size();
 
-  for (const auto& [order, system] : systems_) {
-    if (!system->idle()) return false;
-  }
   bool scriptsIdle = true;
+  aloneUpdates_.clear();
   forEachLiveScript([&](Script& s) {
-    if (scriptsIdle && s.hasStarted() && s.isActiveAndEnabled() && !s.idleThisFrame(kEngineKey)) scriptsIdle = false;
+    if (!scriptsIdle || !s.hasStarted() || !s.isActiveAndEnabled() || s.idleThisFrame(kEngineKey)) return;
+    if (s.updateRunsAlone(kEngineKey)) {
+      aloneUpdates_.push_back(s.handle());
+    } else {
+      scriptsIdle = false;
+    }
   });
   if (!scriptsIdle) return false;
 
@@ -59,11 +69,17 @@ bool Engine::nothingHappensNow() {
     double& due = i.clock == InvokeClock::Game ? gameDue : unscaledDue;
     due = std::min(due, i.due);
   }
+  // Last: the pointer's system casts its ray to answer.
+  if (!systemsIdle()) return false;
   nextRoutineDue_ = routineDue;
   nextGameDue_ = gameDue;
   nextUnscaledDue_ = unscaledDue;
   verdict_ = Verdict::Idle;
   return true;
+}
+
+bool Engine::systemsIdle() const {
+  return std::all_of(systems_.begin(), systems_.end(), [](const auto& s) { return s.second->idle(); });
 }
 
 bool Engine::idleFrame(float unscaledDelta) {
@@ -88,6 +104,11 @@ bool Engine::idleFrame(float unscaledDelta) {
     return false;
   }
   runFixedSteps(false);
+  // The updates that change only their own script, in their turn.
+  for (Handle h : aloneUpdates_) {
+    auto* s = static_cast<Script*>(resolve(h));
+    if (s && isLive(*s) && s->isActiveAndEnabled()) s->runUpdate(kEngineKey);
+  }
   for (const auto& [order, system] : systems_) system->idleFrame(deltaTime_, unscaledDeltaTime_);
   ++idleFrames_;
   return true;

@@ -119,6 +119,11 @@ class Script : public Component {
   // own is idle once the engine has called each; one with its own answers
   // through idle().
   bool idleThisFrame(EngineKey) const { return (ownCallbacks_ & kFrameCallbacks) == 0 || idle(); }
+  // Whether an idle frame may run this script's update alone: its only own
+  // per-frame callback is an update that changes nothing but itself.
+  bool updateRunsAlone(EngineKey) const {
+    return (ownCallbacks_ & (kLateUpdate | kFixedUpdate | kGui)) == 0 && updatesOnlyItself();
+  }
   // Whether the script has its own onPointerOver (known once it was called).
   bool mayHandlePointerOver(EngineKey) const { return (ownCallbacks_ & kPointerOver) != 0; }
 
@@ -143,6 +148,11 @@ class Script : public Component {
   // that could have changed). The default never says so, which keeps every
   // frame.
   virtual bool idle() const { return false; }
+  // For a script whose update is not idle but reads and writes nothing but
+  // its own fields and the transform of its own object, which has no parent,
+  // no physics and nothing else that reads it within a frame (an easing
+  // camera): idle frames run that update in its turn. The default says no.
+  virtual bool updatesOnlyItself() const { return false; }
 
  private:
   void addRemote(std::string name, std::function<bool(const Values&)> handler);
