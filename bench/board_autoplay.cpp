@@ -2,18 +2,26 @@
 // simulated taps, as the autoplay plays them, on one core.
 //   wall time per iteration       = wall time of one whole game
 //   game_s_per_wall_s             = game seconds simulated per wall second
+// BM_WholeGameAgainstItsPhysics/1 plays them with idle frames (the autoplay's
+// default), /0 with every frame in full, and sets beside each game's time
+// the wall time its physics steps took in the same run:
+//   game_s and physics_s (wall seconds a game), game_per_physics (the
+//   game's time over its physics'), idle_frame_share (of the frames run)
 // and the cost of one frame of the board while nothing moves and while a
 // token walks.
 #include "app/Autoplay.h"
 #include "board/PlayerMovement.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessRunner.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "scenes/SceneTable.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -36,6 +44,37 @@ void BM_WholeGame(benchmark::State& state) {
   state.counters["throws_per_game"] = benchmark::Counter(throws, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_WholeGameAgainstItsPhysics(benchmark::State& state) {
+  s3d::log::setThreshold(s3d::log::Level::Error);
+  scenes::registerAll();
+  s3d::PhysicsWorld& physics = s3d::PhysicsWorld::instance();
+  physics.setTimingSteps(true);
+  const double physicsBefore = physics.stepSeconds();
+  double gameSeconds = 0;  // wall
+  double frames = 0;
+  double idleFrames = 0;
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    autoplay::Options options;
+    options.seed = seed++;
+    options.fastForward = state.range(0) != 0;
+    const auto began = std::chrono::steady_clock::now();
+    const autoplay::Report report = autoplay::run(options);
+    gameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (report.stalled != 0) state.SkipWithError("a game stalled");
+    frames += static_cast<double>(report.frames);
+    idleFrames += static_cast<double>(report.idleFrames);
+  }
+  const double physicsSeconds = physics.stepSeconds() - physicsBefore;
+  physics.setTimingSteps(false);
+  const double games = static_cast<double>(state.iterations());
+  state.counters["game_s"] = games > 0 ? gameSeconds / games : 0;
+  state.counters["physics_s"] = games > 0 ? physicsSeconds / games : 0;
+  state.counters["game_per_physics"] = physicsSeconds > 0 ? gameSeconds / physicsSeconds : 0;
+  state.counters["idle_frame_share"] = frames > 0 ? idleFrames / frames : 0;
+}
+BENCHMARK(BM_WholeGameAgainstItsPhysics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void loadBoard() {
   s3d::log::setThreshold(s3d::log::Level::Error);

@@ -89,7 +89,18 @@ GameListener::~GameListener() {
 
 namespace {
 
-GameRecord playOne(const Options& options) {
+// One frame of the run: an idle one when nothing would happen in it.
+void step(const Options& options, Report& report) {
+  Engine& engine = Engine::get();
+  ++report.frames;
+  if (options.fastForward && engine.idleFrame(options.frameTime)) {
+    ++report.idleFrames;
+  } else {
+    engine.frame(options.frameTime);
+  }
+}
+
+GameRecord playOne(const Options& options, Report& report) {
   Engine& engine = Engine::get();
   GameRecord record;
   GameListener listener(record);
@@ -101,7 +112,7 @@ GameRecord playOne(const Options& options) {
   BoardTapper tapper(options.minTapDelay, options.maxTapDelay);
   while (record.winner == 0) {
     tapper.beforeFrame(DieApplyFource::enableClickNow);
-    engine.frame(options.frameTime);
+    step(options, report);
     const double now = Time::time();
     if (now - listener.lastThrow() > options.stallSeconds || now - start > options.maxGameSeconds) {
       record.stalled = true;
@@ -118,7 +129,7 @@ GameRecord playOne(const Options& options) {
 // Leaves the board as a player does: an interstitial, and a wait for its
 // end. Answers whether an ad was asked for, and in `ended` whether its end
 // came in time.
-bool adAfterGame(const Options& options, bool& ended) {
+bool adAfterGame(const Options& options, Report& report, bool& ended) {
   ended = false;
   if (!options.adAfterEachGame || !GameServiceHandler::instance || !GameServiceHandler::instance->adsManager) {
     return false;
@@ -129,9 +140,8 @@ bool adAfterGame(const Options& options, bool& ended) {
   const int key = 0;
   AdManager::OnAdEnd.subscribe(&key, [&ends](std::string, AdManager::AdEndStatus) { ++ends; });
   ads.LoadFullScreenAd(true);
-  Engine& engine = Engine::get();
   const double until = Time::time() + options.adWaitSeconds;
-  while (ends == 0 && Time::time() < until) engine.frame(options.frameTime);
+  while (ends == 0 && Time::time() < until) step(options, report);
   AdManager::OnAdEnd.unsubscribe(&key);
   if (ends == 0) log::warn("autoplay: the interstitial after a game did not end within {:.0f} s", options.adWaitSeconds);
   ended = ends > 0;
@@ -147,7 +157,7 @@ Report run(const Options& options) {
   Random::seed(options.seed);
   const auto wallStart = std::chrono::steady_clock::now();
   for (int game = 0; game < options.games; ++game) {
-    GameRecord record = playOne(options);
+    GameRecord record = playOne(options, report);
     if (record.stalled) {
       ++report.stalled;
     } else {
@@ -163,7 +173,7 @@ Report run(const Options& options) {
     report.gameSeconds += record.gameSeconds;
     report.perGame.push_back(std::move(record));
     bool ended = false;
-    if (adAfterGame(options, ended)) {
+    if (adAfterGame(options, report, ended)) {
       ++report.adsAsked;
       report.adsEnded += ended ? 1 : 0;
     }

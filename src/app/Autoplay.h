@@ -70,6 +70,9 @@ struct Options {
   // game, and wait at most this long (game seconds) for its end.
   bool adAfterEachGame = true;
   double adWaitSeconds = 30;
+  // Frames in which everything sleeps and nothing is due run as idle frames
+  // (s3d::Engine::idleFrame): the same game, the same report, in less time.
+  bool fastForward = true;
 };
 
 struct GameRecord {
@@ -113,6 +116,10 @@ struct Report {
   int rescues = 0;
   double gameSeconds = 0;
   double wallSeconds = 0;
+  // Frames run, and of those the idle ones (not in the JSON report, which
+  // stays the same with and without fast-forward).
+  std::int64_t frames = 0;
+  std::int64_t idleFrames = 0;
   int adsAsked = 0;  // interstitials asked for after a game
   int adsEnded = 0;  // of those, the ones whose end was announced
   std::vector<GameRecord> perGame;

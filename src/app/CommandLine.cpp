@@ -143,6 +143,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
       ->type_name("FILE")
       ->needs(autoplay);
+  auto* everyFrame = cli.add_flag("--no-fast-forward", options.everyFrame,
+                                  "With --autoplay: run every frame in full, also those in which everything sleeps "
+                                  "and nothing is due (slower; the report is the same)")
+                         ->needs(autoplay);
   auto* online = cli.add_flag("--online", options.online,
                               "With --autoplay: play one match online through the room server instead; exit status 0 "
                               "when it ends, 4 when the other player leaves, 5 when the connection is lost, 1 for "
@@ -194,6 +198,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
       if (!s3d::net::parseServerAddress(options.server, host, port, error)) refuse("--server: " + error);
     }
     if (options.online && options.flow) refuse("--flow and --online are two different runs: give only one");
+    if (everyFrame->count() > 0 && (options.online || options.flow)) {
+      refuse(std::string("--no-fast-forward cannot be used with ") + (options.online ? "--online" : "--flow") +
+             ", which never skips frames");
+    }
     if (options.online && cli.count("--games") > 0) {
       refuse("--games cannot be used with --online, which plays one match");
     }

@@ -46,6 +46,9 @@ struct Options {
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
+  // Run every frame of the games in full, also those in which nothing
+  // happens (autoplay::Options::fastForward); the report is the same.
+  bool everyFrame = false;
   // The window: size, full screen, screenshots, the frame-rate corner and
   // input recording (frontend/WindowOptions.h).
   frontend::WindowOptions window;

@@ -140,6 +140,7 @@ int runAutoplay(const Options& options, const std::optional<std::filesystem::pat
   if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
   autoplay::Options play;
   play.games = options.games;
+  play.fastForward = !options.everyFrame;
   play.seed = options.seedGiven
                   ? options.seed
                   : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());

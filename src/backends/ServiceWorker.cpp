@@ -73,15 +73,9 @@ double dueIn(double seconds) { return Time::unscaledTime() + (seconds > 0 ? seco
 
 void deliverAt(double dueUnscaledTime, std::function<void()> work) {
   if (!work) return;
-  MainThread::post([dueUnscaledTime, work = std::move(work)]() mutable {
-    // Posted work runs once per frame; until the clock is there, wait for
-    // the next frame by posting again.
-    if (Time::unscaledTime() + 1e-9 >= dueUnscaledTime) {
-      work();
-    } else {
-      deliverAt(dueUnscaledTime, std::move(work));
-    }
-  });
+  // The main thread knows when it is due, so an idle headless frame need
+  // not run to find out.
+  MainThread::postAt(dueUnscaledTime, std::move(work));
 }
 
 }  // namespace s3d

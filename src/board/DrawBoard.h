@@ -14,4 +14,6 @@ class DrawBoard : public s3d::Script {
 
  protected:
   void update() override { drawBoard(); }
+  // The lines are only for the development view.
+  bool idle() const override { return true; }
 };

@@ -97,6 +97,8 @@ class MainGameObject : public s3d::Script {
  protected:
   void start() override;
   void update() override;
+  // Its update only answers the back key.
+  bool idle() const override { return true; }
   void onDestroy() override;
 
  private:

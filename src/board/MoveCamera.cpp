@@ -1,6 +1,7 @@
 #include "board/MoveCamera.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/math/Euler.h"
 
 using namespace s3d;
 
@@ -28,6 +29,17 @@ void MoveCamera::moveCamToOldPos() {
   start();
   camEndPos = camStartpos;
   camTurnPos = Vec3(90, 0, 0);
+}
+
+bool MoveCamera::idle() const {
+  const Transform& t = transform();
+  if (t.parent()) return false;
+  const Vec3 position = t.position();
+  if (position + (camEndPos - position) * kEase != position) return false;
+  if (!camEndRotation) return true;
+  if (camEndRotation->parent()) return false;
+  const Vec3 angles = camEndRotation->eulerAngles();
+  return glm::normalize(quatFromEuler(angles + (camTurnPos - angles) * kEase)) == camEndRotation->localRotation();
 }
 
 void MoveCamera::update() {

@@ -29,6 +29,11 @@ class MoveCamera : public s3d::Script {
  protected:
   void start() override;
   void update() override;
+  // Once the easing has come as close as floats go, update changes nothing.
+  bool idle() const override;
+  // It eases its own transform toward its own goals, and only the drawing
+  // and the pointer's ray look through it.
+  bool updatesOnlyItself() const override { return !transform().parent(); }
 
  private:
   s3d::Vec3 camStartpos{0, 0, 0};

@@ -101,6 +101,7 @@ class PlayerMovement : public s3d::Script {
  protected:
   void onEnable() override;
   void update() override;
+  bool idle() const override { return !startXMoveNow && !startYMoveNow && !moveOnLadder; }
   void onCollisionEnter(const s3d::Collision& collision) override;
 
  private:

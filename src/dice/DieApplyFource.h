@@ -78,6 +78,8 @@ class DieApplyFource : public s3d::Script {
   void awake() override;
   void start() override;
   void update() override;
+  // Otherwise its update only answers a tap.
+  bool idle() const override { return !onlineThrowSent_; }
 
  private:
   void RPC_RoolDiceWithValue(std::int32_t diceValue);

@@ -45,6 +45,11 @@ void DisplayDieValue::setVolume(float val) {
   if (playSound) playSound->setVolume(val);
 }
 
+bool DisplayDieValue::idle() const {
+  // Only a die at rest with a value to report gives its update work.
+  return !rb || !rb->isSleeping() || (preDiceValue < 1 && !canCheckForDiceFace);
+}
+
 void DisplayDieValue::update() {
   // Rest is the physics engine's own sleeping state.
   if (!rb || !rb->isSleeping()) return;

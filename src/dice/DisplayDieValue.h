@@ -48,6 +48,7 @@ class DisplayDieValue : public s3d::Script {
  protected:
   void awake() override;
   void update() override;
+  bool idle() const override;
   void onTriggerEnter(s3d::Collider& other) override;
   void onCollisionEnter(const s3d::Collision& collision) override;
 

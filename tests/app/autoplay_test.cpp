@@ -80,6 +80,29 @@ TEST_F(AutoplayTest, TheSameSeedGivesTheSameGames) {
   EXPECT_EQ(std::hash<std::string>{}(withoutWall(first)), std::hash<std::string>{}(withoutWall(second)));
 }
 
+TEST_F(AutoplayTest, FastForwardPlaysTheSameGamesAsEveryFrameInFull) {
+  auto play = [](bool fastForward) {
+    Engine::get().reset();
+    restoreGameDefaults();
+    autoplay::Options options;
+    options.seed = 11;
+    options.games = 3;
+    options.fastForward = fastForward;
+    return autoplay::run(options);
+  };
+  const autoplay::Report full = play(false);
+  const autoplay::Report fast = play(true);
+  EXPECT_EQ(full.idleFrames, 0);
+  EXPECT_GT(fast.idleFrames, 0);
+  EXPECT_EQ(fast.frames, full.frames);
+  auto withoutWall = [](const autoplay::Report& r) {
+    auto j = nlohmann::json::parse(autoplay::toJson(r));
+    j.erase("wallSeconds");
+    return j.dump(2);
+  };
+  EXPECT_EQ(withoutWall(fast), withoutWall(full));
+}
+
 TEST_F(AutoplayTest, AGameWithoutAThrowForTooLongIsCountedAsStalled) {
   autoplay::Options options;
   options.stallSeconds = 2.0;  // shorter than any move, so the first move stalls it

@@ -119,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RoomWithoutOnline", {"--autoplay", "--room", "pals"}, 2, "--room requires --online"},
         Case{"OnlineGames", {"--autoplay", "--online", "--games", "2"}, 2, "--games cannot be used with --online"},
         Case{"OnlineFlow", {"--autoplay", "--online", "--flow"}, 2, "--flow and --online are two different runs"},
+        Case{"EveryFrameWithoutAutoplay", {"--no-fast-forward"}, 2, "--no-fast-forward requires --autoplay"},
+        Case{"EveryFrameOnline", {"--autoplay", "--online", "--no-fast-forward"}, 2,
+             "--no-fast-forward cannot be used with --online"},
+        Case{"EveryFrameFlow", {"--autoplay", "--flow", "--no-fast-forward"}, 2,
+             "--no-fast-forward cannot be used with --flow"},
         // Names: unknown ones are refused, and echoed without their control
         // characters.
         Case{"UnknownScene", {"--scene", "Nope", "--data-dir", "@dir"}, 2, "there is no scene named \"Nope\""},

@@ -23,6 +23,9 @@ class AnimationSystem final : public EngineSystem {
 
   void afterUpdate(float deltaTime) override;
   void reset() override;
+  // Animators are data that advance on game time; no script runs from them.
+  bool idle() const override { return true; }
+  void idleFrame(float deltaTime, float /*unscaledDeltaTime*/) override { afterUpdate(deltaTime); }
 
  private:
   std::vector<Animator*> animators_;

@@ -38,6 +38,9 @@ class AudioSystem final : public EngineSystem {
 
   void endOfFrame(float unscaledDeltaTime) override;
   void reset() override;
+  // Sources are data that advance on unscaled time; no script runs from them.
+  bool idle() const override { return true; }
+  void idleFrame(float /*deltaTime*/, float unscaledDeltaTime) override { endOfFrame(unscaledDeltaTime); }
 
  private:
   std::vector<AudioSource*> sources_;

@@ -24,6 +24,8 @@ Engine& Engine::get() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::frame(float unscaledDelta) {
+  // Scripts run in a full frame: an idle verdict no longer holds.
+  verdict_ = Verdict::Unknown;
   // 1. Time, then the frame-start systems.
   advanceClock(unscaledDelta);
   for (auto& [order, system] : systemsSnapshot()) system->frameStart();
@@ -100,6 +102,8 @@ void Engine::reset() {
   fixedStepsThisFrame_ = 0;
   frameCount_ = 0;
   inFixedStep_ = false;
+  verdict_ = Verdict::Unknown;
+  idleFrames_ = 0;
   pendingLoad_.clear();
   sceneToStart_.reset();
   activeScene_.clear();

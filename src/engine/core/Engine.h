@@ -2,7 +2,7 @@
 // scheduled calls by name, the timed routines and the scene table.
 // Engine.cpp holds the frame and reset; the rest sits in one file per
 // piece: EngineObjects, EngineLifecycle, EngineClock, EngineInvokes,
-// EngineRoutines, EngineScenes, EngineSystems.
+// EngineRoutines, EngineScenes, EngineSystems, EngineIdleFrames.
 //
 // THE FRAME, in this order (Engine::frame is the one function that runs it):
 //   1. Time: the frame counter grows. Game time advances by the frame time,
@@ -75,6 +75,23 @@ class Engine {
 
   // Runs one frame that covers `unscaledDelta` seconds of wall time.
   void frame(float unscaledDelta);
+
+  // For headless runs: runs the frame as an idle one when nothing would
+  // happen in it, and answers whether it did; otherwise it runs nothing and
+  // the caller runs frame(). A frame is idle when no input is queued or held,
+  // no work is posted, nothing starts, loads or is destroyed, every routine
+  // waits on seconds that are not over after this frame's time and no
+  // scheduled call falls due in it, every active script is idle
+  // (Script::idleThisFrame) and so is every system (EngineSystem::idle).
+  // An idle frame keeps the clocks, runs the fixed steps (the physics steps
+  // its sleeping world as a full frame would) and the systems' idleFrame
+  // (animators, audio), so that state goes on exactly as in full frames;
+  // only passes known to change nothing are left out. The verdict on the
+  // scripts holds until the next full frame: code outside the frame that
+  // changes a script must run a full frame.
+  bool idleFrame(float unscaledDelta);
+  // Idle frames run so far (for benchmarks and tests).
+  std::int64_t idleFrameCount() const { return idleFrames_; }
 
   // Destroys every object (survivors included), drops scheduled calls and
   // routines, resets time, input and every registered system: the state of
@@ -181,12 +198,14 @@ class Engine {
     bool dead = false;
   };
 
-  bool isLive(const Script& s) const;
+  // Inline: every pass over the scripts asks it once a script.
+  bool isLive(const Script& s) const { return !s.destroyRequested() && !s.gameObject().isPendingDestroy(); }
   std::vector<std::pair<SystemOrder, EngineSystem*>> systemsSnapshot() const;
   void addBuiltInSystems();
   void runPendingStarts();
   void advanceClock(float unscaledDelta);
-  void runFixedSteps();
+  void runFixedSteps(bool scripts = true);
+  bool nothingHappensNow();
   void runInvokes();
   void runRoutines();
   void resumeRoutine(std::size_t index);
@@ -234,6 +253,22 @@ class Engine {
   std::optional<SceneLoadedArgs> sceneToStart_;  // loaded, its starts not yet run
 
   std::vector<std::pair<SystemOrder, EngineSystem*>> systems_;
+
+  // The last idle verdict, while no full frame has run since: when it was
+  // reached (counters that grow with every call scheduled and routine
+  // started) and the earliest due times it found.
+  enum class Verdict { Unknown, Idle, Busy };
+  bool systemsIdle() const;
+  std::vector<Handle> aloneUpdates_;  // scripts whose update idle frames run
+  Verdict verdict_ = Verdict::Unknown;
+  std::uint64_t verdictInvokeOrder_ = 0;
+  unsigned long long verdictRoutineId_ = 0;
+  std::size_t verdictInvokes_ = 0;
+  std::size_t verdictRoutines_ = 0;
+  double nextRoutineDue_ = 0;
+  double nextGameDue_ = 0;
+  double nextUnscaledDue_ = 0;
+  std::int64_t idleFrames_ = 0;
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
 };

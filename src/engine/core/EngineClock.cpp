@@ -37,7 +37,7 @@ void Engine::advanceClock(float unscaledDelta) {
   time_ += advance;
 }
 
-void Engine::runFixedSteps() {
+void Engine::runFixedSteps(bool scripts) {
   // A slow frame must not snowball into ever more steps: advanceClock keeps
   // game time within kMaxFixedStepsPerFrame steps of the last one.
   int steps = 0;
@@ -45,10 +45,12 @@ void Engine::runFixedSteps() {
     fixedTime_ += kFixedStep;
     ++steps;
     inFixedStep_ = true;
-    runPendingStarts();
-    forEachLiveScript([](Script& s) {
-      if (s.hasStarted() && s.isActiveAndEnabled()) s.runFixedUpdate(kEngineKey);
-    });
+    if (scripts) {
+      runPendingStarts();
+      forEachLiveScript([](Script& s) {
+        if (s.hasStarted() && s.isActiveAndEnabled()) s.runFixedUpdate(kEngineKey);
+      });
+    }
     for (auto& [order, system] : systemsSnapshot()) system->fixedStep(kFixedStep);
     inFixedStep_ = false;
   }

@@ -6,10 +6,6 @@
 
 namespace s3d {
 
-bool Engine::isLive(const Script& s) const {
-  return !s.destroyRequested() && !s.gameObject().isPendingDestroy();
-}
-
 void Engine::runPendingStarts() {
   if (pendingStart_.empty()) return;
   std::vector<Handle> batch;

@@ -37,6 +37,14 @@ class EngineSystem {
   virtual void endOfFrame(float /*unscaledDeltaTime*/) {}
   // Back to the state of a fresh process (tests call Engine::reset).
   virtual void reset() {}
+
+  // For headless frames in which nothing happens (Engine::idleFrame): whether,
+  // with no input, this frame's passes would change nothing but what
+  // idleFrame does. A system that cannot tell keeps every frame.
+  virtual bool idle() const { return false; }
+  // What an idle frame still does: keep the system's own time, exactly as
+  // the full passes would have (fixed steps run as usual).
+  virtual void idleFrame(float /*deltaTime*/, float /*unscaledDeltaTime*/) {}
 };
 
 }  // namespace s3d

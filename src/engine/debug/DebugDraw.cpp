@@ -41,6 +41,9 @@ class DebugDrawSystem final : public EngineSystem {
     std::erase_if(store(), [&](const TimedLine& l) { return l.expires < now; });
   }
   void reset() override { store().clear(); }
+  // Lines are only ever looked at in the development view.
+  bool idle() const override { return true; }
+  void idleFrame(float, float) override { frameStart(); }
 };
 
 }  // namespace

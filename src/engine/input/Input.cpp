@@ -126,6 +126,21 @@ void beginFrame() {
   }
 }
 
+bool quiet() {
+  State& s = state();
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.queue.empty()) return false;
+  }
+  for (const auto& [name, b] : s.buttons) {
+    if (b.held || b.down || b.up) return false;
+  }
+  for (const auto& k : s.keys) {
+    if (k.held || k.down || k.up) return false;
+  }
+  return s.axisOverrides.empty() && s.typed.empty() && s.pointer == s.pointerLastFrame;
+}
+
 void reset() {
   State& s = state();
   std::lock_guard lock(s.mutex);

@@ -6,5 +6,8 @@ namespace s3d::input {
 
 void beginFrame();
 void reset();
+// No event queued, nothing held, pressed or released, no axis moved, no
+// text typed: a frame would read no input at all.
+bool quiet();
 
 }  // namespace s3d::input

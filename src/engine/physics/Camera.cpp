@@ -95,8 +95,10 @@ Mat4 Camera::projectionMatrix() const { return glm::perspective(glm::radians(fie
 Camera* Camera::main() {
   for (const auto& object : Engine::get().objects()) {
     if (!object->compareTag("MainCamera") || object->isPendingDestroy() || !object->activeInHierarchy()) continue;
-    for (Camera* camera : object->getComponents<Camera>()) {
-      if (camera->enabled()) return camera;
+    // Every frame asks (the pointer's ray): walk the components in place.
+    for (const auto& component : object->components()) {
+      auto* camera = dynamic_cast<Camera*>(component.get());
+      if (camera && !component->destroyRequested() && camera->enabled()) return camera;
     }
   }
   return nullptr;

@@ -149,6 +149,8 @@ struct PhysicsWorld::Impl {
   std::vector<PairKey> nextTouching;  // kept to reuse its storage
   std::vector<PairContact> touches;   // the same
   std::int64_t steps = 0;
+  bool timingSteps = false;
+  double stepSeconds = 0;
 
   Impl();
   ~Impl();

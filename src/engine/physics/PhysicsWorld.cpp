@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/core/EngineKeyMaker.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -155,6 +156,15 @@ void PhysicsWorld::setSettings(const PhysicsSettings& wanted) {
 void PhysicsWorld::fixedStep(float step) {
   if (!(step > 0)) return;
   Impl& w = *impl_;
+  if (w.timingSteps) {
+    const auto began = std::chrono::steady_clock::now();
+    w.timingSteps = false;
+    fixedStep(step);
+    // A reset inside the step (a test's) leaves a fresh world untimed.
+    impl_->timingSteps = true;
+    impl_->stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return;
+  }
   w.sync();
   for (auto& entry : w.bodies) {
     BodyEntry& b = *entry;
@@ -200,5 +210,27 @@ std::size_t PhysicsWorld::collisionObjectCount() const {
 }
 
 std::int64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+
+void PhysicsWorld::setTimingSteps(bool on) { impl_->timingSteps = on; }
+double PhysicsWorld::stepSeconds() const { return impl_->stepSeconds; }
+
+bool PhysicsWorld::idle() const {
+  const Impl& w = *impl_;
+  if (w.structureDirty || !w.retired.empty()) return false;
+  for (const auto& entry : w.bodies) {
+    const BodyEntry& b = *entry;
+    if (!b.component) continue;
+    if (b.rebuild) return false;
+    if (!b.inWorld) continue;
+    if (b.hasMove || b.body->isActive() || b.component->transform().worldStamp() != b.stamp) return false;
+  }
+  for (const auto& entry : w.colliders) {
+    const ColliderEntry& c = *entry;
+    if (c.placement == Placement::Out) continue;
+    if (c.dirty || c.component->transform().worldStamp() != c.stamp) return false;
+    if ((c.placement == Placement::Static || c.placement == Placement::Follower) && !c.inWorld) return false;
+  }
+  return true;
+}
 
 }  // namespace s3d

@@ -56,6 +56,15 @@ class PhysicsWorld final : public EngineSystem {
 
   void fixedStep(float step) override;
   void reset() override;
+  // Every body asleep, nothing waiting to be brought into the world: a step
+  // moves nothing and raises no contact (the steps still run in idle frames,
+  // so that Bullet's own state goes on exactly as it would).
+  bool idle() const override;
+
+  // Wall time spent in fixed steps since the last reset, when timed (for
+  // benchmarks; off by default).
+  void setTimingSteps(bool on);
+  double stepSeconds() const;
 
   // For tests and benchmarks.
   std::size_t bodyCount() const;             // rigid bodies in the simulation

@@ -41,7 +41,7 @@ void PointerEvents::send(const Target& target, Call call) {
   }
 }
 
-void PointerEvents::afterInput() {
+PointerEvents::Target PointerEvents::targetNow() {
   Target now;
   if (Camera* camera = Camera::main()) {
     const Ray ray = camera->screenPointToRay(Input::mousePosition());
@@ -54,6 +54,11 @@ void PointerEvents::afterInput() {
       if (body && &body->gameObject() != hit.gameObject()) now.bodyObject = &body->gameObject();
     }
   }
+  return now;
+}
+
+void PointerEvents::afterInput() {
+  const Target now = targetNow();
   if (over_.get() && over_.get() != now.get()) send(over_, Call::Exit);
   over_ = now;
   if (now.get()) send(now, Call::Over);
@@ -66,6 +71,19 @@ void PointerEvents::afterInput() {
   } else {
     pressed_ = Target{};
   }
+}
+
+bool PointerEvents::idle() const {
+  if (pressed_.get()) return false;
+  const Target now = targetNow();
+  if (now.object.get() != over_.object.get() || now.bodyObject.get() != over_.bodyObject.get()) return false;
+  for (GameObject* object : {over_.object.get(), over_.bodyObject.get()}) {
+    if (!object) continue;
+    for (Script* script : object->getComponents<Script>()) {
+      if (script->mayHandlePointerOver(kEngineKey)) return false;
+    }
+  }
+  return true;
 }
 
 void PointerEvents::reset() {

@@ -24,6 +24,11 @@ class PointerEvents final : public EngineSystem {
 
   void afterInput() override;
   void reset() override;
+  // Nothing pressed, the ray finds what it found last (the camera may have
+  // moved), and that has no over callback: a pass would send nothing. The
+  // ray is the one the pass would cast, so asking keeps the world's state
+  // as the pass does.
+  bool idle() const override;
 
  private:
   PointerEvents() = default;
@@ -37,6 +42,7 @@ class PointerEvents final : public EngineSystem {
   };
   enum class Call { Over, Exit, Drag };
   static void send(const Target& target, Call call);
+  static Target targetNow();
 
   Target over_;
   Target pressed_;

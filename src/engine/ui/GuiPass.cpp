@@ -32,6 +32,8 @@ GuiPass& GuiPass::instance() {
   return *pass;
 }
 
+bool GuiPass::idle() const { return current() == nullptr; }
+
 void GuiPass::afterLateUpdate() {
   Engine& engine = Engine::get();
   static HeadlessGui headless;

@@ -18,6 +18,10 @@ class GuiPass final : public EngineSystem {
   static void setGui(Gui* gui);
 
   void afterLateUpdate() override;
+  // Headless, the pass draws nothing: the scripts' own onGui answer for
+  // themselves (Script::idleThisFrame). A real or recording GUI keeps every
+  // frame.
+  bool idle() const override;
 
  private:
   GuiPass() = default;

@@ -148,6 +148,12 @@ void UiSystem::afterInput() {
   }
 }
 
+bool UiSystem::idle() const {
+  if (pressOverUi_ || pressed_.get()) return false;
+  const InputField* field = focused_.get();
+  return !field || field->gameObject().activeInHierarchy();
+}
+
 void UiSystem::reset() {
   canvases_.clear();
   pressed_ = nullptr;

@@ -56,6 +56,9 @@ class UiSystem final : public EngineSystem {
 
   void afterInput() override;
   void reset() override;
+  // With no input a frame changes nothing unless a press has just ended or
+  // the focused field has gone inactive.
+  bool idle() const override;
 
  private:
   std::vector<Canvas*> canvases_;

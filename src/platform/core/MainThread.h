@@ -12,6 +12,11 @@ class MainThread {
  public:
   // Safe from any thread.
   static void post(std::function<void()> work);
+  // The same, run at the start of the first frame whose unscaled time has
+  // reached `dueUnscaledTime` (within a nanosecond); until then it waits,
+  // in its turn among the posted work, from frame to frame. Safe from any
+  // thread.
+  static void postAt(double dueUnscaledTime, std::function<void()> work);
   // True on the thread that runs the frames.
   static bool isCurrent();
 };

@@ -113,22 +113,46 @@ class Script : public Component {
   void runOnPointerExit(EngineKey) { onPointerExit(); }
   void runOnPointerDrag(EngineKey) { onPointerDrag(); }
   void runOnGui(EngineKey, Gui& gui) { onGui(gui); }
+  // Whether a frame with no input would find nothing to do in this script's
+  // update, lateUpdate, fixedUpdate and onGui: a headless run may then skip
+  // frames (Engine::idleFrame). A script with none of those callbacks of its
+  // own is idle once the engine has called each; one with its own answers
+  // through idle().
+  bool idleThisFrame(EngineKey) const { return (ownCallbacks_ & kFrameCallbacks) == 0 || idle(); }
+  // Whether an idle frame may run this script's update alone: its only own
+  // per-frame callback is an update that changes nothing but itself.
+  bool updateRunsAlone(EngineKey) const {
+    return (ownCallbacks_ & (kLateUpdate | kFixedUpdate | kGui)) == 0 && updatesOnlyItself();
+  }
+  // Whether the script has its own onPointerOver (known once it was called).
+  bool mayHandlePointerOver(EngineKey) const { return (ownCallbacks_ & kPointerOver) != 0; }
 
  protected:
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
-  virtual void fixedUpdate() {}
+  // The base callbacks below only note that the script has none of its own.
+  virtual void update() { ownCallbacks_ &= ~kUpdate; }
+  virtual void lateUpdate() { ownCallbacks_ &= ~kLateUpdate; }
+  virtual void fixedUpdate() { ownCallbacks_ &= ~kFixedUpdate; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
   virtual void onCollisionEnter(const Collision& /*collision*/) {}
   virtual void onTriggerEnter(Collider& /*other*/) {}
-  virtual void onPointerOver() {}
+  virtual void onPointerOver() { ownCallbacks_ &= ~kPointerOver; }
   virtual void onPointerExit() {}
   virtual void onPointerDrag() {}
-  virtual void onGui(Gui& /*gui*/) {}
+  virtual void onGui(Gui& /*gui*/) { ownCallbacks_ &= ~kGui; }
+  // For a script with its own per-frame callbacks: true when, with no input
+  // this frame, they would change nothing (nothing moves, nothing is polled
+  // that could have changed). The default never says so, which keeps every
+  // frame.
+  virtual bool idle() const { return false; }
+  // For a script whose update is not idle but reads and writes nothing but
+  // its own fields and the transform of its own object, which has no parent,
+  // no physics and nothing else that reads it within a frame (an easing
+  // camera): idle frames run that update in its turn. The default says no.
+  virtual bool updatesOnlyItself() const { return false; }
 
  private:
   void addRemote(std::string name, std::function<bool(const Values&)> handler);
@@ -141,7 +165,10 @@ class Script : public Component {
     return true;
   }
 
+  static constexpr unsigned kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4, kGui = 8, kPointerOver = 16;
+  static constexpr unsigned kFrameCallbacks = kUpdate | kLateUpdate | kFixedUpdate | kGui;
   Lifecycle lifecycle_;  // kept by the engine
+  unsigned ownCallbacks_ = ~0u;  // until a base callback runs, assume the script's own
   int remoteSender_ = 0;  // while a remote call runs
 
   std::map<std::string, std::function<void()>, std::less<>> operations_;
