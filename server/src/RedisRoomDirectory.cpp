@@ -365,10 +365,12 @@ bool RedisRoomDirectory::refresh(const LoopRecord& loop, const std::vector<RoomR
   // One round trip for the lot: the loop record, then a time-to-live
   // refresh per room (or, after a reconnection, each room written again).
   const bool full = rebuild_;
-  redisAppendCommand(context_, "HSET %b address %b load %zu version %b", loopKey.data(), loopKey.size(),
-                     loop.address.data(), loop.address.size(), loop.load, loop.version.data(), loop.version.size());
+  const std::string load = std::to_string(loop.load);
+  redisAppendCommand(context_, "HSET %b address %b load %b version %b", loopKey.data(), loopKey.size(),
+                     loop.address.data(), loop.address.size(), load.data(), load.size(), loop.version.data(),
+                     loop.version.size());
   redisAppendCommand(context_, "PEXPIRE %b %b", loopKey.data(), loopKey.size(), ttl.data(), ttl.size());
-  redisAppendCommand(context_, "ZADD s3d:loads %zu %b", loop.load, loop.id.data(), loop.id.size());
+  redisAppendCommand(context_, "ZADD s3d:loads %b %b", load.data(), load.size(), loop.id.data(), loop.id.size());
   std::vector<std::string> keys;
   keys.reserve(rooms.size());
   for (const RoomRecord& r : rooms) {
