@@ -86,7 +86,7 @@ class LoopCollector final : public prometheus::Collectable {
 }  // namespace
 
 struct ServerMetrics::Impl {
-  std::shared_ptr<LoopCollector> collector;
+  std::shared_ptr<prometheus::Collectable> collector;
   std::unique_ptr<prometheus::Exposer> exposer;
 };
 

@@ -7,6 +7,7 @@
 #include "support/RedisProcess.h"
 #include "support/WireClient.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -117,7 +118,7 @@ TEST(RoomDirectory, PlayersOnTwoLoopsMeetByNameAndAtRandomWithATicketGoodOnce) {
 // Many clients ask at once for one name over every loop: exactly one wins.
 void oneCreateWins(Loops& rig) {
   std::vector<WireClient*> askers;
-  for (int i = 0; i < 50; ++i) askers.push_back(&rig.connect(static_cast<std::size_t>(i) % rig.loops.size(), "c" + std::to_string(i)));
+  for (int i = 0; i < 50; ++i) askers.push_back(&rig.connect(static_cast<std::size_t>(i) % rig.loops.size(), fmt::format("c{}", i)));
   for (WireClient* c : askers) c->createRoom("contested");
   ASSERT_TRUE(rig.pumpUntil([&] {
     return std::all_of(askers.begin(), askers.end(),
@@ -174,7 +175,7 @@ TEST_F(RedisDirectory, TwoHundredRandomJoinsOverThreeServersEndInRoomsOfTwo) {
   std::mt19937 random(7);
   std::vector<Player> players(200);
   for (std::size_t i = 0; i < players.size(); ++i) {
-    players[i].link = &rig.connect(random() % 3, "p" + std::to_string(i));
+    players[i].link = &rig.connect(random() % 3, fmt::format("p{}", i));
   }
   for (Player& p : players) p.link->joinRandom();
   int overfull = 0;
@@ -186,7 +187,7 @@ TEST_F(RedisDirectory, TwoHundredRandomJoinsOverThreeServersEndInRoomsOfTwo) {
       switch (m.body_case()) {
         case K::kRefused:
           if (m.refused().code() == server::kNoOpenRoom) {
-            p.link->createRoom("room-" + std::to_string(i) + "-" + std::to_string(p.attempt++));
+            p.link->createRoom(fmt::format("room-{}-{}", i, p.attempt++));
           } else {
             p.link->joinRandom();
           }

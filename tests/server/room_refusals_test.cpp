@@ -5,6 +5,7 @@
 #include "support/WireClient.h"
 
 #include <gmock/gmock.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
@@ -60,10 +61,10 @@ TEST(RoomRefusals, EveryClientOverTheLimitIsToldTheServerIsFull) {
     settings.maxClients = k.maxClients;
     settings.peersPerHost = k.peersPerHost;
     ServerRig rig(settings);
-    for (std::size_t i = 0; i < k.maxClients; ++i) rig.connect("in" + std::to_string(i));
+    for (std::size_t i = 0; i < k.maxClients; ++i) rig.connect(fmt::format("in{}", i));
     std::vector<WireClient*> late;
     for (int i = 0; i < 12; ++i) {
-      rig.clients.push_back(std::make_unique<WireClient>(rig.loop.port(), "late" + std::to_string(i)));
+      rig.clients.push_back(std::make_unique<WireClient>(rig.loop.port(), fmt::format("late{}", i)));
       late.push_back(rig.clients.back().get());
     }
     ASSERT_TRUE(rig.pumpUntil(
@@ -100,7 +101,7 @@ TEST(RoomRefusals, AMessageOverTheLimitIsRefusedAndTheConnectionGoesOn) {
     EXPECT_EQ(n.code(), server::kTooLarge);
     EXPECT_FALSE(n.disconnecting());
     EXPECT_THAT(n.message(), ::testing::HasSubstr("bytes refused: the limit is 4096"));
-    EXPECT_THAT(n.message(), ::testing::HasSubstr("Message of " + std::to_string(size / 1000)));
+    EXPECT_THAT(n.message(), ::testing::HasSubstr(fmt::format("Message of {}", size / 1000)));
     EXPECT_EQ(b.calls()[0].method(), "RPC_After");
     b.inbox.clear();
   }
@@ -148,7 +149,7 @@ TEST(RoomRefusals, NewPlayersJoinDuringABurstOfHandshakesNeverCompleted) {
   enet_host_flush(flood);  // and never again: no handshake completes
   rig.settle(0.2);
 
-  for (int i = 0; i < 8; ++i) rig.connect("player" + std::to_string(i));
+  for (int i = 0; i < 8; ++i) rig.connect(fmt::format("player{}", i));
   EXPECT_EQ(rig.loop.stats().clients, 8u);
   // The half-open slots are freed soon, not at the transport's 30 s.
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.loop.stats().halfOpenDropped >= 8; }, 4));
