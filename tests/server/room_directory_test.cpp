@@ -10,7 +10,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -280,6 +285,98 @@ TEST_F(RedisDirectory, ARedisRestartBreaksNoMatchAndMatchmakingComesBackByItself
   EXPECT_EQ(there.take(K::kJoined)->joined().players_size(), 3);
   EXPECT_FALSE(a.disconnected());
   EXPECT_FALSE(b.disconnected());
+}
+
+// A snakes3d-server process on the test's Redis, on free ports it prints.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::string& redisUrl) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(S3D_SERVER_PROGRAM, S3D_SERVER_PROGRAM, "--port", "0", "--bind", "127.0.0.1", "--redis",
+              redisUrl.c_str(), "--log-level", "warn", "--max-peers-per-address", "4095", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* in = ::fdopen(out[0], "r");
+    char line[256];
+    unsigned port = 0;
+    while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
+      if (std::sscanf(line, "snakes3d-server: loop 0 serves UDP port %u", &port) == 1) break;
+    }
+    port_ = static_cast<std::uint16_t>(port);
+    stdout_ = in;
+  }
+  ~ServerProcess() {
+    kill();
+    if (stdout_ != nullptr) std::fclose(stdout_);
+  }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+  FILE* stdout_ = nullptr;
+};
+
+// A server killed outright: its rooms leave the directory within the
+// time-to-live, its players lose their connection, and a match on another
+// server goes on untouched.
+TEST_F(RedisDirectory, AKilledServersRoomsLeaveWithinTheTimeToLiveAndOtherMatchesGoOn) {
+  ServerProcess doomed(redis.url());
+  ASSERT_NE(doomed.port(), 0) << "the server process printed no port";
+  Loops rig;
+  rig.add(directory());
+  WireClient& c = rig.connect(0, "c");
+  WireClient& d = rig.connect(0, "d");
+  c.createRoom("calm");
+  ASSERT_TRUE(rig.pumpUntil([&] { return c.has(K::kJoined); }));
+  d.joinRoom("calm");
+  ASSERT_TRUE(rig.pumpUntil([&] { return d.has(K::kJoined); }));
+
+  rig.clients.push_back(std::make_unique<WireClient>(doomed.port(), "a"));
+  WireClient& a = *rig.clients.back();
+  rig.clients.push_back(std::make_unique<WireClient>(doomed.port(), "b"));
+  WireClient& b = *rig.clients.back();
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.welcomed() && b.welcomed(); }));
+  a.createRoom("doomed");
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
+  b.joinRoom("doomed");
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kJoined); }));
+  ASSERT_EQ(redis.keys("s3d:room:*doomed").size(), 1u);
+  ASSERT_EQ(redis.keys("s3d:loop:*").size(), 2u);
+
+  doomed.kill();
+  const auto killedAt = Clock::now();
+  c.inbox.clear();
+  d.inbox.clear();
+  int sent = 0;
+  auto gone = [&] { return redis.keys("s3d:room:*doomed").empty() && redis.keys("s3d:loop:*").size() == 1; };
+  ASSERT_TRUE(rig.pumpUntil([&] {
+    if (sent < 100) c.call("RPC_Move", wire::TARGET_ALL, sent++);
+    return gone();
+  }, 12));
+  const double took = std::chrono::duration<double>(Clock::now() - killedAt).count();
+  EXPECT_LE(took, std::chrono::duration<double>(server::RoomDirectory::kTimeToLive).count() + 1.0);
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.disconnected() && b.disconnected(); }, 8)) << "its players were not told";
+  ASSERT_TRUE(rig.pumpUntil([&] { return d.calls().size() == static_cast<std::size_t>(sent); }));
+  EXPECT_FALSE(c.disconnected());
+  EXPECT_FALSE(d.disconnected());
+  WireClient& e = rig.connect(0, "e");
+  e.joinRoom("doomed");
+  ASSERT_TRUE(rig.pumpUntil([&] { return e.has(K::kRefused); }));
+  EXPECT_EQ(e.take(K::kRefused)->refused().code(), server::kRoomMissing);
 }
 
 }  // namespace

@@ -55,13 +55,17 @@ TEST(RoomRefusals, EveryClientOverTheLimitIsToldTheServerIsFull) {
   struct Case {
     std::size_t maxClients, peersPerHost;
   };
-  for (const Case& k : {Case{3, 40}, Case{3, 1}, Case{40, 40}}) {
+  // The last is the game's embedded server: one host of 256.
+  for (const Case& k : {Case{3, 40}, Case{3, 1}, Case{40, 40}, Case{256, 256}}) {
     SCOPED_TRACE(::testing::Message() << k.maxClients << " clients, " << k.peersPerHost << " per host");
     server::ServerSettings settings = ServerRig::testSettings();
     settings.maxClients = k.maxClients;
     settings.peersPerHost = k.peersPerHost;
     ServerRig rig(settings);
-    for (std::size_t i = 0; i < k.maxClients; ++i) rig.connect(fmt::format("in{}", i));
+    for (std::size_t i = 0; i < k.maxClients; ++i) {
+      rig.clients.push_back(std::make_unique<WireClient>(rig.loop.port(), fmt::format("in{}", i)));
+    }
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.loop.stats().clients == k.maxClients; }, 10));
     std::vector<WireClient*> late;
     for (int i = 0; i < 12; ++i) {
       rig.clients.push_back(std::make_unique<WireClient>(rig.loop.port(), fmt::format("late{}", i)));
