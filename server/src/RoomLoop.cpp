@@ -749,6 +749,7 @@ struct RoomLoop::Impl {
       } while (result > 0);
       if (batch < 64) break;
     }
+    servicing.impl = nullptr;
     slot.lastService = slot.host->serviceTime;
     // The service sent what was queued before it; what the events queued
     // goes out with the pump's flush.
