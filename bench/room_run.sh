@@ -107,7 +107,7 @@ for n in "${counts[@]}"; do
   cat "${outs[@]}"
   if [ "$mode" = joins ]; then
     awk '{for (i = 1; i < NF; i++) v[$i] = $(i + 1); j += v["joined"]; if (v["seconds"] > s) s = v["seconds"]}
-         END {printf "total: joined %d in %.3f s: %.0f joins/s\n", j, s, s > 0 ? j / s : 0}' "${outs[@]}"
+         END {printf "total: joined %d in %.3f s: %.0f joins/s\n", j, s, (s > 0 ? j / s : 0)}' "${outs[@]}"
   else
     # The window every process measured in: the latest start, the earliest end.
     read -r ws we < <(awk '{for (i = 1; i < NF; i++) if ($i == "window_ms") {print $(i + 1), $(i + 2)}}' "${outs[@]}" |
