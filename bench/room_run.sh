@@ -14,6 +14,9 @@
 # (messages relayed, refusals, from its metrics endpoint) are taken over
 # the same window.
 #
+# Redis listens on TCP REDIS_PORT (16400), the servers' metrics on
+# METRICS_PORT (19400) and up: below the system's range of ephemeral ports.
+#
 # MODE=joins measures matchmaking instead: all clients connect, then ask
 # for a random room at once; it prints the joins per second.
 set -euo pipefail
@@ -41,7 +44,7 @@ trap cleanup EXIT
 
 redis_args=()
 if (( servers > 1 )) || [ "${REDIS:-0}" = 1 ]; then
-  redis_port=$(( port + 1000 ))
+  redis_port=${REDIS_PORT:-16400}
   redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$tmp" --save "" --appendonly no --daemonize no \
     --loglevel warning >/dev/null &
   pids+=($!)
@@ -58,7 +61,7 @@ for n in "${counts[@]}"; do
   metrics_ports=()
   for ((s = 0; s < servers; s++)); do
     if (( servers > 1 )); then cores=${server_cores[$s]}; else cores=$(IFS=,; echo "${server_cores[*]:0:$loops}"); fi
-    mport=$(( port + 2000 + s ))
+    mport=$(( ${METRICS_PORT:-19400} + s ))
     taskset -c "$cores" "$build/snakes3d-server" --port $(( port + s * loops )) --loops "$loops" --log-level warn \
       --max-clients "$per_loop" --peers-per-host "${PEERS_PER_HOST:-40}" --max-peers-per-address 4095 \
       --metrics "$mport" --bind 127.0.0.1 "${redis_args[@]}" >"$tmp/server.$s" 2>&1 &
@@ -67,6 +70,9 @@ for n in "${counts[@]}"; do
     metrics_ports+=("$mport")
   done
   sleep 0.5
+  for ((s = 0; s < servers; s++)); do
+    kill -0 "${server_pids[$s]}" 2>/dev/null || { echo "server $s did not start:" >&2; cat "$tmp/server.$s" >&2; exit 1; }
+  done
   base_rss=0
   for pid in "${server_pids[@]}"; do base_rss=$(( base_rss + $(awk '/VmRSS/ {print $2}' /proc/$pid/status) )); done
   # Server CPU and counters, sampled twice a second with the wall clock.

@@ -236,8 +236,9 @@ RedisRoomDirectory::~RedisRoomDirectory() {
 bool RedisRoomDirectory::connect() {
   lastAttempt_ = std::chrono::steady_clock::now();
   // Short limits: the loop waits for these calls, and its running matches
-  // must not stall behind a Redis that went away.
-  const timeval connectLimit{0, 300000};
+  // must not stall behind a Redis that went away (a Redis on the servers'
+  // network answers in well under a millisecond).
+  const timeval connectLimit{0, 100000};
   redisContext* c = redisConnectWithTimeout(host_.c_str(), port_, connectLimit);
   if (c == nullptr || c->err != 0) {
     if (!warned_) {
@@ -248,7 +249,7 @@ bool RedisRoomDirectory::connect() {
     if (c != nullptr) redisFree(c);
     return false;
   }
-  const timeval commandLimit{0, 500000};
+  const timeval commandLimit{0, 200000};
   redisSetTimeout(c, commandLimit);
   for (int i = 0; i < kScriptCount; ++i) {
     const std::string source = std::string(kPrelude) + kScripts[i];
@@ -271,7 +272,9 @@ bool RedisRoomDirectory::connect() {
 
 bool RedisRoomDirectory::ready() {
   if (context_ != nullptr) return true;
-  if (std::chrono::steady_clock::now() - lastAttempt_ < std::chrono::milliseconds(500)) return false;
+  // At most one attempt a second: against an unreachable host each one
+  // holds the loop up to the connect limit.
+  if (std::chrono::steady_clock::now() - lastAttempt_ < std::chrono::milliseconds(1000)) return false;
   return connect();
 }
 

@@ -3,7 +3,7 @@
 // checks and the claim are one step for all servers at once. Each loop has
 // a directory object (a connection) of its own. While Redis cannot be
 // reached every request answers Unavailable at once (a reconnection is
-// tried at most twice a second); the rooms running on the loops go on, and
+// tried at most once a second, waiting at most 100 ms); the rooms running on the loops go on, and
 // once Redis answers again the loops write their rooms back.
 #pragma once
 
