@@ -1,10 +1,23 @@
 // Load client for the room server: many clients in one process, joining in
 // pairs into rooms, each sending remote calls to all at a fixed rate and
-// timing the round trip of its own calls. Prints one line of figures.
+// timing the round trip of its own calls, as a player feels it: a call
+// whose own copy never comes back is lost and counted so. Prints one line
+// of figures.
 //
 //   bench_room_load --port P [--loops L] [--clients N] [--first K] [--rate R]
 //                   [--seconds S] [--warmup W] [--join-per-second J]
-//                   [--per-host H] [--spin 0|1]
+//                   [--per-host H] [--spin 0|1] [--random-joins 1]
+//
+// The measured window starts --warmup seconds (at least 10) after this
+// process's last client joined and lasts --seconds (30); calls sent in it
+// are timed, and replies still in flight at its end get 2 s to arrive. The
+// window's wall-clock bounds are printed, so a script can match the
+// server's own counters to it. A client sent to another loop (the room
+// directory placed its room there) follows with its ticket.
+//
+// --random-joins 1 measures matchmaking instead: every client connects,
+// then all ask for a random room at once (creating one when none is
+// open); it prints the joins per second until the last client is seated.
 //
 // Clients are spread over ports P … P+L-1 (one per server loop), a pair
 // always on the same port. --first numbers this process's clients so that
@@ -54,11 +67,17 @@ struct Client {
   int id = 0;
   std::size_t host = 0;
   ENetPeer* peer = nullptr;
-  enum State { Idle, Connecting, Welcomed, Joining, InRoom, Failed } state = Idle;
+  enum State { Idle, Connecting, Welcomed, Joining, Moving, InRoom, Failed } state = Idle;
   int actor = 0;
   std::uint32_t nextSeq = 0;
   double nextSend = 0;
-  std::vector<double> sentAt = std::vector<double>(64, 0.0);  // by sequence, a small ring
+  // By sequence, a small ring: when each call went, whether it counts
+  // (sent in the window) and whether its own copy came back.
+  std::vector<double> sentAt = std::vector<double>(64, 0.0);
+  std::vector<char> counted = std::vector<char>(64, 0);
+  std::vector<char> back = std::vector<char>(64, 0);
+  std::string ticket;  // Moving: shown to the loop it goes to
+  s3d::wire::Request moveRequest = s3d::wire::REQUEST_NONE;
 };
 
 struct Host {
@@ -88,8 +107,8 @@ double percentile(std::vector<double>& v, double p) {
 
 int main(int argc, char** argv) {
   int port = 47250, loops = 1, clients = 1000, first = 0, perHost = 2;
-  double rate = 1, seconds = 20, warmup = 5, joinPerSecond = 2000;
-  bool spin = false;
+  double rate = 1, seconds = 30, warmup = 10, joinPerSecond = 2000;
+  bool spin = false, randomJoins = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const double v = std::atof(argv[i + 1]);
@@ -102,6 +121,7 @@ int main(int argc, char** argv) {
     else if (a == "--warmup") warmup = v;
     else if (a == "--join-per-second") joinPerSecond = v;
     else if (a == "--spin") spin = v != 0;
+    else if (a == "--random-joins") randomJoins = v != 0;
     else if (a == "--per-host") perHost = std::clamp(static_cast<int>(v) / 2 * 2, 2, 4094);
     else {
       std::fprintf(stderr, "room_load: unknown option %s\n", a.c_str());
@@ -111,6 +131,8 @@ int main(int argc, char** argv) {
   // Bounded in count and time, whatever was asked.
   clients = std::min(clients, 20000);
   seconds = std::min(seconds, 120.0);
+  warmup = std::max(warmup, 10.0);
+  constexpr double kGrace = 2.0;
   rate = std::clamp(rate, 0.1, 100.0);
   if (!s3d::wire::initTransport()) return 2;
   // A socket per pair: raise the open-file limit as far as allowed.
@@ -142,11 +164,15 @@ int main(int argc, char** argv) {
   }
 
   const auto start = Clock::now();
-  const double endAt = warmup + seconds;
+  // Set once every client of this process has joined (or failed).
+  double windowStart = 1e18, windowEnd = 1e18;
+  double randomStart = -1, lastJoined = 0, allStartedAt = -1;
+  int joinedCount = 0;
+  long long lost = 0;
   std::vector<double> rtts, turns;
   rtts.reserve(static_cast<std::size_t>(clients * rate * seconds * 1.2) + 16);
   turns.reserve(1 << 20);
-  long long failedJoins = 0, receivedInWindow = 0, sentInWindow = 0;
+  long long failedJoins = 0, receivedInWindow = 0, sentInWindow = 0, refusedByServer = 0;
   int started = 0;
   double cpuAtWarmup = -1, cpuAtEnd = 0;
   s3d::wire::ClientMessage out;
@@ -187,7 +213,14 @@ int main(int argc, char** argv) {
       out.mutable_set_player()->set_nick_name("load" + std::to_string(c.id));
       out.mutable_set_player()->set_game_version("load");
       send(c);
-      if (c.id % 2 == 0) {
+      if (c.state == Client::Moving) {
+        out.Clear();
+        out.mutable_redeem()->set_ticket(c.ticket);
+        out.mutable_redeem()->set_request(c.moveRequest);
+        send(c);
+      } else if (randomJoins) {
+        c.state = Client::Welcomed;
+      } else if (c.id % 2 == 0) {
         out.Clear();
         out.mutable_create_room()->set_name(roomName(c.id));
         out.mutable_create_room()->set_is_open(true);
@@ -200,8 +233,29 @@ int main(int argc, char** argv) {
       } else {
         c.state = Client::Welcomed;  // joins once its partner's room exists
       }
+    } else if (in.has_moved()) {
+      // The room lives on another loop: go there with the ticket.
+      const std::string& address = in.moved().address();
+      ENetAddress a{};
+      enet_address_set_host_ip(&a, "127.0.0.1");
+      a.port = static_cast<enet_uint16>(std::atoi(address.c_str() + address.rfind(':') + 1));
+      c.ticket = in.moved().ticket();
+      c.moveRequest = in.moved().request();
+      c.state = Client::Moving;
+      enet_peer_disconnect_now(c.peer, 0);
+      c.peer = enet_host_connect(hosts[c.host].host, &a, 1, 0);
+      if (c.peer == nullptr) {
+        c.state = Client::Failed;
+        ++failedJoins;
+        return;
+      }
+      c.peer->data = &c;
+      s3d::wire::setPeerTimeouts(c.peer, 500, 4000, 5500);
+      hosts[c.host].dirty = true;
     } else if (in.has_joined()) {
       c.state = Client::InRoom;
+      ++joinedCount;
+      lastJoined = at;
       c.actor = in.joined().local_actor();
       c.nextSend = at + std::fmod(c.id * 0.618034, 1.0) / rate;
       schedule.emplace(c.nextSend, indexOf(c.id));
@@ -210,14 +264,28 @@ int main(int argc, char** argv) {
         if (partner.state == Client::Welcomed) join(partner);
       }
     } else if (in.has_refused()) {
+      if (randomJoins && in.refused().code() == 1) {
+        out.Clear();
+        out.mutable_create_room()->set_name("random-" + std::to_string(c.id));
+        out.mutable_create_room()->set_is_open(true);
+        out.mutable_create_room()->set_is_visible(true);
+        out.mutable_create_room()->set_max_players(2);
+        send(c);
+        return;
+      }
       ++failedJoins;
       c.state = Client::Failed;
+    } else if (in.has_notice()) {
+      ++refusedByServer;
     } else if (in.has_rpc_call()) {
-      if (at >= warmup) ++receivedInWindow;
+      if (at >= windowStart && at < windowEnd + kGrace) ++receivedInWindow;
       const auto& call = in.rpc_call();
       if (call.sender_actor() == c.actor && call.args_size() == 1) {
-        const double sentTime = c.sentAt[static_cast<std::size_t>(call.args(0).int_value()) % c.sentAt.size()];
-        if (at >= warmup && sentTime >= warmup) rtts.push_back(at - sentTime);
+        const auto slot = static_cast<std::size_t>(call.args(0).int_value()) % c.sentAt.size();
+        if (c.counted[slot] != 0 && c.back[slot] == 0) {
+          c.back[slot] = 1;
+          rtts.push_back(at - c.sentAt[slot]);
+        }
       }
     }
   };
@@ -238,10 +306,47 @@ int main(int argc, char** argv) {
 
   epoll_event ready[256];
   enet_uint32 lastTimerCheck = 0;
+  auto wallMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  long long windowStartWall = 0, windowEndWall = 0;
   while (true) {
     double t = now(start);
-    if (t >= endAt) break;
-    if (cpuAtWarmup < 0 && t >= warmup) cpuAtWarmup = cpuSeconds();
+    if (t >= windowEnd + kGrace) break;
+    if (randomJoins && randomStart >= 0 && (joinedCount + failedJoins >= clients || t - randomStart > 60)) break;
+    if (t > 600) break;  // never more than ten minutes, whatever happens
+    // Every client settled (or 30 s gone since the last one started; the
+    // rest count as never joined): the window opens warmup seconds later.
+    if (windowStart > 1e17 && started >= clients) {
+      if (allStartedAt < 0) allStartedAt = t;
+      int settled = 0;
+      for (const Client& c : all) settled += c.state == Client::InRoom || c.state == Client::Failed;
+      if ((settled >= clients || t > allStartedAt + 30) && !randomJoins) {
+        windowStart = std::max(t, lastJoined) + warmup;
+        windowEnd = windowStart + seconds;
+      }
+      int welcomed = 0;
+      for (const Client& c : all) welcomed += c.state == Client::Welcomed || c.state == Client::Failed;
+      if (randomJoins && randomStart < 0 && welcomed >= clients) {
+        randomStart = t;
+        for (Client& c : all) {
+          if (c.state != Client::Welcomed) continue;
+          out.Clear();
+          out.mutable_join_random();
+          send(c);
+          c.state = Client::Joining;
+        }
+      }
+    }
+    if (cpuAtWarmup < 0 && t >= windowStart) {
+      cpuAtWarmup = cpuSeconds();
+      windowStartWall = wallMs();
+    }
+    if (windowEndWall == 0 && t >= windowEnd) {
+      windowEndWall = wallMs();
+      cpuAtEnd = cpuSeconds();
+    }
     // Start clients at the join rate, a pair at a time.
     while (started < clients && started < joinPerSecond * t + 2) {
       for (int k = 0; k < 2; ++k, ++started) {
@@ -288,17 +393,23 @@ int main(int argc, char** argv) {
     while (!schedule.empty() && schedule.top().first <= t) {
       Client& c = all[schedule.top().second];
       schedule.pop();
-      if (c.state != Client::InRoom) continue;
+      if (c.state != Client::InRoom || t >= windowEnd) continue;
       out.Clear();
       auto* r = out.mutable_rpc();
       r->set_view_id(1);
       r->set_method("RPC_Load");
       r->set_target(s3d::wire::TARGET_ALL);
       r->add_args()->set_int_value(static_cast<std::int32_t>(c.nextSeq));
-      c.sentAt[c.nextSeq % c.sentAt.size()] = t;
+      const std::size_t slot = c.nextSeq % c.sentAt.size();
+      // The call that had this slot is a ring's length old: if it counted
+      // and never came back, it is lost.
+      if (c.counted[slot] != 0 && c.back[slot] == 0) ++lost;
+      c.sentAt[slot] = t;
+      c.counted[slot] = t >= windowStart ? 1 : 0;
+      c.back[slot] = 0;
       ++c.nextSeq;
       send(c);
-      if (t >= warmup) ++sentInWindow;
+      if (t >= windowStart) ++sentInWindow;
       c.nextSend += 1.0 / rate;
       if (c.nextSend < t) c.nextSend = t + 1.0 / rate;  // fell behind: do not burst
       schedule.emplace(c.nextSend, indexOf(c.id));
@@ -310,9 +421,21 @@ int main(int argc, char** argv) {
       enet_host_flush(h.host);
     }
     const double turnEnd = now(start);
-    if (turnStart >= warmup && (n > 0 || !spin)) turns.push_back(turnEnd - turnStart);
+    if (turnStart >= windowStart && turnStart < windowEnd && (n > 0 || !spin)) turns.push_back(turnEnd - turnStart);
   }
-  cpuAtEnd = cpuSeconds();
+  if (windowEndWall == 0) {
+    windowEndWall = wallMs();
+    cpuAtEnd = cpuSeconds();
+  }
+  for (const Client& c : all) {
+    for (std::size_t i = 0; i < c.counted.size(); ++i) lost += c.counted[i] != 0 && c.back[i] == 0;
+  }
+  if (randomJoins) {
+    const double took = lastJoined - randomStart;
+    std::printf("room_load: random_joins clients %d joined %d failed %lld seconds %.3f joins_per_s %.0f\n", clients,
+                joinedCount, failedJoins, took, took > 0 ? joinedCount / took : 0.0);
+    return 0;
+  }
 
   int inRoom = 0;
   for (const Client& c : all) inRoom += c.state == Client::InRoom;
@@ -324,10 +447,11 @@ int main(int argc, char** argv) {
   const double turnP99 = percentile(turns, 0.99);
   std::printf(
       "room_load: clients %d in_room %d failed_joins %lld never_joined %lld sent/s %.0f received/s %.0f "
-      "rtt_samples %zu p50_ms %.3f p99_ms %.3f max_ms %.3f load_cpu_pct %.1f turn_p99_ms %.3f\n",
+      "rtt_samples %zu lost %lld notices %lld p50_ms %.3f p99_ms %.3f max_ms %.3f load_cpu_pct %.1f "
+      "turn_p99_ms %.3f window_ms %lld %lld\n",
       clients, inRoom, failedJoins, neverJoined, static_cast<double>(sentInWindow) / seconds,
-      static_cast<double>(receivedInWindow) / seconds, samples, p50, p99, mx,
-      100 * (cpuAtEnd - std::max(0.0, cpuAtWarmup)) / seconds, turnP99);
+      static_cast<double>(receivedInWindow) / seconds, samples, lost, refusedByServer, p50, p99, mx,
+      100 * (cpuAtEnd - std::max(0.0, cpuAtWarmup)) / seconds, turnP99, windowStartWall, windowEndWall);
   for (Client& c : all) {
     if (c.peer != nullptr && c.state != Client::Failed) enet_peer_disconnect_now(c.peer, 0);
   }

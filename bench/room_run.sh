@@ -1,79 +1,140 @@
 #!/usr/bin/env bash
 # Load run for the room server, on loopback only and bounded in time:
 #   bench/room_run.sh BUILD_DIR [CLIENTS...]
-# For each client count: the server pinned to one core (taskset), one loop
-# (LOOPS=N spreads the clients over N ports and threads, all on that core);
-# load processes on the other cores, clients joining in pairs, one call to
-# all per second each (RATE=10 for ten). Prints the load clients' figures
-# (with each load process's own CPU share and the p99 of one turn of its
-# loop), the server's CPU share over the measured window and its memory per
-# client. JOIN_RATE sets the pairs-joining pace per load process (clients
-# per second); PEERS_PER_HOST the server's --peers-per-host. The load
-# processes spin (SPIN=1, the default): on loopback a send runs the
-# receiver's side in the sender's context, and waking a sleeping process on
-# this virtual machine adds a few tenths of a millisecond on both sides;
-# SPIN=0 lets them sleep in epoll (their CPU share is then their real cost).
-# Spinning, keep the processes (CLIENTS / PER_PROCESS) within LOAD_CORES.
+# For each client count: the server (LOOPS=N loops in one process, or
+# SERVERS=N processes sharing one Redis; REDIS=1 puts even one server on
+# Redis), each loop or server pinned to a core of its own from SERVER_CORES
+# (default 1-4); load processes on LOAD_CORES (default 8-13), clients
+# joining in pairs, one call to all per second each (RATE=10 for ten). The
+# load processes sleep in epoll (SPIN=1 makes them spin, which spares the
+# server its wake-ups and flatters it). Each load process measures a
+# window of SECONDS_MEASURED (30) starting WARMUP (10) seconds after its
+# last join, with 2 s for replies in flight; a call whose own copy never
+# came back is counted lost. The server's CPU share and its own counters
+# (messages relayed, refusals, from its metrics endpoint) are taken over
+# the same window.
+#
+# Redis listens on TCP REDIS_PORT (16400), the servers' metrics on
+# METRICS_PORT (19400) and up: below the system's range of ephemeral ports.
+#
+# MODE=joins measures matchmaking instead: all clients connect, then ask
+# for a random room at once; it prints the joins per second.
 set -euo pipefail
 build=${1:?usage: room_run.sh BUILD_DIR [CLIENTS...]}
 shift
 counts=("${@:-1000}")
-server_core=${SERVER_CORE:-1}
-load_cores=${LOAD_CORES:-2-6}
+read -r -a server_cores <<<"$(echo "${SERVER_CORES:-1-4}" | awk -F- '{for (i = $1; i <= ($2 == "" ? $1 : $2); i++) printf "%d ", i}')"
+load_cores=${LOAD_CORES:-8-13}
 rate=${RATE:-1}
-seconds=${SECONDS_MEASURED:-20}
-warmup=${WARMUP:-8}
+seconds=${SECONDS_MEASURED:-30}
+warmup=${WARMUP:-10}
 port=${PORT:-47400}
 per_process=${PER_PROCESS:-2500}
+mode=${MODE:-calls}
+loops=${LOOPS:-1}
+servers=${SERVERS:-1}
+tmp=$(mktemp -d -t s3d-room-run-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+redis_args=()
+if (( servers > 1 )) || [ "${REDIS:-0}" = 1 ]; then
+  redis_port=${REDIS_PORT:-16400}
+  redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$tmp" --save "" --appendonly no --daemonize no \
+    --loglevel warning >/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.05; done
+  redis_args=(--redis "redis://127.0.0.1:$redis_port")
+fi
 
 for n in "${counts[@]}"; do
-  loops=${LOOPS:-1}
+  ports=$(( loops * servers ))
   procs=$(( (n + per_process - 1) / per_process ))
-  per_loop=$(( (n + loops - 1) / loops ))
+  per_loop=$(( (n + ports - 1) / ports + 1000 ))
   (( per_loop < 20000 )) && per_loop=20000
-  taskset -c "$server_core" "$build/snakes3d-server" --port "$port" --loops "$loops" --log-level warn \
-    --max-clients "$per_loop" --peers-per-host "${PEERS_PER_HOST:-40}" \
-    --seconds $(( warmup + seconds + 15 )) >/tmp/room_run_server.$$ 2>&1 &
-  server=$!
+  server_pids=()
+  metrics_ports=()
+  for ((s = 0; s < servers; s++)); do
+    if (( servers > 1 )); then cores=${server_cores[$s]}; else cores=$(IFS=,; echo "${server_cores[*]:0:$loops}"); fi
+    mport=$(( ${METRICS_PORT:-19400} + s ))
+    taskset -c "$cores" "$build/snakes3d-server" --port $(( port + s * loops )) --loops "$loops" --log-level warn \
+      --max-clients "$per_loop" --peers-per-host "${PEERS_PER_HOST:-40}" --max-peers-per-address 4095 \
+      --metrics "$mport" --bind 127.0.0.1 "${redis_args[@]}" >"$tmp/server.$s" 2>&1 &
+    server_pids+=($!)
+    pids+=($!)
+    metrics_ports+=("$mport")
+  done
   sleep 0.5
-  base_rss=$(awk '/VmRSS/ {print $2}' /proc/$server/status)
-  pids=()
+  for ((s = 0; s < servers; s++)); do
+    kill -0 "${server_pids[$s]}" 2>/dev/null || { echo "server $s did not start:" >&2; cat "$tmp/server.$s" >&2; exit 1; }
+  done
+  base_rss=0
+  for pid in "${server_pids[@]}"; do base_rss=$(( base_rss + $(awk '/VmRSS/ {print $2}' /proc/$pid/status) )); done
+  # Server CPU and counters, sampled twice a second with the wall clock.
+  (
+    while true; do
+      ticks=0
+      for pid in "${server_pids[@]}"; do ticks=$(( ticks + $(awk '{print $14 + $15}' /proc/$pid/stat 2>/dev/null || echo 0) )); done
+      relayed=0; refused=0
+      for mp in "${metrics_ports[@]}"; do
+        read -r a b < <(curl -s "http://127.0.0.1:$mp/metrics" | awk '/^snakes3d_messages_relayed_total/ {r += $2}
+          /^snakes3d_refusals_total/ {f += $2} END {printf "%d %d\n", r, f}')
+        relayed=$(( relayed + a )); refused=$(( refused + b ))
+      done
+      echo "$(date +%s%3N) $ticks $relayed $refused"
+      sleep 0.5
+    done
+  ) >"$tmp/samples" 2>/dev/null &
+  sampler=$!
+  load_pids=()
   outs=()
   for ((p = 0; p < procs; p++)); do
     count=$(( n / procs / 2 * 2 ))
-    out=/tmp/room_run_load.$$.$p
+    out=$tmp/load.$p
     outs+=("$out")
-    taskset -c "$load_cores" timeout $(( warmup + seconds + 30 )) "$build/bench/bench_room_load" --port "$port" \
-      --loops "$loops" --clients "$count" --first $(( p * count )) --rate "$rate" --seconds "$seconds" \
-      --warmup "$warmup" --join-per-second "${JOIN_RATE:-2000}" --spin "${SPIN:-1}" >"$out" 2>&1 &
-    pids+=($!)
+    extra=()
+    [ "$mode" = joins ] && extra=(--random-joins 1)
+    taskset -c "$load_cores" timeout 300 "$build/bench/bench_room_load" --port "$port" \
+      --loops "$ports" --clients "$count" --first $(( p * count )) --rate "$rate" --seconds "$seconds" \
+      --warmup "$warmup" --join-per-second "${JOIN_RATE:-2000}" --spin "${SPIN:-0}" "${extra[@]}" >"$out" 2>&1 &
+    load_pids+=($!)
   done
-  sleep "$warmup"
-  t0=$(awk '{print $14 + $15}' /proc/$server/stat)
-  sleep "$seconds"
-  t1=$(awk '{print $14 + $15}' /proc/$server/stat)
-  rss=$(awk '/VmRSS/ {print $2}' /proc/$server/status)
-  for pid in "${pids[@]}"; do wait "$pid" || true; done
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  hz=$(getconf CLK_TCK)
-  cpu=$(awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" 'BEGIN {printf "%.1f", 100 * (b - a) / hz / s}')
-  per_client=$(awk -v r="$rss" -v b="$base_rss" -v n="$n" 'BEGIN {printf "%.1f", (r - b) / n}')
-  echo "== $n clients, $rate call(s)/s each, $loops loop(s) on core $server_core, $procs load process(es)"
+  for pid in "${load_pids[@]}"; do wait "$pid" || true; done
+  rss=0
+  for pid in "${server_pids[@]}"; do rss=$(( rss + $(awk '/VmRSS/ {print $2}' /proc/$pid/status) )); done
+  kill "$sampler" 2>/dev/null || true
+  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  echo "== $n clients, $rate call(s)/s each, $servers server(s) of $loops loop(s)${redis_args:+ on Redis}, $procs load process(es), mode $mode"
   cat "${outs[@]}"
-  # Merge the processes: sums, and the worst of the percentiles.
-  awk '{for (i = 1; i < NF; i++) v[$i] = $(i + 1);
-        c += v["clients"]; r += v["in_room"]; f += v["failed_joins"] + v["never_joined"]; s += v["sent/s"];
-        x += v["received/s"]; if (v["p50_ms"] > p50) p50 = v["p50_ms"]; if (v["p99_ms"] > p99) p99 = v["p99_ms"];
-        if (v["max_ms"] > mx) mx = v["max_ms"]; if (v["load_cpu_pct"] > lc) lc = v["load_cpu_pct"];
-        if (v["turn_p99_ms"] > tp) tp = v["turn_p99_ms"]}
-       END {printf "total: clients %d in_room %d failed %d calls_sent/s %.0f relayed/s %.0f p50_ms %.3f p99_ms %.3f max_ms %.3f\n",
-            c, r, f, s, x, p50, p99, mx;
-            printf "load: busiest process %.1f%% of a core, its loop turn p99 %.3f ms\n", lc, tp}' "${outs[@]}"
-  echo "server: cpu ${cpu}% of one core, rss ${rss} kB (${per_client} kB per client)"
-  # The server's own warnings, most frequent first (a run should have none).
-  grep "^snakes3d-server: loop" /tmp/room_run_server.$$ || true
-  sed -E 's/[0-9]+/N/g' /tmp/room_run_server.$$ | grep -v '^snakes3d-server: loop' | sort | uniq -c | sort -rn | head -5 || true
-  rm -f "${outs[@]}" /tmp/room_run_server.$$
-  port=$(( port + loops ))
+  if [ "$mode" = joins ]; then
+    awk '{for (i = 1; i < NF; i++) v[$i] = $(i + 1); j += v["joined"]; if (v["seconds"] > s) s = v["seconds"]}
+         END {printf "total: joined %d in %.3f s: %.0f joins/s\n", j, s, (s > 0 ? j / s : 0)}' "${outs[@]}"
+  else
+    # The window every process measured in: the latest start, the earliest end.
+    read -r ws we < <(awk '{for (i = 1; i < NF; i++) if ($i == "window_ms") {print $(i + 1), $(i + 2)}}' "${outs[@]}" |
+                      awk 'NR == 1 || $1 > s {s = $1} NR == 1 || $2 < e {e = $2} END {print s, e}')
+    hz=$(getconf CLK_TCK)
+    awk -v ws="$ws" -v we="$we" -v hz="$hz" '$1 >= ws && !a {t0 = $1; c0 = $2; r0 = $3; f0 = $4; a = 1}
+         $1 <= we {t1 = $1; c1 = $2; r1 = $3; f1 = $4}
+         END {d = (t1 - t0) / 1000; if (d <= 0) d = 1;
+              printf "server: cpu %.1f%% of one core over %.1f s; its counters: relayed/s %.0f, refusals %d\n",
+                     100 * (c1 - c0) / hz / d, d, (r1 - r0) / d, f1 - f0}' "$tmp/samples"
+    awk '{for (i = 1; i < NF; i++) v[$i] = $(i + 1);
+          c += v["clients"]; r += v["in_room"]; f += v["failed_joins"] + v["never_joined"]; s += v["sent/s"];
+          x += v["received/s"]; l += v["lost"]; if (v["p50_ms"] > p50) p50 = v["p50_ms"]; if (v["p99_ms"] > p99) p99 = v["p99_ms"];
+          if (v["max_ms"] > mx) mx = v["max_ms"]; if (v["load_cpu_pct"] > lc) lc = v["load_cpu_pct"];
+          if (v["turn_p99_ms"] > tp) tp = v["turn_p99_ms"]}
+         END {printf "total: clients %d in_room %d failed %d lost %d calls_sent/s %.0f received/s %.0f p50_ms %.3f p99_ms %.3f max_ms %.3f\n",
+              c, r, f, l, s, x, p50, p99, mx;
+              printf "load: busiest process %.1f%% of a core, its loop turn p99 %.3f ms\n", lc, tp}' "${outs[@]}"
+    per_client=$(awk -v r="$rss" -v b="$base_rss" -v n="$n" 'BEGIN {printf "%.1f", (r - b) / n}')
+    echo "server: rss ${rss} kB (${per_client} kB per client)"
+  fi
+  cat "$tmp"/server.* | grep -v "serves UDP port\|metrics on TCP" | sed -E 's/[0-9]+/N/g' | sort | uniq -c | sort -rn | head -5 || true
+  port=$(( port + ports ))
 done

@@ -1,10 +1,13 @@
 #include "server/src/RoomLoop.h"
 
 #include "platform/log/Log.h"
+#include "server/src/InMemoryRoomDirectory.h"
+#include "server/src/OversizedMessages.h"
 #include "server/wire/Wire.h"
 
 #include <enet/enet.h>
 #include <netinet/in.h>
+#include <mutex>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,12 +27,26 @@ namespace {
 
 struct Room;
 
+// Where a client stands (WIRE.md's state machine). Lobby and InRoom are
+// served; Closing is being disconnected (nothing more it sends counts);
+// TurnedAway was refused for a full loop or host and was never counted.
+enum class ClientPhase { Unused, Lobby, InRoom, Closing, TurnedAway };
+
+// A message over the limit whose fragments were cut down as they arrived.
+struct CutMessage {
+  std::uint16_t startSequence;
+  std::uint32_t totalLength;
+  std::uint32_t fragments;
+};
+
 // One connected peer. Slots are indexed by the peer's place in the host, so
 // a connection costs no allocation after the first.
 struct Client {
   ENetPeer* peer = nullptr;
-  bool connected = false;
-  bool closing = false;  // being disconnected: nothing more it sends counts
+  ClientPhase phase = ClientPhase::Unused;
+  bool served() const { return phase == ClientPhase::Lobby || phase == ClientPhase::InRoom; }
+  bool counted() const { return phase != ClientPhase::Unused && phase != ClientPhase::TurnedAway; }
+  std::vector<CutMessage> cut;
   std::string nickName;
   std::string gameVersion;
   Room* room = nullptr;
@@ -40,7 +57,6 @@ struct Client {
   int malformed = 0;
   std::uint32_t connectedAt = 0;  // transport clock
   std::uint32_t host = 0;         // index of the host that serves it
-  bool turnedAway = false;        // refused for a full loop: never counted
 };
 
 // One transport host of the loop and what the loop knows of it.
@@ -73,6 +89,13 @@ struct Room {
   bool joinable = false;  // listed for random matchmaking
 };
 
+// The loop whose hosts are being serviced on this thread: the transport's
+// receive hook has no place for a pointer of ours.
+thread_local struct RoomLoopServicing {
+  void* impl = nullptr;
+  std::uint32_t host = 0;
+} servicing;
+
 std::string roomKey(const std::string& version, const std::string& name) {
   std::string key;
   key.reserve(version.size() + name.size() + 1);
@@ -84,7 +107,8 @@ std::string roomKey(const std::string& version, const std::string& name) {
 }  // namespace
 
 struct RoomLoop::Impl {
-  explicit Impl(ServerSettings s) : settings(std::move(s)) {
+  Impl(ServerSettings s, std::shared_ptr<RoomDirectory> d)
+      : settings(std::move(s)), directory(d ? std::move(d) : std::make_shared<InMemoryRoomDirectory>()) {
     settings.maxClients = std::clamp<std::size_t>(settings.maxClients, 1, kMaxClientsPerLoop);
     // At most kMaxHostsPerLoop hosts (each is a socket), and room in each
     // for the spread.
@@ -97,6 +121,12 @@ struct RoomLoop::Impl {
   ~Impl() { close(); }
 
   void close() {
+    if (!hosts.empty()) {
+      // Rooms and the loop leave the directory now rather than at their
+      // time-to-live.
+      for (auto& [key, room] : rooms) directory->update(record(*room, 0));
+      directory->dropLoop(loopId);
+    }
     for (HostSlot& h : hosts) {
       if (h.host != nullptr) enet_host_destroy(h.host);
     }
@@ -106,7 +136,13 @@ struct RoomLoop::Impl {
   }
 
   ServerSettings settings;
+  std::shared_ptr<RoomDirectory> directory;
+  std::string loopId;
+  std::string address;  // where the directory sends clients to this loop
+  enet_uint32 lastRefresh = 0;
+  bool refreshedOnce = false;
   std::vector<HostSlot> hosts;
+  std::vector<enet_uint32> halfOpenSince;  // by client slot; 0: not half-open
   std::vector<std::uint32_t> dirtyHosts;
   int epollFd = -1;
   std::uint16_t boundPort = 0;
@@ -115,11 +151,14 @@ struct RoomLoop::Impl {
   std::vector<Client> clients;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
   // Rooms random matchmaking may fill: (version, creation order, room).
-  std::set<std::tuple<std::string, std::uint64_t, Room*>> joinable;
   std::uint64_t nextSeq = 1;
   std::size_t connectedCount = 0;
   double now = 0;
   enet_uint32 lastSilenceScan = 0;
+  enet_uint32 lastRoundTripSample = 0;
+  static constexpr enet_uint32 kRoundTripSampleMs = 5000;
+  // Slots of every host kept free of clients for refusals.
+  static constexpr std::size_t kRefusalSlots = 2;
   LoopStats counters;
   // Reused for every message, so a steady stream of calls reuses capacity.
   wire::ClientMessage in;
@@ -136,6 +175,18 @@ struct RoomLoop::Impl {
     hosts[h].dirty = true;
     dirtyHosts.push_back(h);
   }
+  RoomRecord record(const Room& room, int players) const {
+    RoomRecord r;
+    r.name = room.name;
+    r.version = room.version;
+    r.isOpen = room.isOpen;
+    r.isVisible = room.isVisible;
+    r.players = players;
+    r.maxPlayers = room.maxPlayers;
+    r.loop = loopId;
+    return r;
+  }
+
   // "client 3" on a loop of one host, "client 2.3" (host 2) on one of more.
   std::string who(const Client& c) const {
     std::string id = std::to_string(c.peer->incomingPeerID);
@@ -167,8 +218,13 @@ struct RoomLoop::Impl {
     return sent;
   }
 
-  void refuse(Client& c, wire::Request request, int code, const std::string& message) {
+  void countRefusal(int code) {
     ++counters.refusals;
+    if (code >= 0 && code < kRefusalCodeCount) ++counters.refusalsByCode[static_cast<std::size_t>(code)];
+  }
+
+  void refuse(Client& c, wire::Request request, int code, const std::string& message) {
+    countRefusal(code);
     out.Clear();
     auto* r = out.mutable_refused();
     r->set_request(request);
@@ -178,7 +234,7 @@ struct RoomLoop::Impl {
   }
 
   void notice(Client& c, int code, const std::string& message, bool disconnecting = false) {
-    ++counters.refusals;
+    countRefusal(code);
     out.Clear();
     auto* n = out.mutable_notice();
     n->set_code(code);
@@ -193,37 +249,27 @@ struct RoomLoop::Impl {
     log::warn("room server: disconnecting {}: {}", who(c), reason);
     notice(c, code, reason, true);
     leaveRoom(c);
-    c.closing = true;
+    if (c.phase != ClientPhase::TurnedAway) c.phase = ClientPhase::Closing;
     enet_peer_disconnect_later(c.peer, static_cast<enet_uint32>(code));
     markDirty(c.host);
   }
 
   // ---- rooms ------------------------------------------------------------
 
-  void reindex(Room& room) {
-    const bool should = room.isOpen && room.isVisible && static_cast<int>(room.players.size()) < room.maxPlayers;
-    if (should == room.joinable) return;
-    auto entry = std::make_tuple(room.version, room.seq, &room);
-    if (should) {
-      joinable.insert(std::move(entry));
-    } else {
-      joinable.erase(entry);
-    }
-    room.joinable = should;
-  }
-
   void fillPlayer(wire::Player* p, const Member& m) {
     p->set_actor_number(m.actor);
     p->set_nick_name(m.client->nickName);
   }
 
+  // Seats a client the directory has already counted in the room.
   void enter(Client& c, Room& room, bool created) {
     Member member{&c, room.nextActor++};
     room.players.push_back(member);
     if (created) room.masterActor = member.actor;
     c.room = &room;
+    c.phase = ClientPhase::InRoom;
     c.actor = member.actor;
-    reindex(room);
+    ++counters.joins;
 
     out.Clear();
     auto* j = out.mutable_joined();
@@ -250,17 +296,17 @@ struct RoomLoop::Impl {
     Room* room = c.room;
     if (room == nullptr) return;
     c.room = nullptr;
+    if (c.phase == ClientPhase::InRoom) c.phase = ClientPhase::Lobby;
     auto it = std::find_if(room->players.begin(), room->players.end(), [&](const Member& m) { return m.client == &c; });
     if (it == room->players.end()) return;
     const Member gone = *it;
     room->players.erase(it);
+    directory->update(record(*room, static_cast<int>(room->players.size())));
     if (room->players.empty()) {
-      if (room->joinable) joinable.erase(std::make_tuple(room->version, room->seq, room));
       rooms.erase(room->key);
       return;
     }
     if (gone.actor == room->masterActor) room->masterActor = room->players.front().actor;
-    reindex(*room);
     out.Clear();
     auto* left = out.mutable_player_left();
     left->mutable_player()->set_actor_number(gone.actor);
@@ -269,7 +315,73 @@ struct RoomLoop::Impl {
     sendToRoom(*room, nullptr);
   }
 
-  bool nameFits(const std::string& name) const { return !name.empty() && name.size() <= settings.maxRoomNameLength; }
+  // Lengths in characters (UTF-8 code points): what a player counts. The
+  // message decoder has already refused strings that are not UTF-8.
+  static std::size_t characters(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char ch : text) n += (ch & 0xC0u) != 0x80u ? 1 : 0;
+    return n;
+  }
+  bool nameFits(const std::string& name) const {
+    const std::size_t n = characters(name);
+    return n >= 1 && n <= settings.maxRoomNameLength;
+  }
+
+  Room& makeRoom(const RoomRecord& r) {
+    auto room = std::make_unique<Room>();
+    room->key = roomKey(r.version, r.name);
+    room->name = r.name;
+    room->version = r.version;
+    room->isOpen = r.isOpen;
+    room->isVisible = r.isVisible;
+    room->maxPlayers = r.maxPlayers;
+    room->seq = nextSeq++;
+    Room& placed = *room;
+    rooms[placed.key] = std::move(room);
+    return placed;
+  }
+
+  void unavailable(Client& c, wire::Request kind) {
+    refuse(c, kind, kDirectoryUnavailable,
+           "Matchmaking is unavailable for a moment (the room directory does not answer); try again shortly");
+  }
+
+  // The seat is on another loop: the client goes there with the ticket.
+  void move(Client& c, wire::Request kind, const Claim& claim) {
+    if (claim.address.empty() || claim.ticket.empty()) return unavailable(c, kind);
+    ++counters.moves;
+    out.Clear();
+    auto* m = out.mutable_moved();
+    m->set_address(claim.address);
+    m->set_ticket(claim.ticket);
+    m->set_request(kind);
+    m->set_name(claim.name);
+    send(c);
+  }
+
+  // A seat the directory gave this loop, for a room it no longer has.
+  Room* localRoom(const std::string& version, const std::string& name) {
+    auto it = rooms.find(roomKey(version, name));
+    return it == rooms.end() ? nullptr : it->second.get();
+  }
+
+  bool seatHere(Client& c, wire::Request kind, const std::string& name) {
+    Room* room = localRoom(c.gameVersion, name);
+    if (room == nullptr || static_cast<int>(room->players.size()) >= room->maxPlayers) {
+      log::warn("room server: the directory seated {} in room \"{}\", which this loop does not hold", who(c), name);
+      if (room == nullptr) {
+        RoomRecord gone;
+        gone.name = name;
+        gone.version = c.gameVersion;
+        gone.loop = loopId;
+        directory->update(gone);
+      }
+      refuse(c, kind, kRoomMissing, "No room named \"" + name + "\"");
+      return false;
+    }
+    enter(c, *room, false);
+    return true;
+  }
 
   void createRoom(Client& c, const wire::CreateRoom& m) {
     constexpr auto kind = wire::REQUEST_CREATE_ROOM;
@@ -283,23 +395,26 @@ struct RoomLoop::Impl {
       return refuse(c, kind, kBadRoomSize,
                     "A room holds 1 to " + std::to_string(settings.maxPlayersPerRoom) + " players");
     }
-    std::string key = roomKey(c.gameVersion, m.name());
-    if (rooms.count(key) != 0) return refuse(c, kind, kRoomNameTaken, "A room named \"" + m.name() + "\" already exists");
+    const std::string taken = "A room named \"" + m.name() + "\" already exists";
+    if (rooms.count(roomKey(c.gameVersion, m.name())) != 0) return refuse(c, kind, kRoomNameTaken, taken);
     if (static_cast<int>(rooms.size()) >= settings.maxRooms) {
       return refuse(c, kind, kTooManyRooms,
                     "The server holds its limit of " + std::to_string(settings.maxRooms) + " rooms; try again later");
     }
-    auto room = std::make_unique<Room>();
-    room->key = key;
-    room->name = m.name();
-    room->version = c.gameVersion;
-    room->isOpen = m.is_open();
-    room->isVisible = m.is_visible();
-    room->maxPlayers = maxPlayers;
-    room->seq = nextSeq++;
-    Room& r = *room;
-    rooms.emplace(std::move(key), std::move(room));
-    enter(c, r, true);
+    RoomRecord want;
+    want.name = m.name();
+    want.version = c.gameVersion;
+    want.isOpen = m.is_open();
+    want.isVisible = m.is_visible();
+    want.maxPlayers = maxPlayers;
+    want.loop = loopId;
+    const Claim claim = directory->create(loopId, want);
+    switch (claim.outcome) {
+      case ClaimOutcome::Here: return enter(c, makeRoom(want), true);
+      case ClaimOutcome::Elsewhere: return move(c, kind, claim);
+      case ClaimOutcome::Taken: return refuse(c, kind, kRoomNameTaken, taken);
+      default: return unavailable(c, kind);
+    }
   }
 
   void joinRoom(Client& c, const wire::JoinRoom& m) {
@@ -309,25 +424,64 @@ struct RoomLoop::Impl {
       return refuse(c, kind, kBadName,
                     "A room name has 1 to " + std::to_string(settings.maxRoomNameLength) + " characters");
     }
-    auto it = rooms.find(roomKey(c.gameVersion, m.name()));
-    if (it == rooms.end()) return refuse(c, kind, kRoomMissing, "No room named \"" + m.name() + "\"");
-    Room& room = *it->second;
-    if (!room.isOpen) return refuse(c, kind, kRoomClosed, "Room \"" + m.name() + "\" is closed");
-    if (static_cast<int>(room.players.size()) >= room.maxPlayers) {
-      return refuse(c, kind, kRoomFull, "Room \"" + m.name() + "\" is full");
+    const Claim claim = directory->joinByName(loopId, c.gameVersion, m.name());
+    switch (claim.outcome) {
+      case ClaimOutcome::Here: seatHere(c, kind, m.name()); return;
+      case ClaimOutcome::Elsewhere: return move(c, kind, claim);
+      case ClaimOutcome::Missing: return refuse(c, kind, kRoomMissing, "No room named \"" + m.name() + "\"");
+      case ClaimOutcome::Closed: return refuse(c, kind, kRoomClosed, "Room \"" + m.name() + "\" is closed");
+      case ClaimOutcome::Full: return refuse(c, kind, kRoomFull, "Room \"" + m.name() + "\" is full");
+      default: return unavailable(c, kind);
     }
-    enter(c, room, false);
   }
 
   void joinRandom(Client& c) {
     constexpr auto kind = wire::REQUEST_JOIN_RANDOM;
     if (c.room != nullptr) return refuse(c, kind, kAlreadyInRoom, "Already in room \"" + c.room->name + "\"");
     // The room that has waited longest for this version comes first.
-    auto it = joinable.lower_bound(std::make_tuple(c.gameVersion, std::uint64_t{0}, static_cast<Room*>(nullptr)));
-    if (it == joinable.end() || std::get<0>(*it) != c.gameVersion) {
-      return refuse(c, kind, kNoOpenRoom, "No open room to join");
+    const Claim claim = directory->joinRandom(loopId, c.gameVersion);
+    switch (claim.outcome) {
+      case ClaimOutcome::Here: seatHere(c, kind, claim.name); return;
+      case ClaimOutcome::Elsewhere: return move(c, kind, claim);
+      case ClaimOutcome::NoOpenRoom: return refuse(c, kind, kNoOpenRoom, "No open room to join");
+      default: return unavailable(c, kind);
     }
-    enter(c, *std::get<2>(*it), false);
+  }
+
+  // A client sent here by another loop shows its ticket.
+  void redeem(Client& c, const wire::Redeem& m) {
+    const wire::Request asked = m.request();
+    if (c.room != nullptr) return refuse(c, asked, kAlreadyInRoom, "Already in room \"" + c.room->name + "\"");
+    const Seat seat = directory->redeem(loopId, m.ticket());
+    if (!seat.valid) {
+      log::warn("room server: {} showed a move ticket this loop does not hold", who(c));
+      return refuse(c, asked, kBadTicket, "The seat this move was for is no longer held; try again");
+    }
+    Room* room = localRoom(seat.room.version, seat.room.name);
+    if (room == nullptr && seat.request == SeatRequest::Create) return enter(c, makeRoom(seat.room), true);
+    if (room == nullptr) {
+      RoomRecord gone = seat.room;
+      gone.players = 0;
+      directory->update(gone);
+      return refuse(c, asked, kRoomMissing, "No room named \"" + seat.room.name + "\"");
+    }
+    enter(c, *room, false);
+  }
+
+  // Every few seconds, and at once after the directory came back: the
+  // loop's record and its rooms' time-to-live (or the rooms themselves).
+  void refreshDirectory(enet_uint32 t) {
+    const auto interval = static_cast<std::uint32_t>(RoomDirectory::kRefreshInterval.count());
+    if (refreshedOnce && wire::timeDifference(t, lastRefresh) < interval && !directory->rebuildDue()) return;
+    // While the directory is down, one reconnection attempt per interval.
+    if (refreshedOnce && !directory->available() && wire::timeDifference(t, lastRefresh) < interval / 4) return;
+    refreshedOnce = true;
+    lastRefresh = t;
+    std::vector<RoomRecord> held;
+    held.reserve(rooms.size());
+    for (const auto& [key, room] : rooms) held.push_back(record(*room, static_cast<int>(room->players.size())));
+    LoopRecord me{loopId, address, connectedCount, settings.serverVersion};
+    directory->refresh(me, held);
   }
 
   // ---- calls ------------------------------------------------------------
@@ -342,13 +496,14 @@ struct RoomLoop::Impl {
       c.tokens -= 1;
       return true;
     }
-    ++counters.refusals;
     // One notice per second is enough to explain the silence.
     if (c.lastLimitNotice < 0 || now - c.lastLimitNotice >= 1) {
       c.lastLimitNotice = now;
       log::warn("room server: {} is over {} messages a second; refusing", who(c), settings.maxCallsPerSecond);
       notice(c, kTooManyCalls,
              "Too many messages: at most " + std::to_string(settings.maxCallsPerSecond) + " a second");
+    } else {
+      countRefusal(kTooManyCalls);
     }
     return false;
   }
@@ -363,6 +518,10 @@ struct RoomLoop::Impl {
     if (static_cast<std::size_t>(m.args_size()) > settings.maxArguments) {
       return notice(c, kBadCall, "Remote call \"" + m.method() + "\" dropped: more than " +
                                      std::to_string(settings.maxArguments) + " arguments");
+    }
+    if (m.target() != wire::TARGET_ALL && m.target() != wire::TARGET_OTHERS) {
+      return notice(c, kBadCall, "Remote call \"" + m.method() + "\" dropped: unknown target " +
+                                     std::to_string(static_cast<int>(m.target())));
     }
     for (const wire::Arg& a : m.args()) {
       if (a.value_case() == wire::Arg::VALUE_NOT_SET) {
@@ -407,10 +566,30 @@ struct RoomLoop::Impl {
 
   // ---- events -----------------------------------------------------------
 
+  // A message cut down on arrival: its fragments' one byte each, all zero.
+  bool wasCut(Client& c, const ENetPacket& packet, std::size_t& length) {
+    if (c.cut.empty()) return false;
+    for (auto it = c.cut.begin(); it != c.cut.end(); ++it) {
+      if (it->fragments != packet.dataLength) continue;
+      if (std::any_of(packet.data, packet.data + packet.dataLength, [](enet_uint8 b) { return b != 0; })) return false;
+      length = it->totalLength;
+      c.cut.erase(it);
+      return true;
+    }
+    return false;
+  }
+
+  void tooLarge(Client& c, std::size_t length) {
+    log::warn("room server: {} sent {} bytes, over the limit of {}; dropped", who(c), length, settings.maxMessageBytes);
+    notice(c, kTooLarge,
+           "Message of " + std::to_string(length) + " bytes refused: the limit is " +
+               std::to_string(settings.maxMessageBytes));
+  }
+
   void received(Client& c, const ENetPacket& packet) {
-    if (!c.connected || c.closing) return;
+    if (!c.served()) return;
+    if (std::size_t original = 0; wasCut(c, packet, original)) return tooLarge(c, original);
     if (packet.dataLength > settings.maxMessageBytes) {
-      ++counters.refusals;
       log::warn("room server: {} sent {} bytes, over the limit of {}; dropped", who(c), packet.dataLength,
                 settings.maxMessageBytes);
       return notice(c, kTooLarge,
@@ -443,6 +622,7 @@ struct RoomLoop::Impl {
         out.Clear();
         out.mutable_count()->set_players_online(static_cast<int>(connectedCount));
         return send(c);
+      case wire::ClientMessage::kRedeem: return redeem(c, in.redeem());
       case wire::ClientMessage::BODY_NOT_SET: return;
     }
   }
@@ -452,15 +632,18 @@ struct RoomLoop::Impl {
     c = Client{};
     c.peer = peer;
     c.host = h;
-    c.connected = true;
+    c.phase = ClientPhase::Lobby;
+    halfOpenSince[hosts[h].base + static_cast<std::size_t>(peer - hosts[h].host->peers)] = 0;
     c.tokens = settings.maxCallsPerSecond;
     c.lastRefill = now;
     c.connectedAt = enet_time_get();
     wire::setPeerTimeouts(peer, settings.pingIntervalMs, settings.peerTimeoutMinimumMs, settings.peerTimeoutMaximumMs);
-    if (connectedCount >= settings.maxClients) {
-      // The loop's hosts have spare slots (the kernel spreads clients over
-      // them unevenly), so the loop's own limit is kept here.
-      c.turnedAway = true;
+    // Every host keeps a few slots free of clients, so that one more
+    // client always finds a slot to hear the refusal in; the loop's own
+    // limit is kept here too (its hosts have spare slots for the kernel's
+    // uneven spread).
+    if (connectedCount >= settings.maxClients || hosts[h].clients + kRefusalSlots >= hosts[h].host->peerCount) {
+      c.phase = ClientPhase::TurnedAway;
       dropClient(c, kServerFull, "The server is full (" + std::to_string(settings.maxClients) + " players); try again later");
       return;
     }
@@ -475,16 +658,33 @@ struct RoomLoop::Impl {
 
   // A few times a second: peers gone quiet are dead, and leave their rooms.
   // It reads the clock itself, so a host nobody writes to is checked too.
+  // Handshakes never completed hold a slot no longer than
+  // halfOpenLimitMs (the transport alone would keep them up to 30 s).
   void dropSilentPeers(enet_uint32 t) {
     if (wire::timeDifference(t, lastSilenceScan) < 250) return;
     lastSilenceScan = t;
+    const bool sample = wire::timeDifference(t, lastRoundTripSample) >= kRoundTripSampleMs;
+    if (sample) lastRoundTripSample = t;
     for (std::uint32_t h = 0; h < hosts.size(); ++h) {
       ENetHost* host = hosts[h].host;
-      if (hosts[h].clients == 0) continue;
+      if (!wantsTimer(hosts[h], t)) continue;
       for (std::size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer* peer = &host->peers[i];
-        Client& c = clients[hosts[h].base + i];
-        if (peer->state != ENET_PEER_STATE_CONNECTED || !c.connected) continue;
+        const std::size_t slot = hosts[h].base + i;
+        if (peer->state >= ENET_PEER_STATE_CONNECTING && peer->state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED) {
+          if (halfOpenSince[slot] == 0) {
+            halfOpenSince[slot] = t | 1u;
+          } else if (wire::timeDifference(t, halfOpenSince[slot]) >= settings.halfOpenLimitMs) {
+            ++counters.halfOpenDropped;
+            halfOpenSince[slot] = 0;
+            enet_peer_reset(peer);
+          }
+          continue;
+        }
+        halfOpenSince[slot] = 0;
+        Client& c = clients[slot];
+        if (peer->state != ENET_PEER_STATE_CONNECTED || !c.served()) continue;
+        if (sample) observeRoundTrip(peer->roundTripTime);
         const std::uint32_t silent =
             std::min(wire::timeDifference(t, peer->lastReceiveTime), wire::timeDifference(t, c.connectedAt));
         if (silent < settings.silentPeerLimitMs) continue;
@@ -495,13 +695,23 @@ struct RoomLoop::Impl {
     }
   }
 
+  void observeRoundTrip(enet_uint32 ms) {
+    std::size_t b = 0;
+    while (b < kRoundTripBoundsMs.size() && ms > kRoundTripBoundsMs[b]) ++b;
+    ++counters.roundTripBuckets[b];
+    counters.roundTripSumMs += ms;
+    ++counters.roundTripCount;
+  }
+
   void disconnected(std::uint32_t h, ENetPeer* peer) {
     Client& c = clientOf(h, peer);
-    if (!c.connected) return;
+    if (c.phase == ClientPhase::Unused) return;
     log::debug("room server: {} disconnected", who(c));
     leaveRoom(c);
-    c.connected = false;
-    if (c.turnedAway) return;
+    const bool wasCounted = c.counted();
+    c.phase = ClientPhase::Unused;
+    c.cut.clear();
+    if (!wasCounted) return;
     --connectedCount;
     --hosts[h].clients;
   }
@@ -526,6 +736,8 @@ struct RoomLoop::Impl {
     HostSlot& slot = hosts[h];
     ENetEvent event;
     int result = 0;
+    servicing.impl = this;
+    servicing.host = h;
     for (int round = 0; round < 8; ++round) {
       result = enet_host_service(slot.host, &event, 0);
       if (result <= 0) break;
@@ -537,6 +749,7 @@ struct RoomLoop::Impl {
       } while (result > 0);
       if (batch < 64) break;
     }
+    servicing.impl = nullptr;
     slot.lastService = slot.host->serviceTime;
     // The service sent what was queued before it; what the events queued
     // goes out with the pump's flush.
@@ -608,7 +821,11 @@ struct RoomLoop::Impl {
         }
       }
       if (slot.host == nullptr) return false;
+      // Fragments of a message over the limit are cut down before the
+      // transport reads them, so it never reassembles more than this.
       slot.host->maximumPacketSize = std::max<std::size_t>(settings.maxMessageBytes * 4, 64 * 1024);
+      slot.host->intercept = &Impl::intercept;
+      slot.host->duplicatePeers = std::max<std::size_t>(1, settings.maxPeersPerAddress);
       slot.base = i * slots;
       hosts.push_back(slot);
       epoll_event ev{};
@@ -621,7 +838,44 @@ struct RoomLoop::Impl {
     }
     boundPort = hosts.front().host->address.port;
     clients.assign(count * slots, Client{});
+    halfOpenSince.assign(count * slots, 0);
     return true;
+  }
+
+  // A copy of the counters for other threads (the metrics), once a second.
+  void publish(enet_uint32 t) {
+    if (wire::timeDifference(t, lastPublish) < 1000) return;
+    lastPublish = t;
+    LoopStats copy = counters;
+    copy.clients = connectedCount;
+    copy.rooms = rooms.size();
+    copy.hosts = hosts.size();
+    std::lock_guard lock(publishedMutex);
+    published = copy;
+  }
+  enet_uint32 lastPublish = 0;
+  mutable std::mutex publishedMutex;
+  LoopStats published;
+
+  static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
+    auto* self = static_cast<Impl*>(servicing.impl);
+    if (self == nullptr || servicing.host >= self->hosts.size() || self->hosts[servicing.host].host != host) return 0;
+    host->receivedDataLength = shrinkOversizedFragments(
+        host->receivedData, host->receivedDataLength, self->settings.maxMessageBytes,
+        [&](std::uint16_t peerId, std::uint16_t start, std::uint32_t total, std::uint32_t fragments) {
+          self->noteCut(servicing.host, peerId, start, total, fragments);
+        });
+    return 0;
+  }
+
+  void noteCut(std::uint32_t h, std::uint16_t peerId, std::uint16_t start, std::uint32_t total, std::uint32_t fragments) {
+    if (peerId >= hosts[h].host->peerCount) return;
+    Client& c = clients[hosts[h].base + peerId];
+    for (const CutMessage& m : c.cut) {
+      if (m.startSequence == start) return;  // another fragment of one already noted
+    }
+    if (c.cut.size() >= 8) c.cut.erase(c.cut.begin());
+    c.cut.push_back(CutMessage{start, total, fragments});
   }
 
   std::size_t hostCount() const {
@@ -630,7 +884,9 @@ struct RoomLoop::Impl {
   // Room for the kernel's uneven spread over the hosts (about four standard
   // deviations of it); one host holds everything when one is enough.
   std::size_t slotsPerHost() const {
-    if (hostCount() == 1) return std::min(settings.maxClients, kMaxPeersPerHost);
+    // One host holds everything when one is enough, with a few slots over
+    // the limit so the clients beyond it hear why they are refused.
+    if (hostCount() == 1) return std::min(settings.maxClients + kRefusalSlots + 6, kMaxPeersPerHost);
     const auto spread = static_cast<std::size_t>(4 * std::sqrt(static_cast<double>(settings.peersPerHost))) + 8;
     return std::min(settings.peersPerHost + spread, kMaxPeersPerHost);
   }
@@ -659,6 +915,8 @@ struct RoomLoop::Impl {
         if (wire::timeDifference(t, slot.lastService) >= timerMs(slot)) service(h);
       }
       dropSilentPeers(t);
+      refreshDirectory(t);
+      publish(t);
     }
     for (std::uint32_t h : dirtyHosts) {
       hosts[h].dirty = false;
@@ -669,7 +927,8 @@ struct RoomLoop::Impl {
   }
 };
 
-RoomLoop::RoomLoop(ServerSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
+RoomLoop::RoomLoop(ServerSettings settings, std::shared_ptr<RoomDirectory> directory)
+    : impl_(std::make_unique<Impl>(std::move(settings), std::move(directory))) {}
 RoomLoop::~RoomLoop() = default;
 
 bool RoomLoop::listen(std::uint16_t port, const std::string& bindAddress) {
@@ -692,6 +951,11 @@ bool RoomLoop::listen(std::uint16_t port, const std::string& bindAddress) {
     log::info("room server: cannot listen on UDP {}:{} (in use?)", bindAddress.empty() ? "*" : bindAddress, port);
     return false;
   }
+  Impl& d = *impl_;
+  const std::string host = d.settings.publicHost.empty() ? "127.0.0.1" : d.settings.publicHost;
+  d.address = host + ":" + std::to_string(d.boundPort);
+  d.loopId = d.address + "/" + randomToken(6);
+  d.refreshDirectory(enet_time_get());
   log::info("room server: listening on UDP {} (region \"{}\", {} host(s) of {} peers)",
             wire::addressText(address.host, impl_->boundPort), impl_->settings.region, impl_->hosts.size(),
             impl_->slotsPerHost());
@@ -719,11 +983,19 @@ LoopStats RoomLoop::stats() const {
 
 int RoomLoop::hostOf(const std::string& nickName) const {
   for (const Client& c : impl_->clients) {
-    if (c.connected && !c.turnedAway && c.nickName == nickName) return static_cast<int>(c.host);
+    if (c.counted() && c.nickName == nickName) return static_cast<int>(c.host);
   }
   return -1;
 }
 
 const ServerSettings& RoomLoop::settings() const { return impl_->settings; }
+
+LoopStats RoomLoop::publishedStats() const {
+  std::lock_guard lock(impl_->publishedMutex);
+  return impl_->published;
+}
+
+const std::string& RoomLoop::id() const { return impl_->loopId; }
+const std::string& RoomLoop::address() const { return impl_->address; }
 
 }  // namespace s3d::server

@@ -1,20 +1,28 @@
 // One event loop of the room server: the transport hosts of one port, the
-// clients they serve and their rooms. The hosts share the port and one room
-// registry, so every client of the port can meet every other; the loop waits
-// on all their sockets at once. A loop shares nothing with other loops, so
-// a process may run several, each on its own port and thread. Room time
+// clients they serve and the rooms it holds. The hosts share the port; the
+// loop waits on all their sockets at once. Which room lives where is kept
+// by a room directory every loop (of this process, or of every server on
+// one Redis) shares, so every client can meet every other: one whose seat
+// is on another loop is sent there with a ticket. A process may run several
+// loops, each on its own port and thread. Room time
 // (the call limits) comes from pump()'s argument, so tests drive it in the
 // same thread as their clients; the transport's own timers (resends,
 // pings, dead peers) run on its clock.
 #pragma once
 
+#include "server/src/RoomDirectory.h"
 #include "server/src/ServerSettings.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace s3d::server {
+
+// Upper bounds (milliseconds) of the round-trip histogram's buckets; one
+// more bucket counts everything above the last.
+inline constexpr std::array<std::uint32_t, 10> kRoundTripBoundsMs = {1, 2, 5, 10, 25, 50, 100, 250, 500, 1000};
 
 struct LoopStats {
   std::size_t clients = 0;
@@ -23,11 +31,20 @@ struct LoopStats {
   std::uint64_t callsRelayed = 0;      // remote calls delivered to a client
   std::uint64_t malformedPackets = 0;  // packets dropped undecoded
   std::uint64_t refusals = 0;          // requests and calls refused
+  std::array<std::uint64_t, kRefusalCodeCount> refusalsByCode{};
+  std::uint64_t joins = 0;             // players seated in a room
+  std::uint64_t moves = 0;             // clients sent to another loop
+  std::uint64_t halfOpenDropped = 0;   // handshakes never completed, freed
+  // Clients' round trips, sampled every few seconds.
+  std::array<std::uint64_t, kRoundTripBoundsMs.size() + 1> roundTripBuckets{};
+  std::uint64_t roundTripSumMs = 0;
+  std::uint64_t roundTripCount = 0;
 };
 
 class RoomLoop {
  public:
-  explicit RoomLoop(ServerSettings settings = {});
+  // Without a directory the loop keeps one of its own, in memory.
+  explicit RoomLoop(ServerSettings settings = {}, std::shared_ptr<RoomDirectory> directory = nullptr);
   ~RoomLoop();
   RoomLoop(const RoomLoop&) = delete;
   RoomLoop& operator=(const RoomLoop&) = delete;
@@ -44,7 +61,14 @@ class RoomLoop {
   // not go backwards.
   void pump(double nowSeconds, std::uint32_t waitMs = 0);
 
+  // The loop's counters; from the loop's own thread only.
   LoopStats stats() const;
+  // A copy of them at most a second old, from any thread.
+  LoopStats publishedStats() const;
+  // The loop's name in the directory and the address it is reached at
+  // (settings.publicHost and its port); set by listen().
+  const std::string& id() const;
+  const std::string& address() const;
   // The host serving the connected client of that nickname; -1 for none.
   int hostOf(const std::string& nickName) const;
   const ServerSettings& settings() const;

@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxHostsPerLoop = 512;
 struct ServerSettings {
   // Shown to clients as the name of the region they are connected to.
   std::string region = "local";
+  // The host clients of other loops and servers are sent to reach this
+  // loop (its port is added); the directory lists it.
+  std::string publicHost = "127.0.0.1";
+  // The server's build, listed in the directory with each loop.
+  std::string serverVersion = "1";
 
   // Clients one loop serves at a time (at most kMaxClientsPerLoop); one
   // more is told the server is full and disconnected.
@@ -46,7 +51,8 @@ struct ServerSettings {
   int maxRooms = 20000;
   // Players per room, whatever the creator asks for.
   int maxPlayersPerRoom = 16;
-  // Lengths in bytes (UTF-8).
+  // A room name's length in characters (UTF-8 code points); the other
+  // lengths are in bytes.
   std::size_t maxRoomNameLength = 64;
   std::size_t maxNickNameLength = 32;
   std::size_t maxGameVersionLength = 32;
@@ -68,6 +74,11 @@ struct ServerSettings {
   // transport's retransmission back-off stands; a live client pings every
   // 500 ms when it has nothing else to send, so it is never this quiet.
   std::uint32_t silentPeerLimitMs = 4000;
+  // A handshake not completed within this long frees its slot.
+  std::uint32_t halfOpenLimitMs = 2000;
+  // Peers one IP address may hold on each transport host, so one sender
+  // cannot fill a host (players behind one NAT spread over the hosts).
+  std::size_t maxPeersPerAddress = 16;
 };
 
 // Refusal codes carried with every refused request or notice.
@@ -88,6 +99,9 @@ enum RefusalCode : int {
   kBadCall = 14,
   kBadRoomSize = 15,
   kServerFull = 16,
+  kDirectoryUnavailable = 17,
+  kBadTicket = 18,
 };
+inline constexpr int kRefusalCodeCount = 19;
 
 }  // namespace s3d::server

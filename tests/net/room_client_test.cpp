@@ -11,6 +11,8 @@
 #include "platform/net/Network.h"
 #include "platform/net/NetworkView.h"
 #include "server/src/EmbeddedRoomServer.h"
+#include "server/src/InMemoryRoomDirectory.h"
+#include "server/src/RoomLoop.h"
 #include "support/EngineTest.h"
 #include "support/WireClient.h"
 
@@ -377,6 +379,65 @@ TEST(RoomClientAddress, ServerAddressesAreReadOrRefused) {
       EXPECT_FALSE(error.empty());
     }
   }
+}
+
+}  // namespace
+}  // namespace s3d
+
+namespace s3d {
+namespace {
+
+// Two loops of one server sharing their directory: the room is on the
+// other loop, and the client follows the move without a step of its own.
+class RoomClientMove : public testing::EngineTest {};
+
+TEST_F(RoomClientMove, AJoinOnAnotherLoopIsFollowedWithNoStepTheScriptsSee) {
+  auto directory = std::make_shared<server::InMemoryRoomDirectory>();
+  server::ServerSettings settings = testing::ServerRig::testSettings();
+  server::RoomLoop home(settings, directory), away(settings, directory);
+  ASSERT_TRUE(home.listen(0, "127.0.0.1"));
+  ASSERT_TRUE(away.listen(0, "127.0.0.1"));
+  std::atomic<bool> stop{false};
+  std::thread homeThread([&] { server::serveUntil(home, stop); });
+  std::thread awayThread([&] { server::serveUntil(away, stop); });
+
+  WireClient you(away.port(), "you");
+  net::RoomClientConfig config;
+  config.port = home.port();
+  config.embedWhenAbsent = false;
+  auto client = std::make_unique<net::RoomClient>(config);
+  Network::setService(client.get());
+  Listener& listener = createObject("listener").addComponent<Listener>();
+  auto framesUntil = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      run.frames(1);
+      you.pump(1);
+    }
+    return done();
+  };
+  ASSERT_TRUE(framesUntil([&] { return you.welcomed(); }));
+  you.createRoom("den");
+  ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
+  client->connectUsingSettings();
+  ASSERT_TRUE(framesUntil([&] { return client->isConnected(); }));
+  client->setNickName("me");
+  client->setGameVersion("0.0.1");
+  ASSERT_TRUE(client->joinRoom("den"));
+  ASSERT_TRUE(framesUntil([&] { return client->inRoom() && you.has(K::kPlayerEntered); }));
+  for (int i = 0; i < 30; ++i) {  // anything late would arrive now
+    run.frames(1);
+    you.pump(5);
+  }
+  EXPECT_EQ(listener.events, (std::vector<std::string>{"connected", "joined"}));
+  ASSERT_EQ(client->playerListOthers().size(), 1u);
+  EXPECT_EQ(client->playerListOthers()[0].nickName, "you");
+  EXPECT_EQ(away.stats().clients, 2u);
+
+  client.reset();
+  stop = true;
+  homeThread.join();
+  awayThread.join();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ serve_rooms() {
   _tries=0
   port=""
   while [ -z "$port" ]; do
-    port=$(sed -n 's/^snakes3d-server: serving UDP port \([0-9]*\)$/\1/p' "$_log" | head -n 1)
+    port=$(sed -n 's/^snakes3d-server: loop 0 serves UDP port \([0-9]*\)$/\1/p' "$_log" | head -n 1)
     [ -n "$port" ] && break
     _tries=$((_tries + 1))
     if [ "$_tries" -gt 200 ] || ! kill -0 "$server_pid" 2>/dev/null; then

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace s3d::testing {
 
-WireClient::WireClient(std::uint16_t port, std::string nick, std::string version) : nickName(std::move(nick)) {
+WireClient::WireClient(std::uint16_t port, std::string nick, std::string version, const std::string& localHost)
+    : nickName(std::move(nick)), port_(port) {
   wire::initTransport();
-  host_ = enet_host_create(nullptr, 1, 1, 0, 0);
+  ENetAddress local{};
+  if (!localHost.empty()) enet_address_set_host_ip(&local, localHost.c_str());
+  host_ = enet_host_create(localHost.empty() ? nullptr : &local, 1, 1, 0, 0);
   ENetAddress address{};
   enet_address_set_host_ip(&address, "127.0.0.1");
   address.port = port;
@@ -111,6 +115,19 @@ void WireClient::call(const std::string& method, wire::Target target, std::int32
   send(m);
 }
 
+void WireClient::redeem(const std::string& ticket, wire::Request request) {
+  wire::ClientMessage m;
+  m.mutable_redeem()->set_ticket(ticket);
+  m.mutable_redeem()->set_request(request);
+  send(m);
+}
+
+std::uint16_t WireClient::portOf(const std::string& address) {
+  const auto colon = address.rfind(':');
+  if (colon == std::string::npos) return 0;
+  return static_cast<std::uint16_t>(std::atoi(address.c_str() + colon + 1));
+}
+
 std::optional<wire::ServerMessage> WireClient::take(wire::ServerMessage::BodyCase kind) {
   for (auto it = inbox.begin(); it != inbox.end(); ++it) {
     if (it->body_case() == kind) {
@@ -141,6 +158,8 @@ server::ServerSettings ServerRig::testSettings() {
   server::ServerSettings s;
   s.region = "test";
   s.maxClients = 64;
+  // Every test client sends from loopback.
+  s.maxPeersPerAddress = 4095;
   return s;
 }
 

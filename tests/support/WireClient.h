@@ -21,7 +21,10 @@ namespace s3d::testing {
 
 class WireClient {
  public:
-  WireClient(std::uint16_t port, std::string nickName, std::string version = "0.0.1");
+  // localHost: the loopback address to send from ("" for any), so a test
+  // can play a second machine.
+  WireClient(std::uint16_t port, std::string nickName, std::string version = "0.0.1",
+             const std::string& localHost = "");
   ~WireClient();
   WireClient(const WireClient&) = delete;
   WireClient& operator=(const WireClient&) = delete;
@@ -42,6 +45,10 @@ class WireClient {
   void leave(bool becomeInactive = true);
   void loadLevel(int buildIndex);
   void call(const std::string& method, wire::Target target, std::int32_t number = 0, const std::string& text = "");
+  void redeem(const std::string& ticket, wire::Request request);
+  std::uint16_t port() const { return port_; }
+  // The port of a "HOST:PORT" address (0 for none).
+  static std::uint16_t portOf(const std::string& address);
 
   // Messages received and not yet taken, oldest first.
   std::deque<wire::ServerMessage> inbox;
@@ -56,6 +63,7 @@ class WireClient {
   _ENetHost* host_ = nullptr;
   _ENetPeer* peer_ = nullptr;
   std::string version_;
+  std::uint16_t port_ = 0;
   bool welcomed_ = false;
   bool disconnected_ = false;
 };

@@ -98,6 +98,11 @@ void toArg(const Value& v, wire::Arg& a) {
 
 }  // namespace
 
+// Where the client stands (WIRE.md's client state machine). Moving: the
+// server sent us to another loop or server for our seat; the scripts see
+// nothing of it until the room is joined (or the request refused).
+enum class ClientPhase { Disconnected, Connecting, Connected, InRoom, Leaving, Moving };
+
 struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
   explicit State(RoomClientConfig c) : config(std::move(c)) {
     if (config.port == 0) config.port = server::kDefaultPort;
@@ -118,8 +123,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
   bool alive = true;
   std::uint64_t generation = 0;
   std::uint64_t reportedDisconnect = 0;
-  bool connecting = false;
-  bool connected = false;
+  ClientPhase phase = ClientPhase::Disconnected;
   bool sync = false;
   std::string nickName;
   std::string version;
@@ -128,10 +132,14 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
   std::chrono::steady_clock::time_point lastCountAsk{};
   std::string disconnectCause;
 
-  std::optional<RoomInfo> room;
+  std::optional<RoomInfo> room;  // held in InRoom only
   int localActor = 0;
   int masterActor = 0;
-  bool leaving = false;  // asked to leave; the old room's events are dropped until the server confirms
+  // Moving: the ticket to show and the request it answers.
+  std::string moveTicket;
+  wire::Request moveRequest = wire::REQUEST_NONE;
+
+  bool connected() const { return phase != ClientPhase::Disconnected && phase != ClientPhase::Connecting; }
 
   bool holding = false;
   int releaseAtLoad = 0;  // the scene load whose start releases the held events
@@ -347,7 +355,48 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
   void resetRoom() {
     room.reset();
     localActor = masterActor = 0;
-    leaving = false;
+    moveTicket.clear();
+    moveRequest = wire::REQUEST_NONE;
+  }
+
+  void connectTo(const std::string& host, std::uint16_t port) {
+    ++generation;
+    Command c(Command::Kind::Connect);
+    c.generation = generation;
+    c.bytes = host;
+    c.port = port;
+    push(std::move(c));
+  }
+
+  // Our seat is on another loop or server: go there and show the ticket.
+  void follow(const wire::Moved& m) {
+    std::string host, error;
+    std::uint16_t port = 0;
+    if (phase != ClientPhase::Connected || !parseServerAddress(m.address(), host, port, error)) {
+      log::warn("room client: a move to \"{}\" not followed: {}", m.address(),
+                error.empty() ? "not waiting for a room" : error);
+      return;
+    }
+    log::info("room client: room \"{}\" is served at {}; moving there", m.name(), m.address());
+    moveTicket = m.ticket();
+    moveRequest = m.request();
+    phase = ClientPhase::Moving;
+    connectTo(host, port);
+  }
+
+  void raiseRefused(wire::Request request, int code, const std::string& message) {
+    switch (request) {
+      case wire::REQUEST_JOIN_RANDOM:
+        Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnJoinRandomFailed(code, message); });
+        break;
+      case wire::REQUEST_CREATE_ROOM:
+        Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnCreateRoomFailed(code, message); });
+        break;
+      case wire::REQUEST_JOIN_ROOM:
+        Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnJoinRoomFailed(code, message); });
+        break;
+      default: break;
+    }
   }
 
   void apply(Inbound& in) {
@@ -361,21 +410,28 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         return;
       }
       std::string cause = disconnectCause.empty() ? in.cause : disconnectCause;
-      connected = connecting = false;
+      phase = ClientPhase::Disconnected;
       resetRoom();
       disconnectCause.clear();
       log::info("room client: disconnected (connection {}): {}", in.generation, cause);
       Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnDisconnected(cause); });
       return;
     }
-    if (in.generation != generation || !(connected || connecting)) return;
+    if (in.generation != generation || phase == ClientPhase::Disconnected) return;
     wire::ServerMessage& m = in.message;
     switch (m.body_case()) {
       case wire::ServerMessage::kWelcome: {
-        connecting = false;
-        connected = true;
         region = m.welcome().region();
         playersOnline = m.welcome().players_online();
+        if (phase == ClientPhase::Moving) {
+          sendPlayer();
+          wire::ClientMessage redeem;
+          redeem.mutable_redeem()->set_ticket(moveTicket);
+          redeem.mutable_redeem()->set_request(moveRequest);
+          send(redeem);
+          break;
+        }
+        phase = ClientPhase::Connected;
         sendPlayer();
         log::info("room client: connected to the room server (region \"{}\")", region);
         Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
@@ -384,20 +440,14 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       case wire::ServerMessage::kRefused: {
         const auto& r = m.refused();
         log::info("room client: request refused ({}): {}", r.code(), r.message());
-        switch (r.request()) {
-          case wire::REQUEST_JOIN_RANDOM:
-            Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnJoinRandomFailed(r.code(), r.message()); });
-            break;
-          case wire::REQUEST_CREATE_ROOM:
-            Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnCreateRoomFailed(r.code(), r.message()); });
-            break;
-          case wire::REQUEST_JOIN_ROOM:
-            Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnJoinRoomFailed(r.code(), r.message()); });
-            break;
-          default: break;
+        if (phase == ClientPhase::Moving) {
+          phase = ClientPhase::Connected;
+          moveTicket.clear();
         }
+        raiseRefused(r.request(), r.code(), r.message());
         break;
       }
+      case wire::ServerMessage::kMoved: follow(m.moved()); break;
       case wire::ServerMessage::kJoined: {
         const auto& j = m.joined();
         RoomInfo r;
@@ -410,13 +460,14 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         room = std::move(r);
         localActor = j.local_actor();
         masterActor = j.master_actor();
-        leaving = false;
+        phase = ClientPhase::InRoom;
+        moveTicket.clear();
         if (j.created()) Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnCreatedRoom(); });
         if (room) Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnJoinedRoom(); });
         break;
       }
       case wire::ServerMessage::kPlayerEntered: {
-        if (!room || leaving) break;
+        if (phase != ClientPhase::InRoom) break;
         PlayerInfo p = info(m.player_entered().player(), masterActor, localActor);
         room->players.push_back(p);
         refreshFlags();
@@ -424,7 +475,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         break;
       }
       case wire::ServerMessage::kPlayerLeft: {
-        if (!room || leaving) break;
+        if (phase != ClientPhase::InRoom) break;
         const auto& l = m.player_left();
         PlayerInfo p = info(l.player(), masterActor, localActor);
         std::erase_if(room->players, [&](const PlayerInfo& x) { return x.actorNumber == p.actorNumber; });
@@ -442,12 +493,12 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         break;
       }
       case wire::ServerMessage::kLeftRoom:
-        if (!leaving) break;
-        leaving = false;
+        if (phase != ClientPhase::Leaving) break;
+        phase = ClientPhase::Connected;
         Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnLeftRoom(); });
         break;
       case wire::ServerMessage::kLevelLoad: {
-        if (!room || leaving) break;
+        if (phase != ClientPhase::InRoom) break;
         const int index = m.level_load().build_index();
         if (!sync) {
           log::info("room client: the master loaded level {}; not followed (scene synchronisation is off)", index);
@@ -461,7 +512,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         break;
       }
       case wire::ServerMessage::kRpcCall: {
-        if (!room || leaving) break;
+        if (phase != ClientPhase::InRoom) break;
         const auto& c = m.rpc_call();
         Values args;
         args.reserve(static_cast<std::size_t>(c.args_size()));
@@ -490,7 +541,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
   }
 
   void sendPlayer() {
-    if (!connected) return;
+    if (!connected()) return;
     wire::ClientMessage m;
     m.mutable_set_player()->set_nick_name(nickName);
     m.mutable_set_player()->set_game_version(version);
@@ -498,15 +549,17 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
   }
 
   bool ready(const char* what) const {
-    if (!connected) {
-      log::warn("room client: cannot {}: not connected to the room server", what);
-      return false;
+    switch (phase) {
+      case ClientPhase::Connected: return true;
+      case ClientPhase::Disconnected:
+      case ClientPhase::Connecting:
+        log::warn("room client: cannot {}: not connected to the room server", what);
+        return false;
+      case ClientPhase::InRoom: log::warn("room client: cannot {}: already in a room", what); return false;
+      case ClientPhase::Leaving: log::warn("room client: cannot {}: still leaving the last room", what); return false;
+      case ClientPhase::Moving: log::warn("room client: cannot {}: still joining a room", what); return false;
     }
-    if (room || leaving) {
-      log::warn("room client: cannot {}: {}", what, room ? "already in a room" : "still leaving the last room");
-      return false;
-    }
-    return true;
+    return false;
   }
 
   bool isDefaultLocal() const {
@@ -551,32 +604,28 @@ RoomClient::~RoomClient() {
 bool RoomClient::servingRooms() const { return state_->embedded && state_->embedded->running(); }
 const RoomClientConfig& RoomClient::config() const { return state_->config; }
 
-bool RoomClient::isConnected() const { return state_->connected; }
-bool RoomClient::isConnectedAndReady() const { return state_->connected && !state_->leaving; }
+bool RoomClient::isConnected() const { return state_->connected(); }
+bool RoomClient::isConnectedAndReady() const {
+  return state_->connected() && state_->phase != ClientPhase::Leaving;
+}
 
 bool RoomClient::connectUsingSettings() {
   State& s = *state_;
-  if (s.connected || s.connecting) return true;
+  if (s.phase != ClientPhase::Disconnected) return true;
   s.startEmbeddedIfFree();
-  ++s.generation;
-  s.connecting = true;
+  s.phase = ClientPhase::Connecting;
   s.disconnectCause.clear();
-  Command c(Command::Kind::Connect);
-  c.generation = s.generation;
-  c.bytes = s.config.host;
-  c.port = s.config.port;
-  s.push(std::move(c));
+  s.connectTo(s.config.host, s.config.port);
   return true;
 }
 
 void RoomClient::disconnect() {
   State& s = *state_;
-  if (!s.connected && !s.connecting) return;
+  if (s.phase == ClientPhase::Disconnected) return;
   Command c(Command::Kind::Disconnect);
   c.generation = s.generation;
   s.push(std::move(c));
-  s.connected = false;
-  s.connecting = false;
+  s.phase = ClientPhase::Disconnected;
   s.resetRoom();
 }
 
@@ -599,7 +648,7 @@ std::string RoomClient::gameVersion() const { return state_->version; }
 int RoomClient::countOfPlayers() const {
   State& s = *state_;
   const auto now = std::chrono::steady_clock::now();
-  if (s.connected && now - s.lastCountAsk >= std::chrono::seconds(1)) {
+  if (s.connected() && now - s.lastCountAsk >= std::chrono::seconds(1)) {
     s.lastCountAsk = now;
     wire::ClientMessage m;
     m.mutable_get_count();
@@ -638,13 +687,12 @@ bool RoomClient::joinRoom(const std::string& name) {
 
 bool RoomClient::leaveRoom(bool becomeInactive) {
   State& s = *state_;
-  if (!s.connected || !s.room) return false;
+  if (s.phase != ClientPhase::InRoom) return false;
   wire::ClientMessage m;
   m.mutable_leave_room()->set_become_inactive(becomeInactive);
   s.send(m);
-  s.room.reset();
-  s.localActor = s.masterActor = 0;
-  s.leaving = true;
+  s.resetRoom();
+  s.phase = ClientPhase::Leaving;
   return true;
 }
 
@@ -675,7 +723,7 @@ void RoomClient::loadLevel(int buildIndex) {
 
 void RoomClient::rpc(int viewId, const std::string& method, RpcTarget target, const Values& arguments) {
   State& s = *state_;
-  if (!s.connected || !s.room) {
+  if (s.phase != ClientPhase::InRoom) {
     log::warn("room client: remote call \"{}\" dropped: not in a room", method);
     return;
   }

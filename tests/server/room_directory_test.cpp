@@ -1,0 +1,383 @@
+// Loops that share one room directory, in memory or on a Redis of the
+// test's own: players on different loops meet, a seat elsewhere comes with
+// a one-time ticket, no room ever overfills, one create of a name wins,
+// and Redis going away stops only new matchmaking.
+#include "server/src/InMemoryRoomDirectory.h"
+#include "server/src/RedisRoomDirectory.h"
+#include "support/RedisProcess.h"
+#include "support/WireClient.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+
+namespace s3d::testing {
+namespace {
+
+using K = wire::ServerMessage;
+using Clock = std::chrono::steady_clock;
+
+server::ServerSettings loopSettings() {
+  server::ServerSettings s = ServerRig::testSettings();
+  s.maxClients = 400;
+  s.peersPerHost = 400;
+  s.maxCallsPerSecond = 1000;
+  return s;
+}
+
+// Several loops (standing for servers) pumped in the test's thread.
+struct Loops {
+  std::vector<std::unique_ptr<server::RoomLoop>> loops;
+  std::vector<std::unique_ptr<WireClient>> clients;
+
+  void add(std::shared_ptr<server::RoomDirectory> directory) {
+    loops.push_back(std::make_unique<server::RoomLoop>(loopSettings(), std::move(directory)));
+    EXPECT_TRUE(loops.back()->listen(0, "127.0.0.1"));
+  }
+  void pumpAll() {
+    for (auto& l : loops) l->pump(0, 0);
+    for (auto& c : clients) c->pump(0);
+  }
+  bool pumpUntil(const std::function<bool()>& done, double seconds = 5) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (Clock::now() >= end) return false;
+      pumpAll();
+    }
+    return true;
+  }
+  WireClient& connect(std::size_t loop, const std::string& nick) {
+    clients.push_back(std::make_unique<WireClient>(loops[loop]->port(), nick));
+    WireClient& c = *clients.back();
+    EXPECT_TRUE(pumpUntil([&] { return c.welcomed(); }));
+    pumpUntil([] { return false; }, 0.02);
+    c.take(K::kWelcome);
+    return c;
+  }
+  // Follows a Moved message the way the game's client does: a new
+  // connection to the address named, then the ticket.
+  WireClient& follow(WireClient& from, const wire::Moved& m) {
+    clients.push_back(std::make_unique<WireClient>(WireClient::portOf(m.address()), from.nickName));
+    WireClient& c = *clients.back();
+    EXPECT_TRUE(pumpUntil([&] { return c.welcomed(); }));
+    c.take(K::kWelcome);
+    c.redeem(m.ticket(), m.request());
+    return c;
+  }
+};
+
+void sharedInMemory(Loops& rig, int loops) {
+  auto directory = std::make_shared<server::InMemoryRoomDirectory>();
+  for (int i = 0; i < loops; ++i) rig.add(directory);
+}
+
+TEST(RoomDirectory, PlayersOnTwoLoopsMeetByNameAndAtRandomWithATicketGoodOnce) {
+  Loops rig;
+  sharedInMemory(rig, 2);
+  WireClient& a = rig.connect(0, "a");
+  a.createRoom("den");
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
+
+  WireClient& b = rig.connect(1, "b");
+  b.joinRoom("den");
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kMoved); }));
+  const wire::Moved moved = b.take(K::kMoved)->moved();
+  EXPECT_EQ(moved.address(), rig.loops[0]->address());
+  EXPECT_EQ(moved.request(), wire::REQUEST_JOIN_ROOM);
+  WireClient& there = rig.follow(b, moved);
+  ASSERT_TRUE(rig.pumpUntil([&] { return there.has(K::kJoined) && a.has(K::kPlayerEntered); }));
+  const auto joined = there.take(K::kJoined)->joined();
+  EXPECT_EQ(joined.name(), "den");
+  ASSERT_EQ(joined.players_size(), 2);
+  EXPECT_EQ(joined.players(1).nick_name(), "b");
+
+  // A ticket is good once, and only on its loop.
+  WireClient& again = rig.connect(0, "again");
+  again.redeem(moved.ticket(), wire::REQUEST_JOIN_ROOM);
+  ASSERT_TRUE(rig.pumpUntil([&] { return again.has(K::kRefused); }));
+  EXPECT_EQ(again.take(K::kRefused)->refused().code(), server::kBadTicket);
+
+  // At random: the open room on the other loop is found.
+  WireClient& c = rig.connect(1, "c");
+  c.createRoom("trio", true, true, 3);
+  ASSERT_TRUE(rig.pumpUntil([&] { return c.has(K::kJoined); }));
+  WireClient& d = rig.connect(0, "d");
+  d.joinRandom();
+  ASSERT_TRUE(rig.pumpUntil([&] { return d.has(K::kMoved); }));
+  const wire::Moved toTrio = d.take(K::kMoved)->moved();
+  WireClient& wrongLoop = rig.connect(0, "wrong");
+  wrongLoop.redeem(toTrio.ticket(), wire::REQUEST_JOIN_RANDOM);
+  ASSERT_TRUE(rig.pumpUntil([&] { return wrongLoop.has(K::kRefused); }));
+  EXPECT_EQ(wrongLoop.take(K::kRefused)->refused().code(), server::kBadTicket);
+}
+
+// Many clients ask at once for one name over every loop: exactly one wins.
+void oneCreateWins(Loops& rig) {
+  std::vector<WireClient*> askers;
+  for (int i = 0; i < 50; ++i) askers.push_back(&rig.connect(static_cast<std::size_t>(i) % rig.loops.size(), fmt::format("c{}", i)));
+  for (WireClient* c : askers) c->createRoom("contested");
+  ASSERT_TRUE(rig.pumpUntil([&] {
+    return std::all_of(askers.begin(), askers.end(),
+                       [](WireClient* c) { return c->has(K::kJoined) || c->has(K::kRefused) || c->has(K::kMoved); });
+  }, 10));
+  int won = 0;
+  for (WireClient* c : askers) {
+    if (c->has(K::kJoined) || c->has(K::kMoved)) {
+      ++won;
+    } else {
+      EXPECT_EQ(c->take(K::kRefused)->refused().code(), server::kRoomNameTaken);
+    }
+  }
+  EXPECT_EQ(won, 1);
+}
+
+TEST(RoomDirectory, OfFiftyCreatesOfOneNameOverTwoLoopsOneWins) {
+  Loops rig;
+  sharedInMemory(rig, 2);
+  oneCreateWins(rig);
+}
+
+// ---- on Redis -------------------------------------------------------------
+
+class RedisDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RedisProcess::program().empty()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(redis.start()) << "redis-server did not answer";
+  }
+  std::shared_ptr<server::RoomDirectory> directory() {
+    auto d = std::make_shared<server::RedisRoomDirectory>("127.0.0.1", redis.port());
+    EXPECT_TRUE(d->connect());
+    return d;
+  }
+  RedisProcess redis;
+};
+
+// Two hundred players over three servers join at random at once, each
+// creating a room when none is open and leaving again when it waited alone
+// a while, as a lobby would: in the end every one is in a room of two, no
+// room ever held three, and no room is split between servers.
+TEST_F(RedisDirectory, TwoHundredRandomJoinsOverThreeServersEndInRoomsOfTwo) {
+  Loops rig;
+  for (int i = 0; i < 3; ++i) rig.add(directory());
+  struct Player {
+    WireClient* link = nullptr;
+    std::string room;
+    int seen = 0;  // players in its room as it knows
+    Clock::time_point alone{};
+    bool leaving = false;
+    int attempt = 0;
+  };
+  std::mt19937 random(7);
+  std::vector<Player> players(200);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    players[i].link = &rig.connect(random() % 3, fmt::format("p{}", i));
+  }
+  for (Player& p : players) p.link->joinRandom();
+  int overfull = 0;
+  auto step = [&](std::size_t i) {
+    Player& p = players[i];
+    while (!p.link->inbox.empty()) {
+      wire::ServerMessage m = std::move(p.link->inbox.front());
+      p.link->inbox.pop_front();
+      switch (m.body_case()) {
+        case K::kRefused:
+          if (m.refused().code() == server::kNoOpenRoom) {
+            p.link->createRoom(fmt::format("room-{}-{}", i, p.attempt++));
+          } else {
+            p.link->joinRandom();
+          }
+          break;
+        case K::kMoved: p.link = &rig.follow(*p.link, m.moved()); break;
+        case K::kJoined:
+          p.room = m.joined().name();
+          p.seen = m.joined().players_size();
+          if (p.seen > 2) ++overfull;
+          p.alone = Clock::now() + std::chrono::milliseconds(200 + random() % 600);
+          break;
+        case K::kPlayerEntered:
+          if (++p.seen > 2) ++overfull;
+          break;
+        case K::kPlayerLeft: --p.seen; p.alone = Clock::now() + std::chrono::milliseconds(200 + random() % 600); break;
+        case K::kLeftRoom:
+          p.leaving = false;
+          p.room.clear();
+          p.link->joinRandom();
+          break;
+        default: break;
+      }
+    }
+    if (!p.room.empty() && p.seen == 1 && !p.leaving && Clock::now() > p.alone) {
+      p.leaving = true;
+      p.link->leave();
+    }
+  };
+  const bool settled = rig.pumpUntil([&] {
+    bool all = true;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      step(i);
+      all = all && players[i].seen == 2 && !players[i].leaving;
+    }
+    return all;
+  }, 60);
+  EXPECT_TRUE(settled) << "not every player found a partner";
+  EXPECT_EQ(overfull, 0) << "a room held more than two";
+  std::map<std::string, std::set<std::uint16_t>> loopsOfRoom;
+  std::map<std::string, int> sizes;
+  for (const Player& p : players) {
+    loopsOfRoom[p.room].insert(p.link->port());
+    ++sizes[p.room];
+  }
+  for (const auto& [room, size] : sizes) {
+    EXPECT_EQ(size, 2) << room;
+    EXPECT_EQ(loopsOfRoom[room].size(), 1u) << room << " is split between servers";
+  }
+}
+
+TEST_F(RedisDirectory, OfFiftyCreatesOfOneNameOverThreeServersOneWins) {
+  Loops rig;
+  for (int i = 0; i < 3; ++i) rig.add(directory());
+  oneCreateWins(rig);
+}
+
+// Redis goes away mid-match: the match goes on, new matchmaking is refused
+// with a plain reason, and once Redis is back (empty) the loops write their
+// rooms again, so the running room is found by name.
+TEST_F(RedisDirectory, ARedisRestartBreaksNoMatchAndMatchmakingComesBackByItself) {
+  Loops rig;
+  rig.add(directory());
+  rig.add(directory());
+  WireClient& a = rig.connect(0, "a");
+  WireClient& b = rig.connect(0, "b");
+  a.createRoom("steady", true, true, 3);
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
+  b.joinRoom("steady");
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kJoined); }));
+
+  redis.stop();
+  a.inbox.clear();
+  b.inbox.clear();
+  for (int i = 0; i < 20; ++i) a.call("RPC_Move", wire::TARGET_ALL, i);
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.calls().size() == 20 && a.calls().size() == 20; }));
+  WireClient& c = rig.connect(1, "c");
+  c.joinRoom("steady");
+  ASSERT_TRUE(rig.pumpUntil([&] { return c.has(K::kRefused); }));
+  auto refused = c.take(K::kRefused)->refused();
+  EXPECT_EQ(refused.code(), server::kDirectoryUnavailable);
+  EXPECT_EQ(refused.message(),
+            "Matchmaking is unavailable for a moment (the room directory does not answer); try again shortly");
+
+  ASSERT_TRUE(redis.start());
+  ASSERT_TRUE(rig.pumpUntil([&] { return !redis.keys("s3d:room:*").empty(); }, 8)) << "the rooms were not written back";
+  c.joinRoom("steady");
+  ASSERT_TRUE(rig.pumpUntil([&] { return c.has(K::kMoved); }));
+  WireClient& there = rig.follow(c, c.take(K::kMoved)->moved());
+  ASSERT_TRUE(rig.pumpUntil([&] { return there.has(K::kJoined); }));
+  EXPECT_EQ(there.take(K::kJoined)->joined().players_size(), 3);
+  EXPECT_FALSE(a.disconnected());
+  EXPECT_FALSE(b.disconnected());
+}
+
+// A snakes3d-server process on the test's Redis, on free ports it prints.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::string& redisUrl) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(S3D_SERVER_PROGRAM, S3D_SERVER_PROGRAM, "--port", "0", "--bind", "127.0.0.1", "--redis",
+              redisUrl.c_str(), "--log-level", "warn", "--max-peers-per-address", "4095", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* in = ::fdopen(out[0], "r");
+    char line[256];
+    unsigned port = 0;
+    while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
+      if (std::sscanf(line, "snakes3d-server: loop 0 serves UDP port %u", &port) == 1) break;
+    }
+    port_ = static_cast<std::uint16_t>(port);
+    stdout_ = in;
+  }
+  ~ServerProcess() {
+    kill();
+    if (stdout_ != nullptr) std::fclose(stdout_);
+  }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+  FILE* stdout_ = nullptr;
+};
+
+// A server killed outright: its rooms leave the directory within the
+// time-to-live, its players lose their connection, and a match on another
+// server goes on untouched.
+TEST_F(RedisDirectory, AKilledServersRoomsLeaveWithinTheTimeToLiveAndOtherMatchesGoOn) {
+  ServerProcess doomed(redis.url());
+  ASSERT_NE(doomed.port(), 0) << "the server process printed no port";
+  Loops rig;
+  rig.add(directory());
+  WireClient& c = rig.connect(0, "c");
+  WireClient& d = rig.connect(0, "d");
+  c.createRoom("calm");
+  ASSERT_TRUE(rig.pumpUntil([&] { return c.has(K::kJoined); }));
+  d.joinRoom("calm");
+  ASSERT_TRUE(rig.pumpUntil([&] { return d.has(K::kJoined); }));
+
+  rig.clients.push_back(std::make_unique<WireClient>(doomed.port(), "a"));
+  WireClient& a = *rig.clients.back();
+  rig.clients.push_back(std::make_unique<WireClient>(doomed.port(), "b"));
+  WireClient& b = *rig.clients.back();
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.welcomed() && b.welcomed(); }));
+  a.createRoom("doomed");
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
+  b.joinRoom("doomed");
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kJoined); }));
+  ASSERT_EQ(redis.keys("s3d:room:*doomed").size(), 1u);
+  ASSERT_EQ(redis.keys("s3d:loop:*").size(), 2u);
+
+  doomed.kill();
+  const auto killedAt = Clock::now();
+  c.inbox.clear();
+  d.inbox.clear();
+  int sent = 0;
+  auto gone = [&] { return redis.keys("s3d:room:*doomed").empty() && redis.keys("s3d:loop:*").size() == 1; };
+  ASSERT_TRUE(rig.pumpUntil([&] {
+    if (sent < 100) c.call("RPC_Move", wire::TARGET_ALL, sent++);
+    return gone();
+  }, 12));
+  const double took = std::chrono::duration<double>(Clock::now() - killedAt).count();
+  EXPECT_LE(took, std::chrono::duration<double>(server::RoomDirectory::kTimeToLive).count() + 1.0);
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.disconnected() && b.disconnected(); }, 8)) << "its players were not told";
+  ASSERT_TRUE(rig.pumpUntil([&] { return d.calls().size() == static_cast<std::size_t>(sent); }));
+  EXPECT_FALSE(c.disconnected());
+  EXPECT_FALSE(d.disconnected());
+  WireClient& e = rig.connect(0, "e");
+  e.joinRoom("doomed");
+  ASSERT_TRUE(rig.pumpUntil([&] { return e.has(K::kRefused); }));
+  EXPECT_EQ(e.take(K::kRefused)->refused().code(), server::kRoomMissing);
+}
+
+}  // namespace
+}  // namespace s3d::testing
