@@ -1,6 +1,7 @@
 #include "server/src/RoomLoop.h"
 
 #include "platform/log/Log.h"
+#include "server/records/RecordsService.h"
 #include "server/wire/Wire.h"
 
 #include <enet/enet.h>
@@ -121,6 +122,7 @@ struct RoomLoop::Impl {
   double now = 0;
   enet_uint32 lastSilenceScan = 0;
   LoopStats counters;
+  std::unique_ptr<RecordsEndpoint> records;  // none: this loop keeps no records
   // Reused for every message, so a steady stream of calls reuses capacity.
   wire::ClientMessage in;
   wire::ServerMessage out;
@@ -444,7 +446,14 @@ struct RoomLoop::Impl {
         out.mutable_count()->set_players_online(static_cast<int>(connectedCount));
         return send(c);
       case wire::ClientMessage::BODY_NOT_SET: return;
+      default: return recordsRequest(c);
     }
+  }
+
+  void recordsRequest(Client& c) {
+    if (records) return records->handle(static_cast<std::size_t>(&c - clients.data()), in);
+    out = noRecordsReply(in);
+    send(c);
   }
 
   void connected(std::uint32_t h, ENetPeer* peer) {
@@ -500,6 +509,7 @@ struct RoomLoop::Impl {
     if (!c.connected) return;
     log::debug("room server: {} disconnected", who(c));
     leaveRoom(c);
+    if (records) records->forget(static_cast<std::size_t>(&c - clients.data()));
     c.connected = false;
     if (c.turnedAway) return;
     --connectedCount;
@@ -660,6 +670,11 @@ struct RoomLoop::Impl {
       }
       dropSilentPeers(t);
     }
+    if (records) records->deliver([this](std::size_t slot, const wire::ServerMessage& reply) {
+      if (!clients[slot].connected || clients[slot].closing) return;
+      out = reply;
+      send(clients[slot]);
+    });
     for (std::uint32_t h : dirtyHosts) {
       hosts[h].dirty = false;
       hosts[h].lastSend = t;
@@ -725,5 +740,7 @@ int RoomLoop::hostOf(const std::string& nickName) const {
 }
 
 const ServerSettings& RoomLoop::settings() const { return impl_->settings; }
+
+void RoomLoop::serveRecords(RecordsService& service) { impl_->records = std::make_unique<RecordsEndpoint>(service); }
 
 }  // namespace s3d::server

@@ -16,6 +16,8 @@
 
 namespace s3d::server {
 
+class RecordsService;
+
 struct LoopStats {
   std::size_t clients = 0;
   std::size_t rooms = 0;
@@ -48,6 +50,9 @@ class RoomLoop {
   // The host serving the connected client of that nickname; -1 for none.
   int hostOf(const std::string& nickName) const;
   const ServerSettings& settings() const;
+  // Serves the records requests from the service (which must outlive the
+  // loop); a loop without one refuses them.
+  void serveRecords(RecordsService& service);
 
  private:
   struct Impl;

@@ -3,6 +3,7 @@
 // share the port. With --loops N it serves ports PORT to PORT+N-1 (one
 // thread each); rooms never span loops.
 #include "platform/log/Log.h"
+#include "server/records/RecordsService.h"
 #include "server/src/EmbeddedRoomServer.h"
 #include "server/src/RoomLoop.h"
 
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -31,6 +34,8 @@ int main(int argc, char** argv) {
   std::string bind;
   double seconds = -1;
   std::string logLevel = "info";
+  std::string databaseUrl = "sqlite:records.db";
+  std::string dataDir;
 
   CLI::App app{"snakes3d-server: the room server of Snakes3D"};
   app.add_option("--port", port, "First UDP port to listen on")->check(CLI::Range(1, 65535))->capture_default_str();
@@ -51,6 +56,10 @@ int main(int argc, char** argv) {
   app.add_option("--max-message-bytes", settings.maxMessageBytes, "Largest message accepted")
       ->check(CLI::Range(64, 1 << 20))
       ->capture_default_str();
+  app.add_option("--database-url", databaseUrl,
+                 "Players' records and leaderboards: sqlite:FILE (relative to --data-dir) or postgresql://...")
+      ->capture_default_str();
+  app.add_option("--data-dir", dataDir, "Folder of the server's files (default: ~/.local/share/snakes3d-server)");
   app.add_option("--seconds", seconds, "Stop after this many seconds (default: run until a signal)");
   app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
   try {
@@ -69,9 +78,22 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (dataDir.empty()) {
+    const char* home = std::getenv("HOME");
+    dataDir = home != nullptr && home[0] != '\0' ? std::string(home) + "/.local/share/snakes3d-server" : ".";
+  }
+  std::string error;
+  auto records = s3d::server::RecordsService::open(databaseUrl, dataDir, error);
+  if (!records) {
+    s3d::log::error("snakes3d-server: the records database cannot be used: {}; stopping", error);
+    return 1;
+  }
+  s3d::log::info("snakes3d-server: records at {}", records->describe());
+
   std::vector<std::unique_ptr<s3d::server::RoomLoop>> rooms;
   for (int i = 0; i < loops; ++i) {
     auto loop = std::make_unique<s3d::server::RoomLoop>(settings);
+    loop->serveRecords(*records);
     if (!loop->listen(static_cast<std::uint16_t>(port + i), bind)) {
       s3d::log::error("snakes3d-server: UDP port {} is not free (another server running?); stopping", port + i);
       return 1;

@@ -8,7 +8,7 @@
 
 #include "backends/cloud/DatabaseUrl.h"
 #include "backends/cloud/EmbeddedCloud.h"
-#include "backends/cloud/KeyPath.h"
+#include "engine/records/KeyPath.h"
 #include "engine/storage/Sqlite.h"
 #include "platform/core/GameObject.h"
 #include "platform/records/Json.h"

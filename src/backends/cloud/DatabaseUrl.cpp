@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "backends/analytics/FileAnalytics.h"
-#include "backends/cloud/KeyPath.h"
+#include "engine/records/KeyPath.h"
 #include "backends/games/GamesStore.h"
 #include "backends/push/LocalPushService.h"
 #include "engine/storage/SettingsStore.h"
