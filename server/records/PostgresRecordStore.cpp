@@ -4,14 +4,15 @@
 
 #include <pqxx/pqxx>
 
-#include <chrono>
 
 namespace s3d::server {
 namespace {
 
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+// libpq's messages end in a line break; a log line does not.
+std::string trimmed(const char* text) {
+  std::string s(text);
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
 }
 
 // Taken by every migration, so servers starting together migrate one at a time.
@@ -36,7 +37,7 @@ bool PostgresRecordStore::connect(std::string& error) {
     connection_ = std::make_unique<Connection>(url_);
     return true;
   } catch (const std::exception& e) {
-    error = std::string("PostgreSQL cannot be reached: ") + e.what();
+    error = "PostgreSQL cannot be reached: " + trimmed(e.what());
     return false;
   }
 }
@@ -51,9 +52,9 @@ bool PostgresRecordStore::transact(const std::string& what, const std::function<
     return true;
   } catch (const pqxx::broken_connection& e) {
     connection_.reset();  // made again on the next request
-    error = what + ": the connection to PostgreSQL broke: " + e.what();
+    error = what + ": the connection to PostgreSQL broke: " + trimmed(e.what());
   } catch (const std::exception& e) {
-    error = what + ": " + e.what();
+    error = what + ": " + trimmed(e.what());
   }
   return false;
 }
@@ -102,7 +103,7 @@ int PostgresRecordStore::schemaVersion(std::string& error) {
 bool PostgresRecordStore::addPlayer(const PlayerRow& player, const std::string& tokenHash, std::string& error) {
   return transact("the player cannot be stored", [&](pqxx::transaction_base& w) {
     w.exec_params("INSERT INTO players(id, name, token_hash, created) VALUES($1, $2, $3, $4)", player.id, player.name,
-                  tokenHash, nowMs());
+                  tokenHash, millisecondsNow());
   }, error);
 }
 
@@ -166,7 +167,7 @@ std::optional<std::int64_t> PostgresRecordStore::storeBest(const std::string& bo
             "ON CONFLICT(board, player) DO UPDATE SET name = excluded.name, "
             "reached = CASE WHEN excluded.score > scores.score THEN excluded.reached ELSE scores.reached END, "
             "score = GREATEST(scores.score, excluded.score) RETURNING score",
-            board, player.id, player.name, score, nowMs());
+            board, player.id, player.name, score, millisecondsNow());
         best = r[0][0].as<std::int64_t>();
       }, error)) {
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "server/records/PostgresRecordStore.h"
 #include "server/records/SqliteRecordStore.h"
 
+#include <chrono>
 #include <regex>
 
 namespace s3d::server {
@@ -26,6 +27,11 @@ std::unique_ptr<RecordStore> makeRecordStore(const std::string& url, const std::
   error = "the database address \"" + redactDatabaseUrl(url) +
           "\" is neither sqlite:FILE nor postgresql://USER@HOST/DATABASE";
   return nullptr;
+}
+
+std::int64_t millisecondsNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string redactDatabaseUrl(const std::string& url) {

@@ -67,6 +67,9 @@ class RecordStore {
 std::unique_ptr<RecordStore> makeRecordStore(const std::string& url, const std::filesystem::path& dataDir,
                                              std::string& error);
 
+// The wall clock in milliseconds, for the stores' time stamps.
+std::int64_t millisecondsNow();
+
 // The address as a log line may show it: a password in the user part or
 // in a "password=" parameter is replaced with "***".
 std::string redactDatabaseUrl(const std::string& url);

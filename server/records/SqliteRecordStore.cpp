@@ -3,15 +3,9 @@
 #include "engine/storage/DatabaseFile.h"
 #include "server/records/Schema.h"
 
-#include <chrono>
 
 namespace s3d::server {
 namespace {
-
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // Leaves strictly below a path: [path + "/", path + "0"), since "0" follows "/".
 constexpr const char* kBelow = "path > ?1 || '/' AND path < ?1 || '0'";
@@ -80,7 +74,7 @@ int SqliteRecordStore::schemaVersion(std::string& error) {
 bool SqliteRecordStore::addPlayer(const PlayerRow& player, const std::string& tokenHash, std::string& error) {
   auto insert = db_.prepare("INSERT INTO players(id, name, token_hash, created) VALUES(?1, ?2, ?3, ?4)");
   if (insert.bindText(1, player.id) && insert.bindText(2, player.name) && insert.bindText(3, tokenHash) &&
-      insert.bindInt64(4, nowMs()) && insert.run()) {
+      insert.bindInt64(4, millisecondsNow()) && insert.run()) {
     return true;
   }
   return failed(error, "the player cannot be stored");
@@ -161,7 +155,7 @@ std::optional<std::int64_t> SqliteRecordStore::storeBest(const std::string& boar
   auto best = db_.prepare("SELECT score FROM scores WHERE board = ?1 AND player = ?2");
   sqlite::Transaction transaction(db_);
   if (transaction.active() && upsert.bindText(1, board) && upsert.bindText(2, player.id) &&
-      upsert.bindText(3, player.name) && upsert.bindInt64(4, score) && upsert.bindInt64(5, nowMs()) && upsert.run() &&
+      upsert.bindText(3, player.name) && upsert.bindInt64(4, score) && upsert.bindInt64(5, millisecondsNow()) && upsert.run() &&
       best.bindText(1, board) && best.bindText(2, player.id)) {
     auto value = sqlite::queryInt64(best);
     if (value && transaction.commit()) return value;

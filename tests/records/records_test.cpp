@@ -88,6 +88,14 @@ wire::ClientMessage scores(const std::string& board = "main", int limit = 0) {
 struct RecordsRig {
   explicit RecordsRig(server::RecordsService& service) { rig.loop.serveRecords(service); }
 
+  // One transport host, so a new connection takes the first free slot: the
+  // one a closed connection left.
+  static server::ServerSettings oneHost() {
+    server::ServerSettings s = ServerRig::testSettings();
+    s.maxClients = 8;
+    return s;
+  }
+
   // Sends the request and answers the server's answer to it.
   wire::ServerMessage ask(WireClient& c, wire::ClientMessage m) {
     const std::uint32_t id = ++nextId;
@@ -120,7 +128,7 @@ struct RecordsRig {
     return {&c, answer.signed_in().player_id(), answer.signed_in().token()};
   }
 
-  ServerRig rig;
+  ServerRig rig{oneHost()};
   std::uint32_t nextId = 0;
 };
 
@@ -174,8 +182,11 @@ class Records : public ::testing::TestWithParam<std::string> {
     auto s = db.prepare(statement);
     std::string rows;
     while (s.step() == sqlite::StepResult::Row) {
-      for (int i = 0; i < s.columnCount(); ++i) rows += (i > 0 ? "|" : "") + s.columnText(i);
-      rows += "\n";
+      for (int i = 0; i < s.columnCount(); ++i) {
+        if (i > 0) rows.push_back('|');
+        rows.append(s.columnText(i));
+      }
+      rows.push_back('\n');
     }
     return rows;
   }
@@ -385,7 +396,7 @@ TEST_P(Records, ASignInEndsWithItsConnection) {
   auto ann = r.newPlayer("Ann");
   r.rig.clients.clear();  // Ann's connection closes
   r.rig.settle(0.2);
-  WireClient& next = r.rig.connect("next");  // very likely in Ann's slot
+  WireClient& next = r.rig.connect("next");  // in Ann's slot, the first free one
   auto answer = r.ask(next, write("User_" + ann.id, R"("x")"));
   ASSERT_TRUE(answer.has_record_refused()) << answer.DebugString();
   EXPECT_EQ(answer.record_refused().code(), server::kNotSignedIn);

@@ -134,6 +134,7 @@ struct RecordsLink::State {
     std::uint32_t nextId = 0;
     std::uint32_t signInId = 0;
     std::map<std::uint32_t, Request> inFlight;
+    auto lastUse = Clock::now();
 
     auto fail = [&](const std::string& why) {
       for (auto& [id, r] : inFlight) {
@@ -179,6 +180,15 @@ struct RecordsLink::State {
           wire::setPeerTimeouts(peer, 500, 4000, 5500);
           connected = signedIn = retriedAnew = false;
         }
+      }
+      if (waiting || !inFlight.empty()) lastUse = Clock::now();
+      // An idle connection is closed: the server counts it as a player
+      // online, and the next request opens one again.
+      if (peer != nullptr && !waiting && inFlight.empty() &&
+          Clock::now() - lastUse > std::chrono::duration<double>(config.idleSeconds)) {
+        enet_peer_disconnect_now(peer, 0);
+        peer = nullptr;
+        connected = signedIn = false;
       }
       if (signedIn) {
         std::deque<Request> todo;

@@ -3,9 +3,9 @@
 // the room client's (which lives only while the player is online), run by
 // a thread of its own. It connects and signs in on the first request and
 // again after a lost connection; requests wait for the sign-in and go out
-// in order. The sign-in token the server issues on the first sign-in is
-// kept in a file of the data folder, readable by this user only, and never
-// written to the log.
+// in order; a connection idle for a while is closed. The sign-in token the
+// server issues on the first sign-in is kept in a file of the data folder,
+// readable by this user only, and never written to the log.
 #pragma once
 
 #include "server/wire/Wire.h"
@@ -28,6 +28,8 @@ struct RecordsLinkConfig {
   std::string playerName = "Player";
   // A request not answered by then fails.
   double requestSeconds = 10;
+  // A connection with nothing to do for this long is closed.
+  double idleSeconds = 5;
 };
 
 // The file's name inside the data folder.
