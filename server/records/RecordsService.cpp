@@ -161,6 +161,18 @@ void RecordsService::drain() {
 
 void RecordsService::submit(std::shared_ptr<Outbox> outbox, std::uint64_t endpoint, std::size_t slot,
                             std::uint64_t serial, wire::ClientMessage message) {
+  bool full = false;
+  {
+    std::lock_guard lock(mutex_);
+    full = jobs_.size() >= limits_.maxQueuedRequests;
+  }
+  if (full) {
+    std::lock_guard lock(outbox->mutex);
+    outbox->replies.push_back({slot, serial,
+                               refusal(requestIdOf(message), kRecordsUnavailable,
+                                       "The records are busy just now; try again later")});
+    return;
+  }
   post([this, outbox = std::move(outbox), endpoint, slot, serial, message = std::move(message)] {
     std::unique_ptr<Session>& session = sessions_[{endpoint, slot}];
     // A slot's earlier connection is over once another asks from it.

@@ -31,6 +31,9 @@ struct RecordsLimits {
   std::size_t maxBoardLength = 64;  // bytes of a leaderboard's identifier
   int maxScoreRows = 100;           // rows one GetScores answers at most
   int defaultScoreRows = 10;
+  // Requests waiting for the database; one more is refused at once
+  // (kRecordsUnavailable), so a flood cannot grow the queue without end.
+  std::size_t maxQueuedRequests = 10000;
 };
 
 class RecordsService {

@@ -471,6 +471,21 @@ TEST(RecordsServer, ALoopWithoutRecordsRefusesTheirRequests) {
   EXPECT_EQ(refused.message(), "This server keeps no records");
 }
 
+TEST(RecordsServer, RequestsOverTheQueuesLimitAreRefusedAtOnce) {
+  TempDir temp;
+  std::string error;
+  server::RecordsLimits limits;
+  limits.maxQueuedRequests = 0;  // every request finds the queue full
+  auto service = server::RecordsService::open("sqlite::memory:", temp.path(), error, limits);
+  ASSERT_TRUE(service) << error;
+  RecordsRig r(*service);
+  WireClient& c = r.rig.connect("a");
+  auto answer = r.ask(c, signIn(""));
+  ASSERT_TRUE(answer.has_record_refused()) << answer.DebugString();
+  EXPECT_EQ(answer.record_refused().code(), server::kRecordsUnavailable);
+  EXPECT_THAT(answer.record_refused().message(), HasSubstr("busy"));
+}
+
 TEST(RecordsServer, DatabaseAddressesAreReadAndShownWithoutTheirPassword) {
   struct Case {
     const char* url;
