@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/ServiceSetup.h"
 #include "backends/net/RecordsLink.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/core/GameObject.h"
@@ -58,8 +59,15 @@ class ServerRecords : public testing::ServicesTest {
     ServicesTest::SetUp();
     scenes::registerAll();
     SceneManager::registerScene("StartGame", [] { createObject("MainMenuStandIn"); });
+    // The server as the command line gives it.
+    const EmbeddedServicesConfig given = embeddedServicesConfig(ServiceSettings::current(), dataDir, true,
+                                                                "127.0.0.1:" + std::to_string(server.port()));
+    ASSERT_TRUE(given.server);
+    EXPECT_EQ(given.server->port, server.port());
+    EXPECT_EQ(given.server->tokenFile, dataDir / net::kServerTokensFile);
     EmbeddedServicesConfig config = testConfig();
-    config.server = net::RecordsLinkConfig{"127.0.0.1", server.port(), dataDir / net::kServerTokensFile, "Tester"};
+    config.server = given.server;
+    config.server->playerName = "Tester";  // the profile name the fixture's platform uses
     startServices(config);
   }
   // Frames with a little real time between them, for answers that come over the network.
