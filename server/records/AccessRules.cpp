@@ -24,12 +24,13 @@ struct Rule {
 };
 
 // The rules of the tree.
-//   User_<id>/cmData   the player's common data (name, level, score):
-//                      every signed-in player reads it, only its player writes it.
+//   User_<id>/cmData   the player's common data (name, level, score), and
+//   and below          anything below it: every signed-in player reads it,
+//                      only its player writes it.
 //   User_<id>, below   everything else of a player: its player alone.
 //   anything else      nobody: the root and other areas are not players' to touch.
 constexpr std::array<Rule, 3> kRules{{
-    {"User_*/cmData", Who::SignedIn, Who::Owner},
+    {"User_*/cmData/**", Who::SignedIn, Who::Owner},
     {"User_*/**", Who::Owner, Who::Owner},
     {"**", Who::Nobody, Who::Nobody},
 }};

@@ -228,7 +228,8 @@ TEST_P(Records, APlayerWritesOnlyUnderItsOwnPath) {
 
   // Bob's writes at Ann's record, inside it, at the root, elsewhere and at
   // a look-alike of his own path: each refused with the reason.
-  for (const std::string& path : {"User_" + ann.id, "User_" + ann.id + "/cmData", std::string("Scores"),
+  for (const std::string& path : {"User_" + ann.id, "User_" + ann.id + "/cmData", "User_" + ann.id + "/cmData/userName",
+                                  std::string("Scores"),
                                   "Other/User_" + bob.id, "User_" + bob.id + "x"}) {
     SCOPED_TRACE(path);
     auto answer = r.ask(*bob.client, write(path, R"("forged")"));
@@ -263,6 +264,7 @@ TEST_P(Records, ReadsFollowThePerPathRules) {
       {"Ann", "User_" + ann.id, true, kRecord},
       {"Ann", "User_" + ann.id + "/userLvlData", true, R"("{\"levelNo\":0,\"startCount\":3}")"},
       {"Bob", "User_" + ann.id + "/cmData", true, annCommon},  // every player's common data is public
+      {"Bob", "User_" + ann.id + "/cmDatax", false, ""},
       {"Bob", "User_" + ann.id, false, ""},
       {"Bob", "User_" + ann.id + "/userLvlData", false, ""},
       {"Bob", "Scores", false, ""},
