@@ -148,9 +148,17 @@ TEST_F(ServerRecords, TheDeviceKeepsItsSignInSoTheNextRunIsTheSamePlayer) {
   EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
             std::filesystem::perms::none)
       << "the sign-in file is this user's alone";
-  net::RecordsLink again({"127.0.0.1", server.port(), dataDir / "tokens.json", "Tester"});
+  // The next run, whose connection closes when idle and opens again for
+  // the next request: the same player each time.
+  net::RecordsLink again({"127.0.0.1", server.port(), dataDir / "tokens.json", "Tester", 10, 0.05});
   std::string error;
   EXPECT_EQ(again.signIn(error).value_or(""), first) << error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  wire::ClientMessage read;
+  read.mutable_read_record()->set_path("User_" + first);
+  wire::ServerMessage answer;
+  EXPECT_TRUE(again.call(read, answer, error)) << error;
+  EXPECT_EQ(again.playerId(), first);
   for (const auto& line : logs.lines()) {
     EXPECT_EQ(line.text.find("token\":"), std::string::npos) << line.text;
   }

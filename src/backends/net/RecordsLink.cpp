@@ -69,6 +69,7 @@ struct RecordsLink::State {
   std::mutex mutex;
   std::deque<Request> queued;  // not sent yet
   std::string playerId;
+  std::string broken;  // why the link cannot work at all; requests then fail at once
   std::atomic<bool> stop{false};
   std::thread worker;
 
@@ -124,6 +125,10 @@ struct RecordsLink::State {
     ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
     if (host == nullptr) {
       log::error("records: the transport could not open a socket");
+      {
+        std::lock_guard lock(mutex);
+        broken = "the transport could not open a socket";
+      }
       failAll("the transport could not open a socket");
       return;
     }
@@ -326,8 +331,13 @@ RecordsLink::~RecordsLink() {
 void RecordsLink::request(wire::ClientMessage message, Done done) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(state_->config.requestSeconds));
-  std::lock_guard lock(state_->mutex);
-  state_->queued.push_back({std::move(message), std::move(done), deadline});
+  std::string broken;
+  {
+    std::lock_guard lock(state_->mutex);
+    broken = state_->broken;
+    if (broken.empty()) state_->queued.push_back({std::move(message), std::move(done), deadline});
+  }
+  if (!broken.empty() && done) done(nullptr, broken);
 }
 
 bool RecordsLink::call(wire::ClientMessage message, wire::ServerMessage& answer, std::string& error) {
