@@ -3,6 +3,7 @@
 #include "platform/log/Log.h"
 #include "server/src/InMemoryRoomDirectory.h"
 #include "server/src/OversizedMessages.h"
+#include "server/records/RecordsService.h"
 #include "server/wire/Wire.h"
 
 #include <enet/enet.h>
@@ -160,6 +161,7 @@ struct RoomLoop::Impl {
   // Slots of every host kept free of clients for refusals.
   static constexpr std::size_t kRefusalSlots = 2;
   LoopStats counters;
+  std::unique_ptr<RecordsEndpoint> records;  // none: this loop keeps no records
   // Reused for every message, so a steady stream of calls reuses capacity.
   wire::ClientMessage in;
   wire::ServerMessage out;
@@ -624,7 +626,14 @@ struct RoomLoop::Impl {
         return send(c);
       case wire::ClientMessage::kRedeem: return redeem(c, in.redeem());
       case wire::ClientMessage::BODY_NOT_SET: return;
+      default: return recordsRequest(c);
     }
+  }
+
+  void recordsRequest(Client& c) {
+    if (records) return records->handle(static_cast<std::size_t>(&c - clients.data()), in);
+    out = noRecordsReply(in);
+    send(c);
   }
 
   void connected(std::uint32_t h, ENetPeer* peer) {
@@ -708,6 +717,7 @@ struct RoomLoop::Impl {
     if (c.phase == ClientPhase::Unused) return;
     log::debug("room server: {} disconnected", who(c));
     leaveRoom(c);
+    if (records) records->forget(static_cast<std::size_t>(&c - clients.data()));
     const bool wasCounted = c.counted();
     c.phase = ClientPhase::Unused;
     c.cut.clear();
@@ -918,6 +928,12 @@ struct RoomLoop::Impl {
       refreshDirectory(t);
       publish(t);
     }
+    if (records) records->deliver([this](std::size_t slot, const wire::ServerMessage& reply) {
+      const ClientPhase phase = clients[slot].phase;
+      if (phase != ClientPhase::Lobby && phase != ClientPhase::InRoom) return;
+      out = reply;
+      send(clients[slot]);
+    });
     for (std::uint32_t h : dirtyHosts) {
       hosts[h].dirty = false;
       hosts[h].lastSend = t;
@@ -997,5 +1013,7 @@ LoopStats RoomLoop::publishedStats() const {
 
 const std::string& RoomLoop::id() const { return impl_->loopId; }
 const std::string& RoomLoop::address() const { return impl_->address; }
+
+void RoomLoop::serveRecords(RecordsService& service) { impl_->records = std::make_unique<RecordsEndpoint>(service); }
 
 }  // namespace s3d::server

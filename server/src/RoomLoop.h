@@ -24,6 +24,8 @@ namespace s3d::server {
 // more bucket counts everything above the last.
 inline constexpr std::array<std::uint32_t, 10> kRoundTripBoundsMs = {1, 2, 5, 10, 25, 50, 100, 250, 500, 1000};
 
+class RecordsService;
+
 struct LoopStats {
   std::size_t clients = 0;
   std::size_t rooms = 0;
@@ -72,6 +74,9 @@ class RoomLoop {
   // The host serving the connected client of that nickname; -1 for none.
   int hostOf(const std::string& nickName) const;
   const ServerSettings& settings() const;
+  // Serves the records requests from the service (which must outlive the
+  // loop); a loop without one refuses them.
+  void serveRecords(RecordsService& service);
 
  private:
   struct Impl;

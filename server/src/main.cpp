@@ -4,6 +4,7 @@
 // thread each). All loops share one room directory: in this process, or on
 // Redis with --redis, where every server on that Redis shares it.
 #include "platform/log/Log.h"
+#include "server/records/RecordsService.h"
 #include "server/src/EmbeddedRoomServer.h"
 #include "server/src/InMemoryRoomDirectory.h"
 #include "server/src/RedisRoomDirectory.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
   std::string logLevel = "info";
   std::string redisUrl;
   int metricsPort = -1;
+  std::string databaseUrl = "sqlite:records.db";
+  std::string dataDir;
 
   CLI::App app{"snakes3d-server: the room server of Snakes3D"};
   app.set_version_flag("--version", std::string("snakes3d-server ") + S3D_VERSION, "Show the version and exit");
@@ -70,6 +74,10 @@ int main(int argc, char** argv) {
   app.add_option("--max-message-bytes", settings.maxMessageBytes, "Largest message accepted")
       ->check(CLI::Range(64, 1 << 20))
       ->capture_default_str();
+  app.add_option("--database-url", databaseUrl,
+                 "Players' records and leaderboards: sqlite:FILE (relative to --data-dir) or postgresql://...")
+      ->capture_default_str();
+  app.add_option("--data-dir", dataDir, "Folder of the server's files (default: ~/.local/share/snakes3d-server)");
   app.add_option("--seconds", seconds, "Stop after this many seconds (default: run until a signal)");
   app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
   try {
@@ -103,6 +111,18 @@ int main(int argc, char** argv) {
   std::shared_ptr<s3d::server::RoomDirectory> shared;
   if (redisUrl.empty()) shared = std::make_shared<s3d::server::InMemoryRoomDirectory>();
 
+  if (dataDir.empty()) {
+    const char* home = std::getenv("HOME");
+    dataDir = home != nullptr && home[0] != '\0' ? std::string(home) + "/.local/share/snakes3d-server" : ".";
+  }
+  std::string error;
+  auto records = s3d::server::RecordsService::open(databaseUrl, dataDir, error);
+  if (!records) {
+    s3d::log::error("snakes3d-server: the records database cannot be used: {}; stopping", error);
+    return 1;
+  }
+  s3d::log::info("snakes3d-server: records at {}", records->describe());
+
   std::vector<std::unique_ptr<s3d::server::RoomLoop>> rooms;
   for (int i = 0; i < loops; ++i) {
     std::shared_ptr<s3d::server::RoomDirectory> directory = shared;
@@ -112,6 +132,7 @@ int main(int argc, char** argv) {
       directory = std::move(redis);
     }
     auto loop = std::make_unique<s3d::server::RoomLoop>(settings, std::move(directory));
+    loop->serveRecords(*records);
     const auto want = static_cast<std::uint16_t>(port == 0 ? 0 : port + i);
     if (!loop->listen(want, bind)) {
       s3d::log::error("snakes3d-server: UDP port {} is not free (another server running?); stopping", want);

@@ -129,7 +129,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
                            "Seed of the random numbers, for repeatable runs (0 to 2^64 - 1)")
                    ->type_name("N");
   cli.add_option("--server", options.server,
-                 "Room server for online play (default: this machine, served by the game itself if none runs)")
+                 "Room server for online play, which then also keeps the player, the leaderboard and the cloud records "
+                 "(default: this machine, served by the game itself if none runs; the records stay on this device)")
       ->type_name("HOST:PORT");
   auto* noServices = cli.add_flag("--no-services", options.noServices,
                                   "Run without the outside services (ads, sign-in, cloud records, push, analytics) "
@@ -211,6 +212,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
     }
     if (noServices->count() > 0 && databaseUrl->count() > 0) {
       refuse("--database-url has no use with --no-services, which starts no cloud records");
+    }
+    if (!options.server.empty() && databaseUrl->count() > 0) {
+      refuse("--database-url has no use with --server, whose room server keeps the cloud records");
     }
   } catch (const CLI::ParseError& e) {
     const int code = cli.exit(e, out, err);

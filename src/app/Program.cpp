@@ -60,7 +60,7 @@ class Wiring {
     // themselves, so that a run is the same run after run. In the window
     // they behave as a person sees them.
     services_ = std::make_unique<s3d::EmbeddedServices>(
-        embeddedServicesConfig(settings, dataDir.value_or(std::filesystem::path()), headless));
+        embeddedServicesConfig(settings, dataDir.value_or(std::filesystem::path()), headless, options.server));
   }
   ~Wiring() {
     // The scripts hold the services' objects: gone first.

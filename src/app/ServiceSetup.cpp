@@ -1,9 +1,12 @@
 #include "app/ServiceSetup.h"
 
+#include "backends/net/RoomClient.h"
 #include "platform/device/Device.h"
+#include "platform/log/Log.h"
 
 s3d::EmbeddedServicesConfig embeddedServicesConfig(const ServiceSettings& settings,
-                                                   const std::filesystem::path& dataDir, bool headless) {
+                                                   const std::filesystem::path& dataDir, bool headless,
+                                                   const std::string& server) {
   s3d::EmbeddedServicesConfig c;
   const s3d::WorkerMode worker = headless ? s3d::WorkerMode::Inline : s3d::WorkerMode::Thread;
 
@@ -47,5 +50,18 @@ s3d::EmbeddedServicesConfig embeddedServicesConfig(const ServiceSettings& settin
 
   c.analytics.file = dataDir.empty() ? std::filesystem::path() : dataDir / s3d::analyticsfile::kFileName;
   c.analytics.worker = worker;
+
+  if (!server.empty()) {
+    s3d::net::RecordsLinkConfig link;
+    std::string error;
+    if (s3d::net::parseServerAddress(server, link.host, link.port, error)) {
+      link.tokenFile = dataDir.empty() ? std::filesystem::path() : dataDir / s3d::net::kServerTokensFile;
+      link.playerName =
+          settings.profileName.empty() ? s3d::LocalGamePlatform::systemAccountName() : settings.profileName;
+      c.server = std::move(link);
+    } else {
+      s3d::log::error("services: {}; the records stay on this device", error);
+    }
+  }
   return c;
 }

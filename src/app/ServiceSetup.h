@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "backends/EmbeddedServices.h"
 #include "services/ServiceSettings.h"
@@ -14,5 +15,8 @@
 // and the services work on the main thread (inline), so that a headless run,
 // which turns frames as fast as it can, sees every result on the frame its
 // delay says, run after run. With a window they work on their own threads.
+// server: HOST:PORT of a room server that keeps the player, the leaderboards
+// and the cloud records (empty: they stay on this device).
 s3d::EmbeddedServicesConfig embeddedServicesConfig(const ServiceSettings& settings,
-                                                   const std::filesystem::path& dataDir, bool headless);
+                                                   const std::filesystem::path& dataDir, bool headless,
+                                                   const std::string& server = {});

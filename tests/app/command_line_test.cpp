@@ -113,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AutoplayFrames", {"--autoplay", "--frames", "5"}, 2, "--frames cannot be used with --autoplay"},
         Case{"AutoplaySeconds", {"--autoplay", "--seconds", "5"}, 2, "--seconds cannot be used with --autoplay"},
         Case{"NoServicesUrl", {"--no-services", "--database-url", "sqlite:x.db"}, 2, "--database-url has no use"},
+        Case{"ServerUrl", {"--server", "127.0.0.1:9", "--database-url", "sqlite:x.db"}, 2, "--database-url has no use with --server"},
         Case{"GamesWithoutAutoplay", {"--games", "3"}, 2, "--games requires --autoplay"},
         Case{"ReportWithoutAutoplay", {"--report", "r.json"}, 2, "--report requires --autoplay"},
         Case{"OnlineWithoutAutoplay", {"--online"}, 2, "--online requires --autoplay"},

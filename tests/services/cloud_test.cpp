@@ -8,7 +8,7 @@
 
 #include "backends/cloud/DatabaseUrl.h"
 #include "backends/cloud/EmbeddedCloud.h"
-#include "backends/cloud/KeyPath.h"
+#include "engine/records/KeyPath.h"
 #include "engine/storage/Sqlite.h"
 #include "platform/core/GameObject.h"
 #include "platform/records/Json.h"
@@ -286,6 +286,7 @@ TEST(CloudAddress, RelativePathsStayInsideTheDataFolderAndOffTheProgramsFiles) {
       {"sqlite:settings.db.corrupt", nullptr, "names the program's own 'settings.db'"},
       {"sqlite:game-services.db", nullptr, "names the program's own 'game-services.db'"},
       {"sqlite:analytics.jsonl", nullptr, "names the program's own 'analytics.jsonl'"},
+      {"sqlite:server-sign-in.json", nullptr, "names the program's own 'server-sign-in.json'"},
       {"sqlite:push-token", nullptr, "names the program's own 'push-token'"},
       {"sqlite:push-inbox/m.db", nullptr, "names the program's own 'push-inbox'"},
       {"sqlite:/data/dir/settings.db", nullptr, "names the program's own 'settings.db'"},

@@ -6,8 +6,9 @@
 #include <iterator>
 
 #include "backends/analytics/FileAnalytics.h"
-#include "backends/cloud/KeyPath.h"
+#include "engine/records/KeyPath.h"
 #include "backends/games/GamesStore.h"
+#include "backends/net/RecordsLink.h"
 #include "backends/push/LocalPushService.h"
 #include "engine/storage/SettingsStore.h"
 
@@ -42,7 +43,7 @@ DatabaseLocation refuse(std::string_view url, std::string why) {
 bool namesOwnFile(const std::filesystem::path& relative, std::string& which) {
   const std::string first = relative.begin() != relative.end() ? relative.begin()->string() : std::string();
   for (const char* own : {storage::kSettingsFileName, games::kDatabaseFileName, analyticsfile::kFileName,
-                          pushservice::kTokenFile, pushservice::kInboxFolder}) {
+                          pushservice::kTokenFile, pushservice::kInboxFolder, net::kServerTokensFile}) {
     const std::string_view name(own);
     const bool same = first == name;
     const bool companion = first.size() > name.size() && first.compare(0, name.size(), name) == 0 &&

@@ -4,10 +4,11 @@
 // "%2e%2e/x.db" are refused); an absolute path is the user's explicit
 // choice. Neither may name a file the program keeps in the data folder for
 // something else (settings.db, the game services' file, the analytics file,
-// the push token and inbox, their journals and set-aside copies).
-// "sqlite::memory:" keeps the tree in memory for the run; an empty address
-// takes the default file in the data folder. Anything else (an http
-// address, say) is refused: a server comes later.
+// the push token and inbox, the room server's sign-in file, their journals
+// and set-aside copies). "sqlite::memory:" keeps the tree in memory for the
+// run; an empty address takes the default file in the data folder. Anything
+// else (an http address, say) is refused: the records a room server keeps
+// come with --server instead (ServerCloud).
 #pragma once
 
 #include <filesystem>

@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "backends/cloud/KeyPath.h"
+#include "engine/records/KeyPath.h"
+#include "engine/records/JsonTree.h"
 #include "engine/records/JsonValue.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/Sqlite.h"
@@ -22,28 +23,6 @@ struct EmbeddedCloudDatabase::Store {
 };
 
 namespace {
-
-std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-// The leaves of a value under a path; false when a member's name cannot be
-// a key.
-bool flatten(const Json& value, const std::string& path, std::vector<std::pair<std::string, std::string>>& leaves,
-             std::string& error) {
-  if (value.is_null()) return true;
-  if (!value.is_object()) {
-    leaves.emplace_back(path, dump(value));
-    return true;
-  }
-  for (const auto& [key, child] : value.items()) {
-    std::string why;
-    if (!cloud::isValidKey(key, &why)) {
-      error = fmt::format("the member '{}' cannot be a key: {}", cloud::printablePath(key), why);
-      return false;
-    }
-    if (!flatten(child, path + "/" + key, leaves, error)) return false;
-  }
-  return true;
-}
 
 // The file of the current address, opened on first use and again after the
 // address changed (worker).
@@ -136,9 +115,9 @@ PendingDone EmbeddedCloudDatabase::setRawJsonValue(const std::string& path, std:
     std::string why;
     Json value = records::parseJson(json, &why);
     if (value.is_discarded()) return fail("the value is unreadable: " + why);
-    std::vector<std::pair<std::string, std::string>> leaves;
+    std::vector<records::JsonLeaf> leaves;
     std::string error;
-    if (!flatten(value, path, leaves, error)) return fail(error);
+    if (!records::flattenJson(value, path, leaves, error)) return fail(error);
 
     sqlite::Database& db = store->db;
     sqlite::Transaction transaction(db);
@@ -209,23 +188,10 @@ Pending<DataSnapshot> EmbeddedCloudDatabase::getValue(const std::string& path) {
       if (value.is_discarded()) {
         return fail("a stored value at '" + cloud::printablePath(full) + "' is unreadable: " + why);
       }
-      Json* node = &tree;
-      std::size_t start = path.size() + 1;
-      for (;;) {
-        const std::size_t slash = full.find('/', start);
-        const std::string member = full.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (slash == std::string::npos) {
-          (*node)[member] = std::move(value);
-          break;
-        }
-        Json& next = (*node)[member];
-        if (!next.is_object()) next = Json::object();
-        node = &next;
-        start = slash + 1;
-      }
+      records::placeLeaf(tree, std::string_view(full).substr(path.size() + 1), std::move(value));
       snapshot.exists = true;
     }
-    if (snapshot.exists) snapshot.rawJsonValue = dump(tree);
+    if (snapshot.exists) snapshot.rawJsonValue = records::dumpCompact(tree);
     result.complete(std::move(snapshot));
   });
   return result;

@@ -2,7 +2,7 @@
 // SQLite: the tree is kept as one row per leaf value under its full key
 // path, so a node can be read whole or in part and replaced in one
 // transaction. Requests run on the database's worker thread; their Pending
-// results complete there. Key paths are checked (cloud/KeyPath.h) before
+// results complete there. Key paths are checked (engine/records/KeyPath.h) before
 // anything reaches SQL, and every value goes in as a bound parameter.
 #pragma once
 

@@ -34,7 +34,8 @@ struct LocalGamePlatform::Core {
   Ref<GameObject> screen;
 
   // Worker only.
-  games::GamesStore store{config.databaseFile};
+  std::shared_ptr<games::ScoreKeeper> store =
+      config.keeper ? config.keeper : std::make_shared<games::GamesStore>(config.databaseFile);
 
   // Last: destroyed first, so a job still running sees the rest alive.
   ServiceWorker worker;
@@ -58,7 +59,7 @@ struct SignInResult {
 // The player's stable id, made on the first sign-in (worker).
 SignInResult loadProfile(Core& core) {
   SignInResult r;
-  if (auto id = core.store.playerId(r.error)) {
+  if (auto id = core.store->playerId(r.error)) {
     r.ok = true;
     r.id = std::move(*id);
   }
@@ -126,6 +127,7 @@ GamePlatform& LocalGamePlatform::activate() {
 }
 
 std::string LocalGamePlatform::describe() const {
+  if (core_->config.keeper) return "game services (player and leaderboards on the room server)";
   return core_->config.databaseFile.empty() ? "local game services (in memory)"
                                             : "local game services (" + core_->config.databaseFile.string() + ")";
 }
@@ -187,7 +189,7 @@ void LocalGamePlatform::reportScore(std::int64_t score, const std::string& leade
   core->worker.run([core, weak = std::weak_ptr<Core>(core_), due, board = leaderboardId, player = core->id,
                     name = core->name, score, done = std::move(done)]() mutable {
     std::string error;
-    const bool ok = core->store.storeBest(board, player, name, score, error);
+    const bool ok = core->store->storeBest(board, player, name, score, error);
     if (!ok) log::warn("game services: {}", error);
     deliverAt(due, [weak, ok, done = std::move(done)] {
       if (weak.lock() && done) done(ok);
@@ -200,7 +202,7 @@ void LocalGamePlatform::showLeaderboard(const std::string& leaderboardId) {
   core->trace("showing leaderboard {}", leaderboardId);
   core->worker.run([core, weak = std::weak_ptr<Core>(core_), board = leaderboardId] {
     std::string error;
-    auto rows = core->store.topScores(board, core->config.leaderboardRows, error);
+    auto rows = core->store->topScores(board, core->config.leaderboardRows, error);
     if (!rows) log::warn("game services: {}", error);
     MainThread::post([weak, board, rows = std::move(rows)] {
       auto self = weak.lock();

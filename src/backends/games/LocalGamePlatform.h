@@ -19,9 +19,15 @@
 
 namespace s3d {
 
+namespace games {
+class ScoreKeeper;
+}
+
 struct LocalGamePlatformConfig {
   // The profile and leaderboard file; empty keeps them in memory for the run.
   std::filesystem::path databaseFile;
+  // Keeps the id and the leaderboards elsewhere instead (a room server).
+  std::shared_ptr<games::ScoreKeeper> keeper;
   // The player's name; empty takes the system account's.
   std::string profileName;
   // The delays: the game's own come from its ServiceSettings, their one owner.

@@ -537,6 +537,8 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         break;
       }
       case wire::ServerMessage::BODY_NOT_SET: break;
+      // The records' answers go to their own connection (net/RecordsLink).
+      default: break;
     }
   }
 

@@ -1,4 +1,4 @@
-#include "backends/cloud/KeyPath.h"
+#include "engine/records/KeyPath.h"
 
 #include <fmt/format.h>
 
