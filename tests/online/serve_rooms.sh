@@ -6,7 +6,8 @@
 serve_rooms() {
   _program=$1 _log=$2
   shift 2
-  "$_program" --port 0 --bind 127.0.0.1 "$@" >"$_log" 2>&1 &
+  # The server keeps its records beside its log, not in the home folder.
+  "$_program" --port 0 --bind 127.0.0.1 --data-dir "$(dirname "$_log")" "$@" >"$_log" 2>&1 &
   server_pid=$!
   _tries=0
   port=""
