@@ -1,6 +1,6 @@
 #include "frontend/Renderer.h"
 
-#include "frontend/BoardArt.h"
+#include "frontend/Image.h"
 #include "platform/log/Log.h"
 
 #include <epoxy/gl.h>
@@ -9,7 +9,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
-#include <future>
 #include <sstream>
 
 using s3d::Mat4;
@@ -184,14 +183,14 @@ GLuint link(const char* vertex, const char* fragment, const char* name) {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
-  bool textured = false;
+  GLuint texture = 0;  // the picture on its textured parts, 0 for none
   bool opaque = true;  // every vertex colour fully opaque
 };
 
-GpuMesh upload(const Mesh& mesh) {
+GpuMesh upload(const Mesh& mesh, GLuint texture) {
   GpuMesh g;
   g.count = static_cast<GLsizei>(mesh.indices.size());
-  g.textured = mesh.textured;
+  g.texture = texture;
   g.opaque = std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.color.w >= 1.0f; });
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
@@ -242,7 +241,7 @@ struct Renderer::Impl {
   GLuint depth = 0, sky = 0, lines = 0;
   GLuint emptyVao = 0;
   GLuint shadowFbo = 0, shadowTexture = 0;
-  GLuint pictureTexture = 0;
+  std::map<std::string, GLuint> textures;
   GLuint lineVao = 0, lineVbo = 0;
   std::map<std::string, GpuMesh> meshes;
   // What the shadow map holds: the light and every caster drawn into it.
@@ -264,28 +263,24 @@ struct Renderer::Impl {
     if (it != meshes.end()) return &it->second;
     const Mesh* data = library.find(key);
     if (!data) return nullptr;
-    return &meshes.emplace(key, upload(*data)).first->second;
+    return &meshes.emplace(key, upload(*data, data->texture ? texture(*data->texture) : 0)).first->second;
   }
 
-  // The board's picture and its smaller levels, painted on another thread
-  // while the window and its GL context are made (a software GL makes the
-  // levels itself far more slowly, through its draw path).
-  std::future<std::vector<Image>> picture;
-
-  void prepare() {
-    picture = std::async(std::launch::async, [] {
-      std::vector<Image> levels;
-      levels.push_back(boardPicture(96).image);
-      while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
-      return levels;
-    });
-  }
-
-  void makePicture() {
-    if (!picture.valid()) prepare();
-    const std::vector<Image> levels = picture.get();
-    glGenTextures(1, &pictureTexture);
-    glBindTexture(GL_TEXTURE_2D, pictureTexture);
+  // A texture's picture and its smaller levels, painted once by key (a
+  // software GL makes the levels itself far more slowly, through its draw
+  // path). Kept across scene loads: the next board shows the same picture.
+  GLuint texture(const s3d::Texture& texture) {
+    if (const auto it = textures.find(texture.key); it != textures.end()) return it->second;
+    std::vector<Image> levels;
+    levels.push_back(texture.paint ? texture.paint() : Image{});
+    if (levels.back().width <= 0 || levels.back().height <= 0) {
+      s3d::log::warn("renderer: the texture \"{}\" painted nothing; its mesh is drawn in its own colours", texture.key);
+      levels.back() = Image{1, 1, {255, 255, 255, 255}};
+    }
+    while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (std::size_t level = 0; level < levels.size(); ++level) {
       const Image& image = levels[level];
@@ -297,17 +292,14 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    textures.emplace(texture.key, id);
+    return id;
   }
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
-void Renderer::prepare() {
-  if (!impl_->picture.valid()) impl_->prepare();
-}
-
 Renderer::~Renderer() {
-  if (impl_->picture.valid()) impl_->picture.wait();  // never leave the painter running
   if (!impl_->lit.id) return;
   releaseMeshes();
   glDeleteProgram(impl_->lit.id);
@@ -318,7 +310,7 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &impl_->emptyVao);
   glDeleteFramebuffers(1, &impl_->shadowFbo);
   glDeleteTextures(1, &impl_->shadowTexture);
-  glDeleteTextures(1, &impl_->pictureTexture);
+  for (auto& [key, id] : impl_->textures) glDeleteTextures(1, &id);
   glDeleteBuffers(1, &impl_->lineVbo);
   glDeleteVertexArrays(1, &impl_->lineVao);
 }
@@ -365,7 +357,6 @@ bool Renderer::init() {
     s3d::log::error("renderer: the shadow map's framebuffer is incomplete");
     return false;
   }
-  r.makePicture();
 
   glGenVertexArrays(1, &r.lineVao);
   glBindVertexArray(r.lineVao);
@@ -466,19 +457,22 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
     glUniform2f(r.loc(p->id, "uShadowTexel"), 0.5f / kShadowSize, 0.5f / kShadowSize);
   }
   const auto bindTextures = [&] {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.pictureTexture);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
     glActiveTexture(GL_TEXTURE0);
   };
   bindTextures();
   const LitProgram* current = nullptr;
+  GLuint boundPicture = 0;
   const auto drawItem = [&](const DrawItem& item, const GpuMesh& g) {
-    const LitProgram* p = g.textured ? &r.litTextured : &r.lit;
+    const LitProgram* p = g.texture ? &r.litTextured : &r.lit;
     if (p != current) {
       glUseProgram(p->id);
       current = p;
+    }
+    if (g.texture && g.texture != boundPicture) {
+      glBindTexture(GL_TEXTURE_2D, g.texture);
+      boundPicture = g.texture;
     }
     const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
     glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(item.model));
@@ -496,7 +490,7 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   for (const bool textured : {false, true}) {
     for (const DrawItem& item : list.items) {
       const GpuMesh* g = r.mesh(library, item.mesh);
-      if (g && g->textured == textured && isOpaque(item, *g)) drawItem(item, *g);
+      if (g && (g->texture != 0) == textured && isOpaque(item, *g)) drawItem(item, *g);
     }
   }
 

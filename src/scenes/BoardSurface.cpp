@@ -1,13 +1,19 @@
 #include "scenes/BoardSurface.h"
 
 #include "board/BoardModel.h"
+#include "board/GameConfi.h"
+#include "models/BoardArt.h"
 #include "platform/core/GameObject.h"
+#include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Layers.h"
 #include "platform/render/MeshRenderer.h"
 #include "scenes/BoardLayout.h"
 
+#include <charconv>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace s3d;
 
@@ -32,7 +38,63 @@ void addWall(const char* name, Vec3 centre, Vec3 size) {
   GameObject& wall = createObject(name);
   wall.transform().setPosition(centre);
   wall.addComponent<BoxCollider>(size);
-  wall.addComponent<MeshRenderer>("boardRim", Color{0.36f, 0.22f, 0.12f, 1});
+  // Drawn lower than it stands, in the rim's own brown.
+  wall.addComponent<MeshRenderer>(models::boardRimModel(size, kBoardThickness));
+}
+
+models::BoardFace boardFace() {
+  models::BoardFace face;
+  face.minX = kBoardMinX;
+  face.maxX = kBoardMaxX;
+  face.minZ = kBoardMinZ;
+  face.maxZ = kBoardMaxZ;
+  face.thickness = kBoardThickness;
+  face.start = boardModel::positionOf(0);
+  for (int box = 1; box <= boardModel::kLastBox; ++box) face.boxes.push_back(boardModel::positionOf(box));
+  return face;
+}
+
+struct DrawnLink {
+  int from = 0;
+  int to = 0;
+  bool ladder = false;
+};
+
+// The links to draw, in box order (the snakes' colours follow it): each
+// filled cell of the game's table, leading to the box of the marker of the
+// same name, or else to the number after the entry's last '_'. Entries
+// that say neither ladder nor snake, or lead nowhere, are logged and left out.
+std::vector<DrawnLink> linksToDraw() {
+  // The table is filled when the game starts, after the scene is built;
+  // filling it is idempotent, so it is filled here to be read now.
+  GameConfi::initGame();
+  std::vector<DrawnLink> links;
+  for (int box = 1; box <= boardModel::kLastBox; ++box) {
+    const std::string entry = GameConfi::checkForLadderOrSnake(boardModel::columnOf(box), boardModel::rowOf(box));
+    if (entry.empty()) continue;
+    DrawnLink link;
+    link.from = box;
+    link.ladder = entry.starts_with("ladder");
+    if (!link.ladder && !entry.starts_with("snake")) {
+      log::warn("board drawing: the table's entry \"{}\" at box {} is neither a ladder nor a snake", entry, box);
+      continue;
+    }
+    int to = 0;
+    if (const GameObject* marker = GameObject::find(entry)) {
+      to = boardModel::boxAt(marker->transform().position());
+    } else if (const auto underscore = entry.rfind('_'); underscore != std::string::npos) {
+      const std::string digits = entry.substr(underscore + 1);
+      const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), to);
+      if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) to = 0;
+    }
+    if (to < 1 || to > boardModel::kLastBox || to == box) {
+      log::warn("board drawing: the table's entry \"{}\" at box {} leads to no box", entry, box);
+      continue;
+    }
+    link.to = to;
+    links.push_back(link);
+  }
+  return links;
 }
 
 }  // namespace
@@ -48,8 +110,12 @@ GameObject& buildBoardSlab() {
   auto& collider = slab.addComponent<BoxCollider>(Vec3(width, kBoardThickness, depth));
   collider.setBounciness(kBoardBounciness);
   collider.setFriction(kBoardFriction);
-  // The renderer draws the hundred numbered tiles on it, box 1 at (1, 1).
-  slab.addComponent<MeshRenderer>("snakesAndLaddersBoard", Color{0.93f, 0.86f, 0.66f, 1});
+  // The hundred numbered tiles on its top, box 1 at (1, 1); the picture
+  // colours it, and it is drawn in world space from the slab's own bounds.
+  GameObject& top = createObject("board picture", &slab.transform());
+  top.transform().setPosition({0, 0, 0});
+  auto& picture = top.addComponent<MeshRenderer>(models::boardSlabModel(boardFace()));
+  picture.setCastShadows(false);
 
   const float wallY = kRimHeight / 2 - kBoardThickness;
   const float wallHeight = kRimHeight + kBoardThickness;
@@ -63,24 +129,18 @@ GameObject& buildBoardSlab() {
 
 void buildLaddersAndSnakes() {
   for (const Carrier& c : kCarriers) {
-    const Vec3 foot = boardModel::positionOf(c.from);
-    const Vec3 top = boardModel::positionOf(c.to);
     // The marker: a token carried here ends at its height, on the board.
     GameObject& marker = createObject(c.entry);
-    marker.transform().setPosition(top);
-
-    const bool ladder = std::string(c.entry).starts_with("ladder");
-    GameObject& model = createObject(std::string(ladder ? "ladder model " : "snake model ") + std::to_string(c.from) +
-                                     "-" + std::to_string(c.to));
-    // Laid flat on the board from foot to top; the mesh spans one unit along
-    // its local z, scaled to the length.
-    const Vec3 lift(0, 0.02f, 0);
-    model.transform().setPosition((foot + top) * 0.5f + lift);
-    model.transform().lookAt(top + lift);
-    model.transform().setLocalScale({1, 1, glm::length(top - foot)});
-    model.addComponent<MeshRenderer>(ladder ? "ladder" : "snake",
-                                     ladder ? Color{0.55f, 0.33f, 0.14f, 1} : Color{0.2f, 0.62f, 0.25f, 1});
-    model.getComponent<MeshRenderer>()->setCastShadows(false);
+    marker.transform().setPosition(boardModel::positionOf(c.to));
+  }
+  // The models, read once from the links the board plays by; their meshes
+  // lie on the board in world space.
+  int snakes = 0;
+  for (const DrawnLink& link : linksToDraw()) {
+    const Vec3 from = boardModel::positionOf(link.from);
+    const Vec3 to = boardModel::positionOf(link.to);
+    GameObject& model = createObject(fmt::format("{} model {}-{}", link.ladder ? "ladder" : "snake", link.from, link.to));
+    model.addComponent<MeshRenderer>(link.ladder ? models::ladderModel(from, to) : models::snakeModel(from, to, snakes++));
   }
 }
 

@@ -3,6 +3,7 @@
 // and its markers, the die's value plane stays invisible, every token is a
 // figure, and listing never changes the scene.
 #include "board/BoardModel.h"
+#include "board/GameConfi.h"
 #include "frontend/DrawList.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
@@ -46,8 +47,9 @@ TEST_F(DrawListTest, TheBoardSceneListsItsModels) {
   EXPECT_GT(count(list, "figure:"), 0u);
   for (const frontend::DrawItem& item : list.items) {
     EXPECT_NE(item.object, "setDiceValuePlne") << "the die's value plane must stay invisible";
-    EXPECT_FALSE(item.object.starts_with("ladder model") || item.object.starts_with("snake model"))
-        << item.object << ": the table draws the ladders and snakes, not their stand-ins";
+    if (item.mesh.starts_with("ladder:") || item.mesh.starts_with("snake:")) {
+      EXPECT_TRUE(item.object.starts_with("ladder model") || item.object.starts_with("snake model")) << item.object;
+    }
     EXPECT_NE(library.find(item.mesh), nullptr) << item.mesh;
   }
   // The die's mesh carries all six faces its markers name.
@@ -58,18 +60,36 @@ TEST_F(DrawListTest, TheBoardSceneListsItsModels) {
   EXPECT_GT(list.sceneBounds.max.x, 10.5f);
 }
 
-TEST_F(DrawListTest, AMovedMarkerRedrawsItsLadder) {
+// The scene lays a model for each link of the game's table, from the box a
+// token lands on to the box of the link's marker, and the model spans them.
+TEST_F(DrawListTest, TheLaddersAndSnakesFollowTheTableAndItsMarkers) {
   loadBoard();
   frontend::MeshLibrary library;
-  const frontend::DrawList before = buildDrawList(library);
-  const auto has = [](const frontend::DrawList& l, const std::string& key) {
-    return std::any_of(l.items.begin(), l.items.end(), [&](const auto& i) { return i.mesh == key; });
-  };
-  EXPECT_TRUE(has(before, "ladder:1-38"));
-  GameObject::find("ladder1_38")->transform().setPosition(boardModel::positionOf(50));
-  const frontend::DrawList after = buildDrawList(library);
-  EXPECT_FALSE(has(after, "ladder:1-38"));
-  EXPECT_TRUE(has(after, "ladder:1-50"));
+  const frontend::DrawList list = buildDrawList(library);
+  int links = 0;
+  for (int box = 1; box <= boardModel::kLastBox; ++box) {
+    const std::string entry = GameConfi::checkForLadderOrSnake(boardModel::columnOf(box), boardModel::rowOf(box));
+    if (entry.empty()) continue;
+    ++links;
+    SCOPED_TRACE(entry);
+    const GameObject* marker = GameObject::find(entry);
+    ASSERT_NE(marker, nullptr);
+    const int to = boardModel::boxAt(marker->transform().position());
+    const bool ladder = entry.starts_with("ladder");
+    EXPECT_EQ(ladder, to > box) << "ladders climb, snakes drop";
+    const std::string name = fmt::format("{} model {}-{}", ladder ? "ladder" : "snake", box, to);
+    const auto item = std::find_if(list.items.begin(), list.items.end(), [&](const auto& i) { return i.object == name; });
+    ASSERT_NE(item, list.items.end()) << name << " is not drawn";
+    const frontend::Bounds b = library.find(item->mesh)->bounds();
+    for (const int end : {box, to}) {
+      const Vec3 p(item->model * Vec4(boardModel::positionOf(end), 1));
+      EXPECT_GE(p.x, b.min.x - 0.35f);
+      EXPECT_LE(p.x, b.max.x + 0.35f);
+      EXPECT_GE(p.z, b.min.z - 0.35f);
+      EXPECT_LE(p.z, b.max.z + 0.35f);
+    }
+  }
+  EXPECT_EQ(links, 16);
 }
 
 TEST_F(DrawListTest, ListingLeavesTheSceneAsItWas) {
@@ -198,7 +218,7 @@ TEST_F(DrawListTest, TheHorseStandsThreeQuartersOnInTheSelections) {
     int horses = 0;
     for (const auto& owned : Engine::get().objects()) {
       const auto* renderer = owned->getComponent<MeshRenderer>();
-      if (!renderer || !renderer->mesh().starts_with("character:")) continue;
+      if (!renderer || !renderer->figure()) continue;
       const Transform& t = owned->transform();
       // The carousels' models and the online row are seen straight ahead;
       // the stations around the viewer from where the camera stands.
@@ -209,7 +229,7 @@ TEST_F(DrawListTest, TheHorseStandsThreeQuartersOnInTheSelections) {
       const Vec3 ahead(toEye.x, 0, toEye.z);
       const float degrees =
           glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(facing), glm::normalize(ahead)), -1.0f, 1.0f)));
-      if (renderer->mesh() == "character:Horse") {
+      if (renderer->figure()->name == "Horse") {
         ++horses;
         EXPECT_GT(degrees, 25) << owned->name();
         EXPECT_LT(degrees, 65) << owned->name();
