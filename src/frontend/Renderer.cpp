@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <future>
 #include <sstream>
 
 using s3d::Mat4;
@@ -183,14 +184,16 @@ GLuint link(const char* vertex, const char* fragment, const char* name) {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
-  GLuint texture = 0;  // the picture on its textured parts, 0 for none
+  bool textured = false;
+  std::string texture;  // the key of the picture on its textured parts
   bool opaque = true;  // every vertex colour fully opaque
 };
 
-GpuMesh upload(const Mesh& mesh, GLuint texture) {
+GpuMesh upload(const Mesh& mesh) {
   GpuMesh g;
   g.count = static_cast<GLsizei>(mesh.indices.size());
-  g.texture = texture;
+  g.textured = mesh.texture != nullptr;
+  if (mesh.texture) g.texture = mesh.texture->key;
   g.opaque = std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.color.w >= 1.0f; });
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
@@ -241,7 +244,6 @@ struct Renderer::Impl {
   GLuint depth = 0, sky = 0, lines = 0;
   GLuint emptyVao = 0;
   GLuint shadowFbo = 0, shadowTexture = 0;
-  std::map<std::string, GLuint> textures;
   GLuint lineVao = 0, lineVbo = 0;
   std::map<std::string, GpuMesh> meshes;
   // What the shadow map holds: the light and every caster drawn into it.
@@ -263,21 +265,40 @@ struct Renderer::Impl {
     if (it != meshes.end()) return &it->second;
     const Mesh* data = library.find(key);
     if (!data) return nullptr;
-    return &meshes.emplace(key, upload(*data, data->texture ? texture(*data->texture) : 0)).first->second;
+    if (data->texture) startPainting(*data->texture);
+    return &meshes.emplace(key, upload(*data)).first->second;
   }
 
-  // A texture's picture and its smaller levels, painted once by key (a
-  // software GL makes the levels itself far more slowly, through its draw
-  // path). Kept across scene loads: the next board shows the same picture.
-  GLuint texture(const s3d::Texture& texture) {
-    if (const auto it = textures.find(texture.key); it != textures.end()) return it->second;
-    std::vector<Image> levels;
-    levels.push_back(texture.paint ? texture.paint() : Image{});
-    if (levels.back().width <= 0 || levels.back().height <= 0) {
-      s3d::log::warn("renderer: the texture \"{}\" painted nothing; its mesh is drawn in its own colours", texture.key);
-      levels.back() = Image{1, 1, {255, 255, 255, 255}};
-    }
-    while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
+  // A texture's picture and its smaller levels are painted on another
+  // thread from the moment its mesh is first met (a software GL makes the
+  // levels itself far more slowly, through its draw path): the shadow map
+  // and the untextured meshes are drawn meanwhile. Kept by key across scene
+  // loads, so the next board shows the same picture at once.
+  std::map<std::string, GLuint> textures;
+  std::map<std::string, std::future<std::vector<Image>>> painting;
+
+  void startPainting(const s3d::Texture& texture) {
+    if (textures.contains(texture.key) || painting.contains(texture.key)) return;
+    painting.emplace(texture.key, std::async(std::launch::async, [paint = texture.paint, key = texture.key] {
+      std::vector<Image> levels;
+      levels.push_back(paint ? paint() : Image{});
+      if (levels.back().width <= 0 || levels.back().height <= 0) {
+        s3d::log::warn("renderer: the texture \"{}\" painted nothing; its mesh is drawn white", key);
+        levels.back() = Image{1, 1, {255, 255, 255, 255}};
+      }
+      while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
+      return levels;
+    }));
+  }
+
+  // The texture's GL name, waiting for its painting the first time.
+  GLuint texture(const std::string& key) {
+    if (const auto it = textures.find(key); it != textures.end()) return it->second;
+    const auto pending = painting.find(key);
+    if (pending == painting.end()) return 0;
+    const std::vector<Image> levels = pending->second.get();
+    painting.erase(pending);
+
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -292,12 +313,16 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    textures.emplace(texture.key, id);
+    textures.emplace(key, id);
     return id;
   }
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+void Renderer::prepaint(const s3d::Mesh& mesh) {
+  if (const auto& texture = mesh.data().texture) impl_->startPainting(*texture);
+}
 
 Renderer::~Renderer() {
   if (!impl_->lit.id) return;
@@ -385,6 +410,9 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
                     const std::vector<s3d::DebugLine>& debugLines) {
   Impl& r = *impl_;
   if (!r.lit.id) return;
+  // Every new mesh first, so that new pictures are painted while the rest
+  // of the frame is drawn.
+  for (const DrawItem& item : list.items) r.mesh(library, item.mesh);
 
   // The light's box: around everything drawn, seen from the sun.
   const Vec3 toLight = list.hasLight ? list.toLight : lightDirection();
@@ -465,14 +493,17 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   const LitProgram* current = nullptr;
   GLuint boundPicture = 0;
   const auto drawItem = [&](const DrawItem& item, const GpuMesh& g) {
-    const LitProgram* p = g.texture ? &r.litTextured : &r.lit;
+    const LitProgram* p = g.textured ? &r.litTextured : &r.lit;
     if (p != current) {
       glUseProgram(p->id);
       current = p;
     }
-    if (g.texture && g.texture != boundPicture) {
-      glBindTexture(GL_TEXTURE_2D, g.texture);
-      boundPicture = g.texture;
+    if (g.textured) {
+      const GLuint picture = r.texture(g.texture);
+      if (picture != boundPicture) {
+        glBindTexture(GL_TEXTURE_2D, picture);
+        boundPicture = picture;
+      }
     }
     const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
     glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(item.model));
@@ -490,7 +521,7 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   for (const bool textured : {false, true}) {
     for (const DrawItem& item : list.items) {
       const GpuMesh* g = r.mesh(library, item.mesh);
-      if (g && (g->texture != 0) == textured && isOpaque(item, *g)) drawItem(item, *g);
+      if (g && g->textured == textured && isOpaque(item, *g)) drawItem(item, *g);
     }
   }
 

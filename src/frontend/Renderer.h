@@ -27,6 +27,9 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // Starts painting the mesh's picture, if it has one, on another thread;
+  // needs no GL context, so it can run while the window is made.
+  void prepaint(const s3d::Mesh& mesh);
   // Compiles the shaders and makes the shadow map; false (with the log
   // printed once) when the GL context cannot run them.
   bool init();

@@ -99,6 +99,8 @@ std::vector<DrawnLink> linksToDraw() {
 
 }  // namespace
 
+Mesh boardSlabMesh() { return models::boardSlabModel(boardFace()); }
+
 GameObject& buildBoardSlab() {
   const float width = kBoardMaxX - kBoardMinX;
   const float depth = kBoardMaxZ - kBoardMinZ;
@@ -114,7 +116,7 @@ GameObject& buildBoardSlab() {
   // colours it, and it is drawn in world space from the slab's own bounds.
   GameObject& top = createObject("board picture", &slab.transform());
   top.transform().setPosition({0, 0, 0});
-  auto& picture = top.addComponent<MeshRenderer>(models::boardSlabModel(boardFace()));
+  auto& picture = top.addComponent<MeshRenderer>(boardSlabMesh());
   picture.setCastShadows(false);
 
   const float wallY = kRimHeight / 2 - kBoardThickness;
