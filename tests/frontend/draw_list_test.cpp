@@ -12,10 +12,14 @@
 #include "online/UserSelectionUIHandler.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Camera.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Pulse.h"
+#include "platform/render/Shapes.h"
 #include "scenes/OnlineScenes.h"
 #include "scenes/SelectionScene.h"
 #include "support/BoardFixture.h"
+#include "support/EngineTest.h"
 #include "support/FakeRoomService.h"
 
 #include <fmt/format.h>
@@ -239,6 +243,53 @@ TEST_F(DrawListTest, TheHorseStandsThreeQuartersOnInTheSelections) {
     }
     EXPECT_GT(horses, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class RenderComponents : public s3d::testing::EngineTest {};
+
+// What the list carries is what the components say: the mesh's key, the
+// colour, shadows and glow; a primitive cube takes its collider's size; a
+// pulse moves its model; a renderer without a mesh draws nothing.
+TEST_F(RenderComponents, TheListHoldsWhatTheComponentsSay) {
+  GameObject& glowing = createObject("glowing");
+  glowing.transform().setPosition({1, 2, 3});
+  auto& renderer = glowing.addComponent<MeshRenderer>(
+      Mesh::lazy("test:glowing", [] { return s3d::box({1, 1, 1}, Vec4(1)); }), Color{0.5f, 0.25f, 1, 1});
+  renderer.setCastShadows(false);
+  renderer.setGlow(0.6f);
+  GameObject& wall = createObject("wall");
+  wall.addComponent<MeshRenderer>("cube");
+  wall.addComponent<BoxCollider>(Vec3(4, 2, 0.5f));
+  GameObject& burst = createObject("burst");
+  burst.addComponent<MeshRenderer>("sphere");
+  auto& pulse = burst.addComponent<Pulse>();
+  createObject("nothing").addComponent<MeshRenderer>(Mesh());
+
+  frontend::MeshLibrary library;
+  const frontend::DrawList list = buildDrawList(library);
+  ASSERT_EQ(list.items.size(), 3u);
+  const auto item = [&](const std::string& object) {
+    return *std::find_if(list.items.begin(), list.items.end(), [&](const auto& i) { return i.object == object; });
+  };
+  EXPECT_EQ(item("glowing").mesh, "test:glowing");
+  EXPECT_EQ(item("glowing").tint, Vec4(0.5f, 0.25f, 1, 1));
+  EXPECT_FALSE(item("glowing").castShadows);
+  EXPECT_FLOAT_EQ(item("glowing").glow, 0.6f);
+  EXPECT_EQ(Vec3(item("glowing").model[3]), Vec3(1, 2, 3));
+  EXPECT_EQ(item("wall").mesh, "cube");
+  EXPECT_NEAR(glm::length(Vec3(item("wall").model[0])), 4, 1e-5f);
+  EXPECT_NEAR(glm::length(Vec3(item("wall").model[2])), 0.5f, 1e-5f);
+  EXPECT_EQ(item("burst").mesh, "sphere");
+  // Without its pulse the sphere stands unturned at its own size.
+  pulse.setEnabled(false);
+  const frontend::DrawList still = buildDrawList(library);
+  const auto stillBurst =
+      *std::find_if(still.items.begin(), still.items.end(), [](const auto& i) { return i.object == "burst"; });
+  EXPECT_EQ(stillBurst.model, Mat4(1));
 }
 
 }  // namespace
