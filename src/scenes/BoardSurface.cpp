@@ -11,7 +11,6 @@
 #include "scenes/BoardLayout.h"
 
 #include <charconv>
-#include <optional>
 #include <string>
 #include <vector>
 
