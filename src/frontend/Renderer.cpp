@@ -392,6 +392,11 @@ bool Renderer::init() {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
+  // The pictures painted while the window was made go up now, before any
+  // scene is built: their painting's memory is given back first.
+  std::vector<std::string> painted;
+  for (const auto& [key, painting] : r.painting) painted.push_back(key);
+  for (const std::string& key : painted) r.texture(key);
   return true;
 }
 

@@ -28,7 +28,8 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Starts painting the mesh's picture, if it has one, on another thread;
-  // needs no GL context, so it can run while the window is made.
+  // needs no GL context, so it can run while the window is made. init()
+  // waits for it and uploads it.
   void prepaint(const s3d::Mesh& mesh);
   // Compiles the shaders and makes the shadow map; false (with the log
   // printed once) when the GL context cannot run them.
