@@ -15,6 +15,7 @@
 #include "platform/core/Scene.h"
 #include "platform/math/Random.h"
 #include "platform/physics/Camera.h"
+#include "scenes/BoardSurface.h"
 #include "scenes/SceneTable.h"
 
 #include <SDL.h>
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   s3d::Random::seed(3);
   frontend::WindowOptions options;
   options.frameCap = 0;  // as fast as it goes
+  options.prepaint.push_back(scenes::board::boardSlabMesh());  // as the program does
   frontend::Window window;
   std::string error;
   if (!window.open(options, error)) {

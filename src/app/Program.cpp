@@ -19,6 +19,7 @@
 #include "platform/log/Log.h"
 #include "platform/math/Random.h"
 #include "platform/net/Network.h"
+#include "scenes/BoardSurface.h"
 #include "scenes/BootScene.h"
 #include "scenes/SceneTable.h"
 #include "services/ServiceSettings.h"
@@ -242,7 +243,11 @@ int runWindowed(const Options& options, const std::optional<std::filesystem::pat
   Wiring wiring(options, dataDir, false);
   if (!options.noServices && scene != scenes::kBootScene) scenes::makeLongLivedObjects();
   s3d::SceneManager::loadScene(scene);
-  return frontend::runWindow(options.window, options.frames, options.seconds, opened, out);
+  // The board's picture is painted while the window opens, as the board is
+  // where every game is played.
+  frontend::WindowOptions window = options.window;
+  window.prepaint.push_back(scenes::board::boardSlabMesh());
+  return frontend::runWindow(window, options.frames, options.seconds, opened, out);
 }
 
 }  // namespace

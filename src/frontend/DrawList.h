@@ -1,12 +1,11 @@
 // The flat list the renderer draws each frame, built from a read-only walk
-// of the scene: which mesh, where, in which tint, whether it casts shadows.
-// Meshes are named by a key and built once on first use from the same data
-// the game reads (the board table, the die's face markers, the characters).
+// of the scene's render components: which mesh, where, in which tint,
+// whether it casts shadows. The meshes are the ones the scenes attached;
+// the library keeps each by its key for the renderer to upload once.
 #pragma once
 
 #include "frontend/Mesh.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,17 +30,16 @@ struct WorldLabel {
   s3d::Vec4 color{1, 1, 1, 1};
 };
 
-// Meshes by key, built on first use and kept; the renderer uploads each once.
+// The meshes listed so far, by key; the renderer uploads each once.
 class MeshLibrary {
  public:
-  const Mesh& get(const std::string& key, const std::function<Mesh()>& build);
+  // The mesh's data (built now if it was not yet).
+  const Mesh& add(const s3d::Mesh& mesh);
   const Mesh* find(const std::string& key) const;
   std::size_t size() const { return meshes_.size(); }
-  // Every key, for the renderer to notice new ones.
-  const std::map<std::string, std::unique_ptr<Mesh>>& all() const { return meshes_; }
 
  private:
-  std::map<std::string, std::unique_ptr<Mesh>> meshes_;
+  std::map<std::string, s3d::Mesh, std::less<>> meshes_;
 };
 
 struct DrawList {

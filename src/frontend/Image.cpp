@@ -37,27 +37,6 @@ Image halved(const Image& image) {
   return out;
 }
 
-s3d::Vec4 Image::at(int x, int y) const {
-  const std::size_t i = static_cast<std::size_t>((y * width + x) * 4);
-  return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, rgba[i + 3] / 255.0f};
-}
-
-void Image::set(int x, int y, s3d::Vec4 c) {
-  if (x < 0 || y < 0 || x >= width || y >= height) return;
-  const std::size_t i = static_cast<std::size_t>((y * width + x) * 4);
-  for (int k = 0; k < 4; ++k) {
-    rgba[i + static_cast<std::size_t>(k)] =
-        static_cast<unsigned char>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255));
-  }
-}
-
-void Image::blend(int x, int y, s3d::Vec4 c, float coverage) {
-  if (x < 0 || y < 0 || x >= width || y >= height) return;
-  const s3d::Vec4 under = at(x, y);
-  const float a = std::clamp(coverage * c.w, 0.0f, 1.0f);
-  set(x, y, s3d::Vec4(s3d::Vec3(under) * (1 - a) + s3d::Vec3(c) * a, 1));
-}
-
 bool writePng(const Image& image, const std::string& path) {
   if (image.width <= 0 || image.height <= 0 ||
       !stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {

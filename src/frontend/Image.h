@@ -1,22 +1,15 @@
-// An RGBA picture in memory, 8 bits a channel, rows from the top: the
-// board's picture, and what a screenshot reads back from the window.
+// Pictures in the window: a mesh's texture and its smaller levels, and
+// what a screenshot reads back and writes out.
 #pragma once
 
-#include "platform/math/Types.h"
+#include "platform/render/Picture.h"
 
 #include <string>
 #include <vector>
 
 namespace frontend {
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgba;  // rows from the top
-  s3d::Vec4 at(int x, int y) const;
-  void set(int x, int y, s3d::Vec4 c);
-  void blend(int x, int y, s3d::Vec4 c, float coverage);
-};
+using Image = s3d::Picture;
 
 // The next smaller level of a mipmap chain: half the width and height
 // (rounded down, never below one pixel), each pixel the mean of the 2x2

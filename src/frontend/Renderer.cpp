@@ -1,6 +1,6 @@
 #include "frontend/Renderer.h"
 
-#include "frontend/BoardArt.h"
+#include "frontend/Image.h"
 #include "platform/log/Log.h"
 
 #include <epoxy/gl.h>
@@ -185,13 +185,15 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
   bool textured = false;
+  std::string texture;  // the key of the picture on its textured parts
   bool opaque = true;  // every vertex colour fully opaque
 };
 
 GpuMesh upload(const Mesh& mesh) {
   GpuMesh g;
   g.count = static_cast<GLsizei>(mesh.indices.size());
-  g.textured = mesh.textured;
+  g.textured = mesh.texture != nullptr;
+  if (mesh.texture) g.texture = mesh.texture->key;
   g.opaque = std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.color.w >= 1.0f; });
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
@@ -242,7 +244,6 @@ struct Renderer::Impl {
   GLuint depth = 0, sky = 0, lines = 0;
   GLuint emptyVao = 0;
   GLuint shadowFbo = 0, shadowTexture = 0;
-  GLuint pictureTexture = 0;
   GLuint lineVao = 0, lineVbo = 0;
   std::map<std::string, GpuMesh> meshes;
   // What the shadow map holds: the light and every caster drawn into it.
@@ -264,28 +265,43 @@ struct Renderer::Impl {
     if (it != meshes.end()) return &it->second;
     const Mesh* data = library.find(key);
     if (!data) return nullptr;
+    if (data->texture) startPainting(*data->texture);
     return &meshes.emplace(key, upload(*data)).first->second;
   }
 
-  // The board's picture and its smaller levels, painted on another thread
-  // while the window and its GL context are made (a software GL makes the
-  // levels itself far more slowly, through its draw path).
-  std::future<std::vector<Image>> picture;
+  // A texture's picture and its smaller levels are painted on another
+  // thread from the moment its mesh is first met (a software GL makes the
+  // levels itself far more slowly, through its draw path): the shadow map
+  // and the untextured meshes are drawn meanwhile. Kept by key across scene
+  // loads, so the next board shows the same picture at once.
+  std::map<std::string, GLuint> textures;
+  std::map<std::string, std::future<std::vector<Image>>> painting;
 
-  void prepare() {
-    picture = std::async(std::launch::async, [] {
+  void startPainting(const s3d::Texture& texture) {
+    if (textures.contains(texture.key) || painting.contains(texture.key)) return;
+    painting.emplace(texture.key, std::async(std::launch::async, [paint = texture.paint, key = texture.key] {
       std::vector<Image> levels;
-      levels.push_back(boardPicture(96).image);
+      levels.push_back(paint ? paint() : Image{});
+      if (levels.back().width <= 0 || levels.back().height <= 0) {
+        s3d::log::warn("renderer: the texture \"{}\" painted nothing; its mesh is drawn white", key);
+        levels.back() = Image{1, 1, {255, 255, 255, 255}};
+      }
       while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
       return levels;
-    });
+    }));
   }
 
-  void makePicture() {
-    if (!picture.valid()) prepare();
-    const std::vector<Image> levels = picture.get();
-    glGenTextures(1, &pictureTexture);
-    glBindTexture(GL_TEXTURE_2D, pictureTexture);
+  // The texture's GL name, waiting for its painting the first time.
+  GLuint texture(const std::string& key) {
+    if (const auto it = textures.find(key); it != textures.end()) return it->second;
+    const auto pending = painting.find(key);
+    if (pending == painting.end()) return 0;
+    const std::vector<Image> levels = pending->second.get();
+    painting.erase(pending);
+
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (std::size_t level = 0; level < levels.size(); ++level) {
       const Image& image = levels[level];
@@ -297,17 +313,18 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    textures.emplace(key, id);
+    return id;
   }
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
-void Renderer::prepare() {
-  if (!impl_->picture.valid()) impl_->prepare();
+void Renderer::prepaint(const s3d::Mesh& mesh) {
+  if (const auto& texture = mesh.data().texture) impl_->startPainting(*texture);
 }
 
 Renderer::~Renderer() {
-  if (impl_->picture.valid()) impl_->picture.wait();  // never leave the painter running
   if (!impl_->lit.id) return;
   releaseMeshes();
   glDeleteProgram(impl_->lit.id);
@@ -318,7 +335,7 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &impl_->emptyVao);
   glDeleteFramebuffers(1, &impl_->shadowFbo);
   glDeleteTextures(1, &impl_->shadowTexture);
-  glDeleteTextures(1, &impl_->pictureTexture);
+  for (auto& [key, id] : impl_->textures) glDeleteTextures(1, &id);
   glDeleteBuffers(1, &impl_->lineVbo);
   glDeleteVertexArrays(1, &impl_->lineVao);
 }
@@ -365,7 +382,6 @@ bool Renderer::init() {
     s3d::log::error("renderer: the shadow map's framebuffer is incomplete");
     return false;
   }
-  r.makePicture();
 
   glGenVertexArrays(1, &r.lineVao);
   glBindVertexArray(r.lineVao);
@@ -376,6 +392,11 @@ bool Renderer::init() {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
+  // The pictures painted while the window was made go up now, before any
+  // scene is built: their painting's memory is given back first.
+  std::vector<std::string> painted;
+  for (const auto& [key, painting] : r.painting) painted.push_back(key);
+  for (const std::string& key : painted) r.texture(key);
   return true;
 }
 
@@ -394,6 +415,9 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
                     const std::vector<s3d::DebugLine>& debugLines) {
   Impl& r = *impl_;
   if (!r.lit.id) return;
+  // Every new mesh first, so that new pictures are painted while the rest
+  // of the frame is drawn.
+  for (const DrawItem& item : list.items) r.mesh(library, item.mesh);
 
   // The light's box: around everything drawn, seen from the sun.
   const Vec3 toLight = list.hasLight ? list.toLight : lightDirection();
@@ -466,19 +490,25 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
     glUniform2f(r.loc(p->id, "uShadowTexel"), 0.5f / kShadowSize, 0.5f / kShadowSize);
   }
   const auto bindTextures = [&] {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.pictureTexture);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
     glActiveTexture(GL_TEXTURE0);
   };
   bindTextures();
   const LitProgram* current = nullptr;
+  GLuint boundPicture = 0;
   const auto drawItem = [&](const DrawItem& item, const GpuMesh& g) {
     const LitProgram* p = g.textured ? &r.litTextured : &r.lit;
     if (p != current) {
       glUseProgram(p->id);
       current = p;
+    }
+    if (g.textured) {
+      const GLuint picture = r.texture(g.texture);
+      if (picture != boundPicture) {
+        glBindTexture(GL_TEXTURE_2D, picture);
+        boundPicture = picture;
+      }
     }
     const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
     glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(item.model));

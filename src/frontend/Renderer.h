@@ -1,6 +1,7 @@
 // The forward renderer: one directional light with a shadow map (filtered
 // edges), a sky gradient behind everything, lit opaque meshes with vertex
-// colours and a tint, the board's picture, and development lines on top.
+// colours and a tint, textured meshes with their pictures, and development
+// lines on top.
 // Every GL call of the 3D view lives in Renderer.cpp.
 #pragma once
 
@@ -26,10 +27,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Starts painting the board's picture on another thread; needs no GL
-  // context, so it can run while the window is made. init() waits for it
-  // (and paints it itself when this was not called).
-  void prepare();
+  // Starts painting the mesh's picture, if it has one, on another thread;
+  // needs no GL context, so it can run while the window is made. init()
+  // waits for it and uploads it.
+  void prepaint(const s3d::Mesh& mesh);
   // Compiles the shaders and makes the shadow map; false (with the log
   // printed once) when the GL context cannot run them.
   bool init();

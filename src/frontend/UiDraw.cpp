@@ -1,7 +1,7 @@
 #include "frontend/UiDraw.h"
 
 #include "engine/ui/UiSystem.h"
-#include "frontend/Font.h"
+#include "engine/render/Font.h"
 #include "frontend/Mesh.h"
 #include "frontend/Renderer.h"
 #include "platform/anim/Animator.h"
@@ -134,8 +134,8 @@ void speaker(ImDrawList& d, ImVec2 c, float s, ImU32 ink) {
 
 bool UiFonts::load() {
   ImGuiIO& io = ImGui::GetIO();
-  const FontFile& heavy = uiFont(true);
-  const FontFile& plain = uiFont(false);
+  const s3d::FontFile& heavy = s3d::uiFont(true);
+  const s3d::FontFile& plain = s3d::uiFont(false);
   if (!heavy.ok() || !plain.ok()) {
     io.Fonts->AddFontDefault();
     return false;

@@ -288,10 +288,8 @@ bool Window::displayAvailable(std::string& reason) {
 bool Window::open(const WindowOptions& options, std::string& error) {
   Impl& w = *impl_;
   w.options = options;
-  // The board's picture is painted while SDL, the context and the fonts
-  // are made.
   w.renderer = std::make_unique<Renderer>();
-  w.renderer->prepare();
+  for (const s3d::Mesh& mesh : options.prepaint) w.renderer->prepaint(mesh);
   // Touch is read as touch, once, not also as a synthesised mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

@@ -2,7 +2,10 @@
 // for looking (screenshots, the frame-rate corner, input recording).
 #pragma once
 
+#include "platform/render/Mesh.h"
+
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -20,6 +23,9 @@ struct WindowOptions {
   std::string replayInput;  // and played back from here
   // Frames per second when the driver offers no vsync; 0: as fast as it goes.
   int frameCap = 60;
+  // Meshes whose pictures are painted while the window opens, so that the
+  // scene that shows them first does not wait for them.
+  std::vector<s3d::Mesh> prepaint;
 };
 
 // Adds --size WxH, --fullscreen, --screenshot, --show-fps, --record-input

@@ -4,6 +4,7 @@
 #include "dice/DieApplyFource.h"
 #include "dice/DieValue.h"
 #include "dice/DisplayDieValue.h"
+#include "models/DieModel.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/math/Random.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace s3d;
 
@@ -68,7 +70,9 @@ GameObject& buildDie(const DieSettings& settings, GameObject* controller, GameOb
   // starts from wherever the last one left the die, turned any way; the
   // die starts a game turned any way too, and falls onto the board from there.
   die.transform().setRotation(anyTurn());
-  die.addComponent<MeshRenderer>("die", Color::white());
+  std::vector<models::DieFace> faces;
+  for (const Face& f : kFaces) faces.push_back({f.value, f.normal});
+  die.addComponent<MeshRenderer>(models::dieModel(settings.size, faces), Color::white());
 
   auto& body = die.addComponent<Rigidbody>();
   body.setMass(settings.mass);

@@ -2,13 +2,17 @@
 
 #include "board/BoardModel.h"
 #include "board/BoardRules.h"
+#include "models/BoardArt.h"
 #include "platform/core/GameObject.h"
+#include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Layers.h"
 #include "platform/render/MeshRenderer.h"
 #include "scenes/BoardLayout.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace s3d;
 
@@ -19,10 +23,32 @@ void addWall(const char* name, Vec3 centre, Vec3 size) {
   GameObject& wall = createObject(name);
   wall.transform().setPosition(centre);
   wall.addComponent<BoxCollider>(size);
-  wall.addComponent<MeshRenderer>("boardRim", Color{0.36f, 0.22f, 0.12f, 1});
+  // Drawn lower than it stands, in the rim's own brown.
+  wall.addComponent<MeshRenderer>(models::boardRimModel(size, kBoardThickness));
+}
+
+models::BoardFace boardFace() {
+  models::BoardFace face;
+  face.minX = kBoardMinX;
+  face.maxX = kBoardMaxX;
+  face.minZ = kBoardMinZ;
+  face.maxZ = kBoardMaxZ;
+  face.thickness = kBoardThickness;
+  face.start = boardModel::positionOf(0);
+  for (int box = 1; box <= boardModel::kLastBox; ++box) face.boxes.push_back(boardModel::positionOf(box));
+  return face;
+}
+
+// The links in box order (the snakes' colours follow it).
+std::vector<boardRules::Link> linksInBoxOrder() {
+  std::vector<boardRules::Link> links(boardRules::links().begin(), boardRules::links().end());
+  std::sort(links.begin(), links.end(), [](const auto& x, const auto& y) { return x.from < y.from; });
+  return links;
 }
 
 }  // namespace
+
+Mesh boardSlabMesh() { return models::boardSlabModel(boardFace()); }
 
 GameObject& buildBoardSlab() {
   const float width = kBoardMaxX - kBoardMinX;
@@ -35,8 +61,12 @@ GameObject& buildBoardSlab() {
   auto& collider = slab.addComponent<BoxCollider>(Vec3(width, kBoardThickness, depth));
   collider.setBounciness(kBoardBounciness);
   collider.setFriction(kBoardFriction);
-  // The renderer draws the hundred numbered tiles on it, box 1 at (1, 1).
-  slab.addComponent<MeshRenderer>("snakesAndLaddersBoard", Color{0.93f, 0.86f, 0.66f, 1});
+  // The hundred numbered tiles on its top, box 1 at (1, 1); the picture
+  // colours it, and it is drawn in world space from the slab's own bounds.
+  GameObject& top = createObject("board picture", &slab.transform());
+  top.transform().setPosition({0, 0, 0});
+  auto& picture = top.addComponent<MeshRenderer>(boardSlabMesh());
+  picture.setCastShadows(false);
 
   const float wallY = kRimHeight / 2 - kBoardThickness;
   const float wallHeight = kRimHeight + kBoardThickness;
@@ -50,24 +80,19 @@ GameObject& buildBoardSlab() {
 
 void buildLaddersAndSnakes() {
   for (const boardRules::Link& link : boardRules::links()) {
-    const Vec3 foot = boardModel::positionOf(link.from);
-    const Vec3 top = boardModel::positionOf(link.to);
     // The marker: a token carried here ends at its height, on the board.
     GameObject& marker = createObject(link.markerName);
-    marker.transform().setPosition(top);
-
+    marker.transform().setPosition(boardModel::positionOf(link.to));
+  }
+  // The models, read once from the links the board plays by; their meshes
+  // lie on the board in world space.
+  int snakes = 0;
+  for (const boardRules::Link& link : linksInBoxOrder()) {
     const bool ladder = link.kind == boardRules::LinkKind::Ladder;
-    GameObject& model = createObject(std::string(ladder ? "ladder model " : "snake model ") +
-                                     std::to_string(link.from) + "-" + std::to_string(link.to));
-    // Laid flat on the board from foot to top; the mesh spans one unit along
-    // its local z, scaled to the length.
-    const Vec3 lift(0, 0.02f, 0);
-    model.transform().setPosition((foot + top) * 0.5f + lift);
-    model.transform().lookAt(top + lift);
-    model.transform().setLocalScale({1, 1, glm::length(top - foot)});
-    model.addComponent<MeshRenderer>(ladder ? "ladder" : "snake",
-                                     ladder ? Color{0.55f, 0.33f, 0.14f, 1} : Color{0.2f, 0.62f, 0.25f, 1});
-    model.getComponent<MeshRenderer>()->setCastShadows(false);
+    const Vec3 from = boardModel::positionOf(link.from);
+    const Vec3 to = boardModel::positionOf(link.to);
+    GameObject& model = createObject(fmt::format("{} model {}-{}", ladder ? "ladder" : "snake", link.from, link.to));
+    model.addComponent<MeshRenderer>(ladder ? models::ladderModel(from, to) : models::snakeModel(from, to, snakes++));
   }
 }
 

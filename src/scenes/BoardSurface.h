@@ -4,12 +4,17 @@
 // ladder and snake models.
 #pragma once
 
+#include "platform/render/Mesh.h"
+
 namespace s3d {
 class GameObject;
 }
 
 namespace scenes::board {
 
+// The slab's drawn mesh, its top painted with the boxes: the desktop
+// program has its picture painted while the window opens.
+s3d::Mesh boardSlabMesh();
 // The slab and the rim; answers the slab.
 s3d::GameObject& buildBoardSlab();
 // The markers, each named like its board table entry and standing on its

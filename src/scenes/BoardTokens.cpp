@@ -2,6 +2,8 @@
 
 #include "board/BoardModel.h"
 #include "board/PlayerMovement.h"
+#include "models/BoardArt.h"
+#include "models/Characters.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -9,7 +11,9 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Pulse.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace s3d;
@@ -41,7 +45,10 @@ std::shared_ptr<const AnimatorController> tokenAnimator() {
 // The effect shown while a snake bites: a burst where the token sinks.
 void snakeBiteEffect(GameObject& effect) {
   effect.setName("snakeBiteEffect");
-  effect.addComponent<MeshRenderer>("snakeBiteBurst", Color{0.6f, 0.9f, 0.2f, 1});
+  auto& burst = effect.addComponent<MeshRenderer>(models::biteBurstModel(), Color{0.6f, 0.9f, 0.2f, 1});
+  burst.setCastShadows(false);
+  burst.setGlow(0.6f);
+  effect.addComponent<Pulse>();
 }
 
 }  // namespace
@@ -51,13 +58,14 @@ GameObject& buildToken(GameConfi::GameChars character, Transform* parent) {
   GameObject& token = createObject(name, parent);
   token.transform().setPosition(boardModel::positionOf(0));
   token.transform().setRotation(quatFromEuler({0, 90, 0}));
-  token.addComponent<MeshRenderer>("character:" + name, kTokenColours[static_cast<int>(character)]);
+  token.addComponent<MeshRenderer>(models::figureOf(name), kTokenColours[static_cast<int>(character)]);
 
   auto& body = token.addComponent<Rigidbody>();
   body.setIsKinematic(true);
   body.setUseGravity(false);
   token.addComponent<CapsuleCollider>(kTokenRadius, kTokenHeight, CapsuleCollider::Y, Vec3(0, kTokenHeight / 2, 0));
-  token.addComponent<Animator>(tokenAnimator());
+  // The walk cycle keeps up with the token's speed (boxes a second).
+  token.addComponent<Animator>(tokenAnimator()).setWalkSpeed(static_cast<float>(std::max(1, GameConfi::charMoveSpeed)));
   token.addComponent<AudioSource>();
 
   auto& movement = token.addComponent<PlayerMovement>();

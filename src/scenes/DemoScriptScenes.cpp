@@ -1,5 +1,7 @@
 #include "scenes/DemoScriptScenes.h"
 
+#include "models/Characters.h"
+#include "models/DieModel.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
@@ -78,7 +80,7 @@ void buildAnimationButtons() {
   camera({0, 1.2f, -4}, {8, 0, 0});
   GameObject& character = createObject("character");
   GameObject& body = createObject("KnighChar", &character.transform());
-  body.addComponent<MeshRenderer>("character:KnighChar", Color{0.722f, 0.769f, 0.8f, 1});
+  body.addComponent<MeshRenderer>(models::figureOf("KnighChar"), Color{0.722f, 0.769f, 0.8f, 1});
   body.addComponent<Animator>(walkerAnimator());
   auto& panel = character.addComponent<buttonControl_script>();
 
@@ -96,7 +98,7 @@ void buildAnimationButtons() {
 void buildHorseAnimation() {
   camera({0, 1.2f, -4}, {8, 0, 0});
   GameObject& horse = createObject("Horse");
-  horse.addComponent<MeshRenderer>("character:Horse", Color{0.627f, 0.322f, 0.176f, 1});
+  horse.addComponent<MeshRenderer>(models::figureOf("Horse"), Color{0.627f, 0.322f, 0.176f, 1});
   auto& clips = horse.addComponent<Animation>();
   clips.addClip({"ideal", 2, true});
   clips.addClip({"headShake", 1, false});
@@ -126,7 +128,7 @@ void buildJumpTest() {
   ground();
   GameObject& jumper = createObject("jumper");
   jumper.transform().setPosition({0, 0.02f, 0});
-  jumper.addComponent<MeshRenderer>("character:Barbarian", Color{0.545f, 0.353f, 0.169f, 1});
+  jumper.addComponent<MeshRenderer>(models::figureOf("Barbarian"), Color{0.545f, 0.353f, 0.169f, 1});
   // Off the ground's layer, so that the probe at its feet finds the ground
   // and not the jumper itself.
   jumper.setLayer(3);
@@ -152,7 +154,8 @@ void buildDieOrientation() {
   camera({0, 2.5f, -3}, {40, 0, 0});
   GameObject& die = createObject("die");
   die.transform().setLocalScale(Vec3(1.2f));
-  die.addComponent<MeshRenderer>("die", Color{1.0f, 0.973f, 0.906f, 1});
+  // No face markers here: a plain die the buttons turn.
+  die.addComponent<MeshRenderer>(models::dieModel(0.5f, {}), Color{1.0f, 0.973f, 0.906f, 1});
 
   GameObject& ui = kit::canvas("DemoCanvas");
   struct Turn {

@@ -6,6 +6,7 @@
 #include "online/NetRoomFn.h"
 #include "online/UiHandler.h"
 #include "online/UserSelectionUIHandler.h"
+#include "models/Characters.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/net/NetworkView.h"
@@ -113,7 +114,7 @@ void buildOnlineSelection() {
     figure.transform().setLocalPosition({0, -over, 0});
     figure.transform().setLocalScale(Vec3(kOnlineModelScale));
     figure.transform().setEulerAngles({0, 180 + showTurn(character), 0});
-    figure.addComponent<MeshRenderer>("character:" + gameCharName(character), Color{0.8f, 0.8f, 0.8f, 1});
+    figure.addComponent<MeshRenderer>(models::figureOf(gameCharName(character)), Color{0.8f, 0.8f, 0.8f, 1});
   }
   selection.parentGO = parent.transform();
 

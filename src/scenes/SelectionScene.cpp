@@ -1,5 +1,6 @@
 #include "scenes/SelectionScene.h"
 
+#include "models/Characters.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -49,7 +50,7 @@ GameObject& model(GameConfi::GameChars character, Transform* parent, Vec3 positi
   m.transform().setPosition(position);
   m.transform().setLocalScale(Vec3(kModelScale));
   m.transform().setEulerAngles({0, facing, 0});
-  m.addComponent<MeshRenderer>("character:" + gameCharName(character),
+  m.addComponent<MeshRenderer>(models::figureOf(gameCharName(character)),
                                kModelColours[static_cast<int>(character)]);
   m.addComponent<CapsuleCollider>(0.3f, 1.0f, CapsuleCollider::Y, Vec3(0, 0.5f, 0));
   auto& animator = m.addComponent<Animator>(modelAnimator());

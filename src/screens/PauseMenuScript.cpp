@@ -3,6 +3,7 @@
 #include "board/BoardLinks.h"
 #include "board/GameConfi.h"
 #include "board/MainGameObject.h"
+#include "platform/audio/MasterGain.h"
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -99,6 +100,7 @@ void PauseMenuScript::updateVolumeIcons() {
 
 void PauseMenuScript::toggleVolume() {
   GameConfi::vol = GameConfi::vol == 1.0f ? 0.0f : 1.0f;
+  s3d::audio::setMasterGain(GameConfi::vol);
   updateVolumeIcons();
   if (MainGameObject* parent = myParent.get()) {
     parent->upateVolumeInfo();

@@ -14,6 +14,7 @@
 #include "frontend/audio/Mixer.h"
 #include "frontend/Window.h"
 #include "frontend/audio/Synth.h"
+#include "platform/audio/MasterGain.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
@@ -376,7 +377,7 @@ class ButtonClickSound : public MixerTest {
     frame();
   }
   void TearDown() override {
-    GameConfi::vol = 1.0f;
+    s3d::audio::setMasterGain(1.0f);
     MixerTest::TearDown();
   }
   // Presses and releases the pointer at a point, mixing every frame, then
@@ -407,10 +408,10 @@ TEST_F(ButtonClickSound, AClickIsHeardOnceAndNothingElseIs) {
   EXPECT_TRUE(s3d::AudioSystem::instance().events().empty());
 }
 
-TEST_F(ButtonClickSound, TheVolumeSettingOfZeroSilencesTheClick) {
-  GameConfi::vol = 0.0f;
+TEST_F(ButtonClickSound, AMasterGainOfZeroSilencesTheClick) {
+  s3d::audio::setMasterGain(0.0f);
   EXPECT_TRUE(silent(tapAndListen({300, 300})));
-  GameConfi::vol = 1.0f;
+  s3d::audio::setMasterGain(1.0f);
   EXPECT_GT(peakOf(tapAndListen({300, 300})), 0.1f);
 }
 

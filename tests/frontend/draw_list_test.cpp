@@ -3,6 +3,7 @@
 // and its markers, the die's value plane stays invisible, every token is a
 // figure, and listing never changes the scene.
 #include "board/BoardModel.h"
+#include "board/GameConfi.h"
 #include "frontend/DrawList.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
@@ -11,10 +12,14 @@
 #include "online/UserSelectionUIHandler.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Camera.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Pulse.h"
+#include "platform/render/Shapes.h"
 #include "scenes/OnlineScenes.h"
 #include "scenes/SelectionScene.h"
 #include "support/BoardFixture.h"
+#include "support/EngineTest.h"
 #include "support/FakeRoomService.h"
 
 #include <fmt/format.h>
@@ -46,8 +51,9 @@ TEST_F(DrawListTest, TheBoardSceneListsItsModels) {
   EXPECT_GT(count(list, "figure:"), 0u);
   for (const frontend::DrawItem& item : list.items) {
     EXPECT_NE(item.object, "setDiceValuePlne") << "the die's value plane must stay invisible";
-    EXPECT_FALSE(item.object.starts_with("ladder model") || item.object.starts_with("snake model"))
-        << item.object << ": the table draws the ladders and snakes, not their stand-ins";
+    if (item.mesh.starts_with("ladder:") || item.mesh.starts_with("snake:")) {
+      EXPECT_TRUE(item.object.starts_with("ladder model") || item.object.starts_with("snake model")) << item.object;
+    }
     EXPECT_NE(library.find(item.mesh), nullptr) << item.mesh;
   }
   // The die's mesh carries all six faces its markers name.
@@ -58,18 +64,36 @@ TEST_F(DrawListTest, TheBoardSceneListsItsModels) {
   EXPECT_GT(list.sceneBounds.max.x, 10.5f);
 }
 
-TEST_F(DrawListTest, AMovedMarkerRedrawsItsLadder) {
+// The scene lays a model for each link of the game's table, from the box a
+// token lands on to the box of the link's marker, and the model spans them.
+TEST_F(DrawListTest, TheLaddersAndSnakesFollowTheTableAndItsMarkers) {
   loadBoard();
   frontend::MeshLibrary library;
-  const frontend::DrawList before = buildDrawList(library);
-  const auto has = [](const frontend::DrawList& l, const std::string& key) {
-    return std::any_of(l.items.begin(), l.items.end(), [&](const auto& i) { return i.mesh == key; });
-  };
-  EXPECT_TRUE(has(before, "ladder:1-38"));
-  GameObject::find("ladder1_38")->transform().setPosition(boardModel::positionOf(50));
-  const frontend::DrawList after = buildDrawList(library);
-  EXPECT_FALSE(has(after, "ladder:1-38"));
-  EXPECT_TRUE(has(after, "ladder:1-50"));
+  const frontend::DrawList list = buildDrawList(library);
+  int links = 0;
+  for (int box = 1; box <= boardModel::kLastBox; ++box) {
+    const std::string entry = GameConfi::checkForLadderOrSnake(boardModel::columnOf(box), boardModel::rowOf(box));
+    if (entry.empty()) continue;
+    ++links;
+    SCOPED_TRACE(entry);
+    const GameObject* marker = GameObject::find(entry);
+    ASSERT_NE(marker, nullptr);
+    const int to = boardModel::boxAt(marker->transform().position());
+    const bool ladder = entry.starts_with("ladder");
+    EXPECT_EQ(ladder, to > box) << "ladders climb, snakes drop";
+    const std::string name = fmt::format("{} model {}-{}", ladder ? "ladder" : "snake", box, to);
+    const auto item = std::find_if(list.items.begin(), list.items.end(), [&](const auto& i) { return i.object == name; });
+    ASSERT_NE(item, list.items.end()) << name << " is not drawn";
+    const frontend::Bounds b = library.find(item->mesh)->bounds();
+    for (const int end : {box, to}) {
+      const Vec3 p(item->model * Vec4(boardModel::positionOf(end), 1));
+      EXPECT_GE(p.x, b.min.x - 0.35f);
+      EXPECT_LE(p.x, b.max.x + 0.35f);
+      EXPECT_GE(p.z, b.min.z - 0.35f);
+      EXPECT_LE(p.z, b.max.z + 0.35f);
+    }
+  }
+  EXPECT_EQ(links, 16);
 }
 
 TEST_F(DrawListTest, ListingLeavesTheSceneAsItWas) {
@@ -198,7 +222,7 @@ TEST_F(DrawListTest, TheHorseStandsThreeQuartersOnInTheSelections) {
     int horses = 0;
     for (const auto& owned : Engine::get().objects()) {
       const auto* renderer = owned->getComponent<MeshRenderer>();
-      if (!renderer || !renderer->mesh().starts_with("character:")) continue;
+      if (!renderer || !renderer->figure()) continue;
       const Transform& t = owned->transform();
       // The carousels' models and the online row are seen straight ahead;
       // the stations around the viewer from where the camera stands.
@@ -209,7 +233,7 @@ TEST_F(DrawListTest, TheHorseStandsThreeQuartersOnInTheSelections) {
       const Vec3 ahead(toEye.x, 0, toEye.z);
       const float degrees =
           glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(facing), glm::normalize(ahead)), -1.0f, 1.0f)));
-      if (renderer->mesh() == "character:Horse") {
+      if (renderer->figure()->name == "Horse") {
         ++horses;
         EXPECT_GT(degrees, 25) << owned->name();
         EXPECT_LT(degrees, 65) << owned->name();
@@ -219,6 +243,53 @@ TEST_F(DrawListTest, TheHorseStandsThreeQuartersOnInTheSelections) {
     }
     EXPECT_GT(horses, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class RenderComponents : public s3d::testing::EngineTest {};
+
+// What the list carries is what the components say: the mesh's key, the
+// colour, shadows and glow; a primitive cube takes its collider's size; a
+// pulse moves its model; a renderer without a mesh draws nothing.
+TEST_F(RenderComponents, TheListHoldsWhatTheComponentsSay) {
+  GameObject& glowing = createObject("glowing");
+  glowing.transform().setPosition({1, 2, 3});
+  auto& renderer = glowing.addComponent<MeshRenderer>(
+      Mesh::lazy("test:glowing", [] { return s3d::box({1, 1, 1}, Vec4(1)); }), Color{0.5f, 0.25f, 1, 1});
+  renderer.setCastShadows(false);
+  renderer.setGlow(0.6f);
+  GameObject& wall = createObject("wall");
+  wall.addComponent<MeshRenderer>("cube");
+  wall.addComponent<BoxCollider>(Vec3(4, 2, 0.5f));
+  GameObject& burst = createObject("burst");
+  burst.addComponent<MeshRenderer>("sphere");
+  auto& pulse = burst.addComponent<Pulse>();
+  createObject("nothing").addComponent<MeshRenderer>(Mesh());
+
+  frontend::MeshLibrary library;
+  const frontend::DrawList list = buildDrawList(library);
+  ASSERT_EQ(list.items.size(), 3u);
+  const auto item = [&](const std::string& object) {
+    return *std::find_if(list.items.begin(), list.items.end(), [&](const auto& i) { return i.object == object; });
+  };
+  EXPECT_EQ(item("glowing").mesh, "test:glowing");
+  EXPECT_EQ(item("glowing").tint, Vec4(0.5f, 0.25f, 1, 1));
+  EXPECT_FALSE(item("glowing").castShadows);
+  EXPECT_FLOAT_EQ(item("glowing").glow, 0.6f);
+  EXPECT_EQ(Vec3(item("glowing").model[3]), Vec3(1, 2, 3));
+  EXPECT_EQ(item("wall").mesh, "cube");
+  EXPECT_NEAR(glm::length(Vec3(item("wall").model[0])), 4, 1e-5f);
+  EXPECT_NEAR(glm::length(Vec3(item("wall").model[2])), 0.5f, 1e-5f);
+  EXPECT_EQ(item("burst").mesh, "sphere");
+  // Without its pulse the sphere stands unturned at its own size.
+  pulse.setEnabled(false);
+  const frontend::DrawList still = buildDrawList(library);
+  const auto stillBurst =
+      *std::find_if(still.items.begin(), still.items.end(), [](const auto& i) { return i.object == "burst"; });
+  EXPECT_EQ(stillBurst.model, Mat4(1));
 }
 
 }  // namespace

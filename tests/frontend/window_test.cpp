@@ -5,10 +5,10 @@
 #include "board/MoveCamera.h"
 #include "board/UserInfoText.h"
 #include "dice/DieApplyFource.h"
-#include "frontend/BoardArt.h"
 #include "frontend/DrawList.h"
 #include "frontend/Renderer.h"
 #include "frontend/Window.h"
+#include "models/Characters.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
@@ -20,7 +20,6 @@
 #include "platform/physics/Layers.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
-#include "frontend/Models.h"
 #include "platform/ui/RectTransform.h"
 #include "support/BoardFixture.h"
 
@@ -304,11 +303,11 @@ TEST_F(WindowTest, TheTurnBannerGrowsInHoldsAndFades) {
 TEST_F(WindowTest, EveryCharacterIsDrawnWithItsOwnSilhouette) {
   // The eight side by side, seen from the front; each one's patch of the
   // picture must hold a figure, and no two patches may look alike.
-  const auto& names = frontend::characterNames();
+  const auto& names = models::characterNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
     GameObject& figure = createObject(names[i]);
     figure.transform().setPosition({static_cast<float>(i) - 3.5f, 0, 0});
-    figure.addComponent<MeshRenderer>(std::string("character:").append(names[i]));
+    figure.addComponent<MeshRenderer>(models::figureOf(names[i]));
   }
   GameObject& camera = createObject("Main Camera");
   camera.setTag("MainCamera");
@@ -358,7 +357,7 @@ TEST_F(WindowTest, TheSelectionShowsTheModelsFrontsInTheSun) {
   if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(shot, std::string(keep) + "/selection.png");
   const float scale = knight->transform().lossyScale().y;
   const Vec4 chest = pixel(shot, screenOf(knight->transform().position() + Vec3(0, 0.4f * scale, 0)));
-  const Vec4 armour = frontend::hexColor(0xB8C4CC);
+  const Vec4 armour = s3d::hexColor(0xB8C4CC);
   const float shown = (chest.x + chest.y + chest.z) / 3, own = (armour.x + armour.y + armour.z) / 3;
   EXPECT_GT(shown, 0.75f * own) << "the knight's chest is in the shade: " << chest.x << " " << chest.y << " " << chest.z;
   EXPECT_LT(shown, 1.1f * own) << "the knight's chest is washed out";
@@ -402,17 +401,17 @@ TEST_F(WindowTest, TheShadowMapIsRedrawnOnlyWhenACasterMoves) {
   frontend::Renderer renderer;
   ASSERT_TRUE(renderer.init());
   frontend::MeshLibrary library;
-  library.get("ground", [] { return frontend::box(Vec3(1), Vec4(1)); });
-  library.get("cube", [] { return frontend::box(Vec3(1), Vec4(1)); });
+  library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
   const int w = window.width(), h = window.height();
   frontend::Camera3D camera;
   camera.view = glm::lookAt(Vec3(0, 10, 0), Vec3(0), Vec3(0, 0, 1));
   camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
   const auto listWith = [](Vec3 cubeAt, float groundShade) {
     frontend::DrawList list;
-    list.items.push_back({"ground", glm::scale(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), Vec3(8, 0.1f, 8)),
+    list.items.push_back({"test:ground", glm::scale(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), Vec3(8, 0.1f, 8)),
                           Vec4(groundShade, groundShade, groundShade, 1), false, 0, ""});
-    list.items.push_back({"cube", glm::translate(Mat4(1), cubeAt), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
+    list.items.push_back({"test:cube", glm::translate(Mat4(1), cubeAt), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
     list.sceneBounds = {Vec3(-4, -0.1f, -4), Vec3(4, 2, 4)};
     list.hasBounds = true;
     return list;

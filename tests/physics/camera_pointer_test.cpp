@@ -120,7 +120,7 @@ TEST_F(CameraTest, ACubePrimitiveHasAMeshAndAUnitBox) {
   GameObject& cube = createPrimitiveCube("34");
   EXPECT_EQ(cube.name(), "34");
   ASSERT_NE(cube.getComponent<MeshRenderer>(), nullptr);
-  EXPECT_EQ(cube.getComponent<MeshRenderer>()->mesh(), "cube");
+  EXPECT_EQ(cube.getComponent<MeshRenderer>()->mesh().key(), "cube");
   ASSERT_NE(cube.getComponent<BoxCollider>(), nullptr);
   RaycastHit hit;
   ASSERT_TRUE(Physics::raycast({0, 5, 0}, {0, -1, 0}, hit));

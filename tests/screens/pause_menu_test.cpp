@@ -6,6 +6,7 @@
 #include "board/MainGameObject.h"
 #include "engine/core/Engine.h"
 #include "engine/device/DeviceControl.h"
+#include "platform/audio/MasterGain.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
@@ -159,9 +160,11 @@ TEST_P(VolumeIcons, ThePairOfTheKindOfGameShowsTheSound) {
 
   screens().toggleVolume();
   EXPECT_EQ(GameConfi::vol, c.afterToggle);
+  EXPECT_EQ(s3d::audio::masterGain(), c.afterToggle) << "the program's own sounds follow the setting";
   EXPECT_EQ(active(c.online ? screens().multi_muteIcon : screens().muteIcon), c.afterToggle == 1.0f);
   screens().toggleVolume();
   EXPECT_EQ(GameConfi::vol, c.afterToggle == 1.0f ? 0.0f : 1.0f);
+  EXPECT_EQ(s3d::audio::masterGain(), GameConfi::vol);
 }
 
 INSTANTIATE_TEST_SUITE_P(

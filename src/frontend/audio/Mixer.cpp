@@ -1,10 +1,10 @@
 #include "frontend/audio/Mixer.h"
 
-#include "board/GameConfi.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UiSystem.h"
 #include "frontend/audio/Synth.h"
+#include "platform/audio/MasterGain.h"
 #include "platform/audio/AudioSource.h"
 
 #include <algorithm>
@@ -167,7 +167,7 @@ void Mixer::mixClicks(float dt, std::vector<float>& out) {
   }
   const std::vector<float>& samples = bank_.named(Sound::Button);
   const s3d::AudioClip clip{"button", static_cast<float>(samples.size()) / static_cast<float>(bank_.sampleRate()), {}};
-  const float volume = std::isfinite(GameConfi::vol) ? std::clamp(GameConfi::vol, 0.0f, 1.0f) : 1.0f;
+  const float volume = s3d::audio::masterGain();
   for (float& position : clicks_) {
     position += dt;
     render(out, clip, position, false, volume, volume);

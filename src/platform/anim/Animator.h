@@ -54,6 +54,11 @@ class Animator final : public Component {
   float stateLength(std::string_view state) const;
   bool hasState(std::string_view state) const;
 
+  // How fast its model walks, in steps a second: the renderer's walk cycle
+  // follows it, so the stride keeps up with the ground the model covers.
+  float walkSpeed() const { return walkSpeed_; }
+  void setWalkSpeed(float stepsPerSecond) { walkSpeed_ = stepsPerSecond; }
+
   // Advances by dt seconds of game time (the animation system calls it).
   void advance(float dt);
 
@@ -74,6 +79,7 @@ class Animator final : public Component {
   float nextTime_ = 0;
   float transitionLength_ = 0;  // seconds
   float transitionElapsed_ = 0;
+  float walkSpeed_ = 1;
 };
 
 }  // namespace s3d

@@ -1,26 +1,27 @@
-#include "frontend/Models.h"
+#include "models/Characters.h"
+
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/log/Log.h"
+#include "platform/math/MatrixTransform.h"
+#include "platform/render/Shapes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <numbers>
 
-#include <glm/gtc/matrix_transform.hpp>
 
-using s3d::Mat4;
-using s3d::Vec2;
-using s3d::Vec3;
-using s3d::Vec4;
+using namespace s3d;
 
-namespace frontend {
+namespace models {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 Mat4 at(Vec3 p) { return glm::translate(Mat4(1), p); }
 Mat4 at(Vec3 p, Vec3 scale) { return glm::scale(glm::translate(Mat4(1), p), scale); }
 Mat4 rotX(float deg) { return glm::rotate(Mat4(1), glm::radians(deg), Vec3(1, 0, 0)); }
-Mat4 rotY(float deg) { return glm::rotate(Mat4(1), glm::radians(deg), Vec3(0, 1, 0)); }
 Mat4 rotZ(float deg) { return glm::rotate(Mat4(1), glm::radians(deg), Vec3(0, 0, 1)); }
 
 std::string lower(std::string_view s) {
@@ -29,59 +30,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// Two unit vectors spanning a face with normal n; fixed per axis so the
-// pips of 2, 3 and 6 always lie the same way.
-void faceAxes(Vec3 n, Vec3& u, Vec3& v) {
-  if (std::abs(n.y) > 0.5f) {
-    u = {1, 0, 0};
-    v = {0, 0, 1};
-  } else if (std::abs(n.x) > 0.5f) {
-    u = {0, 0, 1};
-    v = {0, 1, 0};
-  } else {
-    u = {1, 0, 0};
-    v = {0, 1, 0};
-  }
-}
-
 }  // namespace
-
-std::vector<Vec2> pipLayout(int value) {
-  const float a = 1.0f;
-  switch (value) {
-    case 1: return {{0, 0}};
-    case 2: return {{-a, -a}, {a, a}};
-    case 3: return {{-a, -a}, {0, 0}, {a, a}};
-    case 4: return {{-a, -a}, {a, -a}, {-a, a}, {a, a}};
-    case 5: return {{-a, -a}, {a, -a}, {0, 0}, {-a, a}, {a, a}};
-    case 6: return {{-a, -a}, {a, -a}, {-a, 0}, {a, 0}, {-a, a}, {a, a}};
-    default: return {};
-  }
-}
-
-Mesh dieMesh(float size, const std::vector<DieFace>& faces) {
-  const float half = size / 2;
-  Mesh m = roundedBox(size, size * 0.12f, hexColor(0xFFF8E7), 6);
-  const Mesh pip = disc(size * 0.085f, kPipColour, 14);
-  for (const DieFace& f : faces) {
-    const Vec3 n = glm::normalize(f.normal);
-    Vec3 u, v;
-    faceAxes(n, u, v);
-    // The disc faces +y; turn it so that it faces n.
-    Mat4 orient(1);
-    const Vec3 w = glm::cross(u, n);
-    orient[0] = Vec4(u, 0);
-    orient[1] = Vec4(n, 0);
-    orient[2] = Vec4(w, 0);
-    for (const Vec2& p : pipLayout(f.value)) {
-      const Vec3 centre = n * (half + size * 0.004f) + (u * p.x + v * p.y) * (half * 0.52f);
-      Mat4 place = orient;
-      place[3] = Vec4(centre, 1);
-      m.append(pip, place);
-    }
-  }
-  return m;
-}
 
 Motion motionFromState(std::string_view state, std::string_view clip) {
   const std::string s = lower(state) + " " + lower(clip);
@@ -101,14 +50,26 @@ Motion motionFromState(std::string_view state, std::string_view clip) {
 
 namespace {
 
+// The motion an animation cue shows: the state's (or clip's) words, and the
+// demo's jump flag, which shows as a jump whatever the state.
+Motion motionOf(const MotionCue& cue) {
+  if (cue.animator && cue.animator->controller()) {
+    for (const auto& p : cue.animator->controller()->parameters) {
+      if (p.name == "isJump" && cue.animator->getBool("isJump")) return Motion::Jump;
+    }
+  }
+  return motionFromState(cue.state, cue.clip);
+}
+
 struct Builder {
   Figure f;
+  std::vector<MeshData> parts;  // by joint, until the figure is done
   int joint(int parent, Vec3 offset, JointRole role, float phase = 0, float side = 1) {
     f.joints.push_back({parent, offset, role, phase, side});
-    f.parts.emplace_back();
+    parts.emplace_back();
     return static_cast<int>(f.joints.size()) - 1;
   }
-  void add(int j, const Mesh& mesh, const Mat4& place = Mat4(1)) { f.parts[static_cast<std::size_t>(j)].append(mesh, place); }
+  void add(int j, const MeshData& mesh, const Mat4& place = Mat4(1)) { parts[static_cast<std::size_t>(j)].append(mesh, place); }
 };
 
 struct Humanoid {
@@ -138,7 +99,7 @@ Humanoid humanoid(Builder& b, Vec4 skin, Vec4 torso, Vec4 legs, float bulk = 1) 
   return h;
 }
 
-Figure knight() {
+Builder knight() {
   Builder b;
   const Vec4 steel = hexColor(0xB8C4CC);
   Humanoid h = humanoid(b, steel, steel, hexColor(0x8E9AA3));
@@ -149,26 +110,26 @@ Figure knight() {
   b.add(h.armR, box({0.1f, 0.02f, 0.03f}, hexColor(0x8B5A2B)), at({0, -0.2f, 0.03f}));
   b.add(h.armL, box({0.03f, 0.2f, 0.16f}, hexColor(0x2E5FA8)), at({0.04f, -0.14f, 0.03f}));  // shield
   b.f.name = "KnighChar";
-  return b.f;
+  return b;
 }
 
-Figure barbarian() {
+Builder barbarian() {
   Builder b;
   const Vec4 skin = hexColor(0xD2A679);
   Humanoid h = humanoid(b, skin, hexColor(0x8B5A2B), hexColor(0x5A3A1E), 1.15f);
   b.add(h.body, box({0.18f, 0.1f, 0.17f}, skin), at({0, 0.2f, 0}));
   const Vec4 hair = hexColor(0x3B2314);
   for (int i = 0; i < 6; ++i) {
-    const float a = i * kPi / 3;
+    const float a = i * std::numbers::pi_v<float> / 3;
     b.add(h.head, sphere(0.04f, hair, 6, 4), at({std::cos(a) * 0.07f, 0.13f + 0.02f * (i % 2), std::sin(a) * 0.07f - 0.02f}));
   }
   b.add(h.armR, rod({0, -0.2f, -0.05f}, {0, -0.2f, 0.3f}, 0.015f, hexColor(0x6B4226), 6));  // axe handle
   b.add(h.armR, box({0.02f, 0.14f, 0.1f}, hexColor(0xA9B3BA)), at({0, -0.2f, 0.26f}));       // its blade
   b.f.name = "Barbarian";
-  return b.f;
+  return b;
 }
 
-Figure scifiMan() {
+Builder scifiMan() {
   Builder b;
   const Vec4 suit = hexColor(0xE0E6EE);
   Humanoid h = humanoid(b, suit, suit, hexColor(0xB9C2CC));
@@ -176,10 +137,10 @@ Figure scifiMan() {
   b.add(h.body, box({0.18f, 0.2f, 0.08f}, hexColor(0x8A96A3)), at({0, 0.1f, -0.12f}));    // backpack
   b.add(h.body, sphere(0.025f, hexColor(0xFFE85A), 6, 4), at({0, 0.2f, -0.17f}));        // its light
   b.f.name = "ScifiMan";
-  return b.f;
+  return b;
 }
 
-Figure mummy() {
+Builder mummy() {
   Builder b;
   const Vec4 wrap = hexColor(0xE8DCC0);
   const Vec4 dark = hexColor(0xB5A582);
@@ -187,11 +148,16 @@ Figure mummy() {
   for (int i = 0; i < 4; ++i) b.add(h.body, box({0.27f, 0.015f, 0.17f}, dark), at({0, 0.02f + i * 0.06f, 0}) * rotZ(i % 2 ? 6.0f : -6.0f));
   b.add(h.head, box({0.18f, 0.015f, 0.18f}, dark), at({0, 0.05f, 0}) * rotZ(8));
   for (float s : {-1.0f, 1.0f}) b.add(h.head, sphere(0.018f, hexColor(0xFFE040), 6, 4), at({0.035f * s, 0.08f, 0.075f}));
+  // Arms held out in front, hardly swinging.
+  for (int arm : {h.armL, h.armR}) {
+    b.f.joints[static_cast<std::size_t>(arm)].restPitch = -80;
+    b.f.joints[static_cast<std::size_t>(arm)].swingScale = 0.25f;
+  }
   b.f.name = "Mummy";
-  return b.f;
+  return b;
 }
 
-Figure minotaur() {
+Builder minotaur() {
   Builder b;
   const Vec4 fur = hexColor(0x7B4B2A);
   Humanoid h = humanoid(b, fur, fur, hexColor(0x5E3920), 1.25f);
@@ -203,10 +169,10 @@ Figure minotaur() {
   b.add(h.legL, box({0.08f, 0.05f, 0.1f}, hexColor(0x2B2B2B)), at({0, -0.29f, 0.02f}));   // hooves
   b.add(h.legR, box({0.08f, 0.05f, 0.1f}, hexColor(0x2B2B2B)), at({0, -0.29f, 0.02f}));
   b.f.name = "Minotaur";
-  return b.f;
+  return b;
 }
 
-Figure bird() {
+Builder bird() {
   Builder b;
   const Vec4 yellow = hexColor(0xFFD23F);
   const Vec4 orange = hexColor(0xF28C28);
@@ -224,10 +190,10 @@ Figure bird() {
     b.add(leg, box({0.06f, 0.015f, 0.07f}, orange), at({0, -0.115f, 0.02f}));
   }
   b.f.name = "Bird";
-  return b.f;
+  return b;
 }
 
-Figure spider() {
+Builder spider() {
   Builder b;
   const Vec4 black = hexColor(0x2B2B2B);
   const int root = b.joint(-1, {0, 0, 0}, JointRole::Root);
@@ -250,10 +216,10 @@ Figure spider() {
     b.add(leg, rod(knee, foot, 0.011f, black, 6));
   }
   b.f.name = "Spider";
-  return b.f;
+  return b;
 }
 
-Figure horse() {
+Builder horse() {
   Builder b;
   const Vec4 chestnut = hexColor(0xA0522D);
   const Vec4 mane = hexColor(0x3B2314);
@@ -279,24 +245,26 @@ Figure horse() {
     b.add(leg, box({0.05f, 0.03f, 0.05f}, hexColor(0x2B2B2B)), at({0, -0.235f, 0}));
   }
   b.f.name = "Horse";
-  return b.f;
+  return b;
 }
 
-std::map<std::string, Figure, std::less<>> buildFigures() {
-  std::map<std::string, Figure, std::less<>> all;
-  for (Figure f : {knight(), barbarian(), bird(), spider(), minotaur(), scifiMan(), mummy(), horse()}) {
-    // Standing still, the highest point of any part.
-    const std::vector<Mat4> joints = poseFigure(f, {});
-    f.height = 0;
-    for (std::size_t i = 0; i < f.parts.size(); ++i) {
-      for (const Vertex& v : f.parts[i].vertices) f.height = std::max(f.height, (joints[i] * Vec4(v.position, 1)).y);
+std::map<std::string, std::shared_ptr<const Figure>, std::less<>> buildFigures() {
+  std::map<std::string, std::shared_ptr<const Figure>, std::less<>> all;
+  for (Builder b : {knight(), barbarian(), bird(), spider(), minotaur(), scifiMan(), mummy(), horse()}) {
+    auto f = std::make_shared<Figure>(std::move(b.f));
+    for (std::size_t i = 0; i < b.parts.size(); ++i) {
+      f->parts.push_back(b.parts[i].vertices.empty()
+                             ? Mesh()
+                             : Mesh::lazy(fmt::format("figure:{}:{}", f->name, i), [part = std::move(b.parts[i])] { return part; }));
     }
-    all.emplace(f.name, std::move(f));
+    f->motionOf = motionOf;
+    f->height = restingHeight(*f);
+    all.emplace(f->name, std::move(f));
   }
   return all;
 }
 
-const std::map<std::string, Figure, std::less<>>& figures() {
+const std::map<std::string, std::shared_ptr<const Figure>, std::less<>>& figures() {
   static const auto all = buildFigures();
   return all;
 }
@@ -309,117 +277,10 @@ const std::vector<std::string>& characterNames() {
   return names;
 }
 
-const Figure* figureOf(std::string_view character) {
+std::shared_ptr<const Figure> figureOf(std::string_view character) {
   const auto& all = figures();
   const auto it = all.find(character);
-  return it == all.end() ? nullptr : &it->second;
+  return it == all.end() ? nullptr : it->second;
 }
 
-std::vector<Mat4> poseFigure(const Figure& figure, const Pose& pose) {
-  const float t = pose.time;
-  const float cycleRate = pose.motion == Motion::Run ? 2.6f : pose.motion == Motion::CrippledWalk ? 1.0f : 1.6f;
-  const float c = t * std::max(pose.speed, 0.3f) * cycleRate * 2 * kPi;
-  const bool walking = pose.motion == Motion::Walk || pose.motion == Motion::Run || pose.motion == Motion::CrippledWalk;
-  const float swing = pose.motion == Motion::Run ? 50.0f : 32.0f;
-  const bool mummy = figure.name == "Mummy";
-
-  std::vector<Mat4> out(figure.joints.size(), Mat4(1));
-  for (std::size_t i = 0; i < figure.joints.size(); ++i) {
-    const Joint& j = figure.joints[i];
-    Mat4 local = at(j.offset);
-    const float step = std::sin(c + j.phase * 2 * kPi);
-    switch (j.role) {
-      case JointRole::Root: {
-        float lift = 0.008f * std::sin(pose.phase * 2.4f);  // breathing
-        float turn = 0, tilt = 0;
-        if (walking) lift = 0.025f * std::abs(std::sin(c));
-        if (pose.motion == Motion::CrippledWalk) tilt = 9 * std::sin(c);
-        if (pose.motion == Motion::Dance) {
-          turn = t * 200;
-          lift = 0.04f * std::abs(std::sin(t * 7));
-        }
-        if (pose.motion == Motion::Jump) lift = t < 0.8f ? 0.35f * std::sin(kPi * t / 0.8f) : 0;
-        if (pose.motion == Motion::PointerOver || pose.pointerOver) {
-          lift += 0.05f * std::abs(std::sin(pose.phase * 6));
-          turn += 18 * std::sin(pose.phase * 6);
-        }
-        local = at(j.offset + Vec3(0, lift, 0)) * rotY(turn) * rotZ(tilt);
-        break;
-      }
-      case JointRole::Body:
-        if (pose.motion == Motion::Run) local = local * rotX(12);
-        if (pose.motion == Motion::Closing && t < 0.7f) local = local * rotX(28 * std::sin(kPi * t / 0.7f));
-        if (pose.motion == Motion::Dance) local = local * rotZ(12 * std::sin(t * 7));
-        break;
-      case JointRole::Head:
-        if (pose.motion == Motion::HeadShake) local = local * rotY(32 * std::sin(t * 12));
-        if (pose.motion == Motion::Close) local = local * rotX(40 * std::min(1.0f, t / 0.4f));
-        if (pose.motion == Motion::Open) local = local * rotX(40 * std::max(0.0f, 1 - t / 0.5f));
-        if (pose.motion == Motion::Idle) local = local * rotX(4 * std::sin(pose.phase * 1.3f));
-        break;
-      case JointRole::ArmLeft:
-      case JointRole::ArmRight: {
-        float x = mummy ? -80.0f : 0.0f;
-        float z = 0;
-        if (walking) x += (j.role == JointRole::ArmLeft ? 1.0f : -1.0f) * -step * swing * (mummy ? 0.2f : 0.8f);
-        if (pose.motion == Motion::Dance) {
-          x = -150;
-          z = j.side * 25 * std::sin(t * 7 + j.side);
-        }
-        if (pose.motion == Motion::Jump && t < 0.8f) x = -120 * std::sin(kPi * t / 0.8f);
-        if (pose.motion == Motion::Closing && t < 0.7f) x -= 40 * std::sin(kPi * t / 0.7f);
-        local = local * rotX(x) * rotZ(z + j.side * 6);
-        break;
-      }
-      case JointRole::LegLeft:
-      case JointRole::LegRight: {
-        float x = 0;
-        if (walking) {
-          const float amount = pose.motion == Motion::CrippledWalk && j.role == JointRole::LegRight ? 0.25f : 1.0f;
-          x = std::sin(c + j.phase * 2 * kPi) * swing * amount;
-        }
-        if (pose.motion == Motion::Jump && t < 0.8f) x = -35 * std::sin(kPi * t / 0.8f);
-        if (pose.motion == Motion::Dance) x = 20 * std::sin(t * 7 + j.side * 1.5f);
-        local = local * rotX(x);
-        break;
-      }
-      case JointRole::FrontLeg:
-      case JointRole::BackLeg: {
-        float x = walking ? step * swing * 0.8f : 0;
-        if (pose.motion == Motion::Jump && t < 0.8f) x = (j.role == JointRole::FrontLeg ? -40.0f : 30.0f) * std::sin(kPi * t / 0.8f);
-        local = local * rotX(x);
-        break;
-      }
-      case JointRole::Wing: {
-        float flap = 10 * std::sin(pose.phase * 2);
-        if (walking || pose.motion == Motion::Jump || pose.motion == Motion::Dance) flap = 45 * std::sin(c * 2 + t * 8);
-        local = local * rotZ(j.side * flap);
-        break;
-      }
-      case JointRole::SpiderLeg: {
-        const float lift = walking ? std::max(0.0f, step) * 18 : 0;
-        const float sweep = walking ? std::cos(c + j.phase * 2 * kPi) * 16 : 2 * std::sin(pose.phase * 2 + j.phase * 6);
-        local = local * rotY(sweep) * rotZ(j.side * lift);
-        break;
-      }
-      case JointRole::Tail:
-        local = local * rotY(walking ? 20 * std::sin(c) : 8 * std::sin(pose.phase * 1.7f));
-        break;
-    }
-    out[i] = j.parent >= 0 ? out[static_cast<std::size_t>(j.parent)] * local : local;
-  }
-  return out;
-}
-
-Mesh biteBurst(Vec4 color) {
-  Mesh m;
-  // A ring of spikes around a flash.
-  m.append(sphere(0.18f, Vec4(1, 1, 0.75f, 1), 10, 6), at({0, 0.2f, 0}, {1, 0.6f, 1}));
-  for (int i = 0; i < 10; ++i) {
-    const float a = i * 2 * kPi / 10;
-    m.append(cone(0.05f, 0.35f, color, 6), at({0, 0.15f, 0}) * rotY(glm::degrees(a)) * rotZ(-70));
-  }
-  return m;
-}
-
-}  // namespace frontend
+}  // namespace models

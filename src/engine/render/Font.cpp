@@ -1,4 +1,4 @@
-#include "frontend/Font.h"
+#include "engine/render/Font.h"
 
 #include "platform/log/Log.h"
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace frontend {
+namespace s3d {
 namespace {
 
 FontFile load(const char* name) {
@@ -83,4 +83,8 @@ TextBitmap rasterise(const FontFile& font, const std::string& text, float pixelH
   return out;
 }
 
-}  // namespace frontend
+TextBitmap rasteriseText(const std::string& text, float pixelHeight, bool bold) {
+  return rasterise(uiFont(bold), text, pixelHeight);
+}
+
+}  // namespace s3d

@@ -1,24 +1,22 @@
-#include "frontend/BoardArt.h"
+#include "models/BoardArt.h"
 
-#include "board/BoardModel.h"
-#include "board/GameConfi.h"
-#include "frontend/Font.h"
 #include "platform/log/Log.h"
-#include "scenes/BoardLayout.h"
+#include "platform/math/MatrixTransform.h"
+#include "platform/render/Shapes.h"
+#include "platform/render/TextBitmap.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <cmath>
 #include <map>
 
-using s3d::Vec3;
-using s3d::Vec4;
+using namespace s3d;
 
-namespace frontend {
+namespace models {
 namespace {
-
-namespace layout = scenes::board;
 
 constexpr float kPi = 3.14159265358979f;
 const Vec4 kCream = hexColor(0xF6E7C1);
@@ -31,7 +29,7 @@ const Vec4 kRung = hexColor(0xC68642);
 
 Vec4 darker(Vec4 c, float f) { return {c.x * f, c.y * f, c.z * f, c.w}; }
 
-void fillRect(Image& img, int x0, int y0, int x1, int y1, Vec4 c) {
+void fillRect(Picture& img, int x0, int y0, int x1, int y1, Vec4 c) {
   // One pixel's bytes, copied along each row: the picture is large and
   // made while the window opens.
   const unsigned char bytes[4] = {
@@ -49,7 +47,7 @@ void fillRect(Image& img, int x0, int y0, int x1, int y1, Vec4 c) {
 
 // Anti-aliased by coverage of a small supersampled grid.
 template <class Inside>
-void fillShape(Image& img, int x0, int y0, int x1, int y1, Vec4 c, Inside inside) {
+void fillShape(Picture& img, int x0, int y0, int x1, int y1, Vec4 c, Inside inside) {
   for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y) {
     for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
       int hits = 0;
@@ -76,8 +74,8 @@ bool insideStar(float px, float py, float cx, float cy, float outer, float inner
   return in;
 }
 
-void drawText(Image& img, const std::string& text, float centreX, float centreY, float height, Vec4 c) {
-  const TextBitmap bm = rasterise(uiFont(true), text, height);
+void drawText(Picture& img, const std::string& text, float centreX, float centreY, float height, Vec4 c) {
+  const TextBitmap bm = rasteriseText(text, height, true);
   const int x0 = static_cast<int>(std::lround(centreX - bm.width / 2.0f));
   const int y0 = static_cast<int>(std::lround(centreY - bm.height / 2.0f));
   for (int j = 0; j < bm.height; ++j)
@@ -87,10 +85,23 @@ void drawText(Image& img, const std::string& text, float centreX, float centreY,
     }
 }
 
+std::string format(Vec3 v) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%.4g,%.4g,%.4g", v.x, v.y, v.z);
+  return buffer;
+}
+
+std::string keyOf(const BoardFace& face) {
+  std::string key = fmt::format("board:{:g},{:g},{:g},{:g},{:g}:{}", face.minX, face.maxX, face.minZ, face.maxZ,
+                                face.thickness, format(face.start));
+  for (const Vec3& b : face.boxes) key += fmt::format(":{}", format(b));
+  return key;
+}
+
 }  // namespace
 
-Vec4 boxColour(int box) {
-  if (box == boardModel::kLastBox) return kGold;
+Vec4 boxColour(int box, int lastBox) {
+  if (box == lastBox) return kGold;
   return box % 2 != 0 ? kCream : kMint;
 }
 
@@ -101,29 +112,30 @@ int BoardPicture::pixelY(float z) const {
   return static_cast<int>(std::floor((maxZ - z) / (maxZ - minZ) * image.height));
 }
 
-BoardPicture boardPicture(int ppu) {
+BoardPicture boardPicture(const BoardFace& face, int ppu) {
   BoardPicture p;
-  p.minX = layout::kBoardMinX;
-  p.maxX = layout::kBoardMaxX;
-  p.minZ = layout::kBoardMinZ;
-  p.maxZ = layout::kBoardMaxZ;
+  p.minX = face.minX;
+  p.maxX = face.maxX;
+  p.minZ = face.minZ;
+  p.maxZ = face.maxZ;
+  const int lastBox = static_cast<int>(face.boxes.size());
   p.image.width = static_cast<int>(std::lround((p.maxX - p.minX) * ppu));
   p.image.height = static_cast<int>(std::lround((p.maxZ - p.minZ) * ppu));
   p.image.rgba.assign(static_cast<std::size_t>(p.image.width * p.image.height * 4), 255);
   fillRect(p.image, 0, 0, p.image.width, p.image.height, kMargin);
   const int bevel = std::max(1, ppu / 32);
-  for (int box = 1; box <= boardModel::kLastBox; ++box) {
-    const Vec3 c = boardModel::positionOf(box);
+  for (int box = 1; box <= lastBox; ++box) {
+    const Vec3 c = face.boxes[static_cast<std::size_t>(box - 1)];
     const int x0 = p.pixelX(c.x - 0.5f), x1 = p.pixelX(c.x + 0.5f);
     const int y0 = p.pixelY(c.z + 0.5f), y1 = p.pixelY(c.z - 0.5f);
-    const Vec4 colour = boxColour(box);
+    const Vec4 colour = boxColour(box, lastBox);
     // A darker edge all round, lighter on the lit top-left: a slight bevel
     // that keeps the alternation readable under shadow.
     fillRect(p.image, x0, y0, x1, y1, darker(colour, 0.82f));
     fillRect(p.image, x0, y0, x1 - bevel, y1 - bevel, Vec4(glm::min(Vec3(colour) * 1.06f, Vec3(1)), 1));
     fillRect(p.image, x0 + bevel, y0 + bevel, x1 - bevel, y1 - bevel, colour);
     const float cx = (x0 + x1) / 2.0f, cy = (y0 + y1) / 2.0f;
-    if (box == boardModel::kLastBox) {
+    if (box == lastBox) {
       // The star above, the number below: the middle of the box stays gold.
       fillShape(p.image, x0, y0, x1, y1, hexColor(0xFFF6D5), [&](float px, float py) {
         return insideStar(px, py, cx, cy - ppu * 0.24f, ppu * 0.2f, ppu * 0.085f);
@@ -134,7 +146,7 @@ BoardPicture boardPicture(int ppu) {
     drawText(p.image, std::to_string(box), cx, cy, ppu * 0.42f, kNumberColour);
   }
   // The start square: a white disc with a ring.
-  const Vec3 s = boardModel::positionOf(0);
+  const Vec3 s = face.start;
   const float sx = p.pixelX(s.x) + 0.5f, sy = p.pixelY(s.z) + 0.5f;
   const float r = ppu * 0.42f;
   const int bx0 = static_cast<int>(sx - r) - 1, bx1 = static_cast<int>(sx + r) + 2;
@@ -149,18 +161,18 @@ BoardPicture boardPicture(int ppu) {
   return p;
 }
 
-Mesh boardSlab() {
-  Mesh m;
-  const float x0 = layout::kBoardMinX, x1 = layout::kBoardMaxX;
-  const float z0 = layout::kBoardMinZ, z1 = layout::kBoardMaxZ;
-  const float y0 = -layout::kBoardThickness, y1 = 0;
+MeshData boardSlab(const BoardFace& face) {
+  MeshData m;
+  const float x0 = face.minX, x1 = face.maxX;
+  const float z0 = face.minZ, z1 = face.maxZ;
+  const float y0 = -face.thickness, y1 = 0;
   // The top: uv follows the picture (v from the top row down).
   m.quad({x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}, Vec4(1));
   m.vertices[0].uv = {0, 0};
   m.vertices[1].uv = {1, 0};
   m.vertices[2].uv = {1, 1};
   m.vertices[3].uv = {0, 1};
-  Mesh sides;
+  MeshData sides;
   sides.quad({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, kSlabSide);
   sides.quad({x1, y0, z1}, {x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}, kSlabSide);
   sides.quad({x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}, kSlabSide);
@@ -168,56 +180,38 @@ Mesh boardSlab() {
   // A texture coordinate outside the picture marks the untextured parts.
   for (auto& v : sides.vertices) v.uv = {-1, -1};
   m.append(sides);
-  m.textured = true;
+  // Painted when first drawn, at 96 pixels a box: sharp at the overview.
+  auto texture = std::make_shared<Texture>();
+  texture->key = "picture:" + keyOf(face);
+  texture->paint = [face] { return boardPicture(face, 96).image; };
+  m.texture = std::move(texture);
   return m;
 }
 
-Mesh boardRimWall(Vec3 colliderSize, Vec4 color) {
+Mesh boardSlabModel(const BoardFace& face) {
+  return Mesh::lazy(keyOf(face), [face] { return boardSlab(face); });
+}
+
+MeshData boardRimWall(Vec3 colliderSize, float slabThickness, Vec4 color) {
   // The physical wall is tall enough to keep a bouncing die in; drawn, it
   // stands a little above the boxes, its foot at the slab's bottom.
-  const float height = layout::kBoardThickness + 0.25f;
+  const float height = slabThickness + 0.25f;
   const float bottom = -colliderSize.y / 2;
-  Mesh b = box({colliderSize.x, height, colliderSize.z}, color);
-  Mesh out;
-  out.append(b, glm::translate(s3d::Mat4(1), Vec3(0, bottom + height / 2, 0)));
+  MeshData b = box({colliderSize.x, height, colliderSize.z}, color);
+  MeshData out;
+  out.append(b, glm::translate(Mat4(1), Vec3(0, bottom + height / 2, 0)));
   return out;
 }
 
-std::vector<BoardLink> linksFromTable(const std::function<std::optional<int>(const std::string&)>& markerBox) {
-  std::vector<BoardLink> links;
-  for (int box = 1; box <= boardModel::kLastBox; ++box) {
-    const std::string entry = GameConfi::checkForLadderOrSnake(boardModel::columnOf(box), boardModel::rowOf(box));
-    if (entry.empty()) continue;
-    BoardLink link;
-    link.entry = entry;
-    link.from = box;
-    link.ladder = entry.starts_with("ladder");
-    if (!link.ladder && !entry.starts_with("snake")) {
-      s3d::log::warn("board drawing: the table's entry \"{}\" at box {} is neither a ladder nor a snake", entry, box);
-      continue;
-    }
-    int to = 0;
-    if (const std::optional<int> marker = markerBox ? markerBox(entry) : std::nullopt) {
-      to = *marker;
-    } else if (const auto underscore = entry.rfind('_'); underscore != std::string::npos) {
-      const std::string digits = entry.substr(underscore + 1);
-      const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), to);
-      if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) to = 0;
-    }
-    if (to < 1 || to > boardModel::kLastBox || to == box) {
-      s3d::log::warn("board drawing: the table's entry \"{}\" at box {} leads to no box", entry, box);
-      continue;
-    }
-    link.to = to;
-    links.push_back(link);
-  }
-  return links;
+Mesh boardRimModel(Vec3 colliderSize, float slabThickness) {
+  return Mesh::lazy(fmt::format("rim:{}:{:g}", format(colliderSize), slabThickness),
+                    [=] { return boardRimWall(colliderSize, slabThickness, hexColor(0x6B4226)); });
 }
 
-Mesh ladderMesh(const BoardLink& link) {
-  Mesh m;
-  const Vec3 foot = boardModel::positionOf(link.from, 0.06f);
-  const Vec3 top = boardModel::positionOf(link.to, 0.06f);
+MeshData ladderMesh(Vec3 footBox, Vec3 topBox) {
+  MeshData m;
+  const Vec3 foot = footBox + Vec3(0, 0.06f, 0);
+  const Vec3 top = topBox + Vec3(0, 0.06f, 0);
   const Vec3 along = top - foot;
   const float length = glm::length(along);
   if (length <= 0) return m;
@@ -243,9 +237,9 @@ namespace {
 
 // The snake's centre line: an S through two points pushed sideways, from the
 // head (the box a token lands on) to the tail.
-std::vector<Vec3> snakeCurve(const BoardLink& link) {
-  const Vec3 head = boardModel::positionOf(link.from, 0.1f);
-  const Vec3 tail = boardModel::positionOf(link.to, 0.1f);
+std::vector<Vec3> snakeCurve(Vec3 headBox, Vec3 tailBox) {
+  const Vec3 head = headBox + Vec3(0, 0.1f, 0);
+  const Vec3 tail = tailBox + Vec3(0, 0.1f, 0);
   const Vec3 along = tail - head;
   const float length = glm::length(along);
   Vec3 side = length > 0 ? glm::normalize(glm::cross(Vec3(0, 1, 0), along)) : Vec3(1, 0, 0);
@@ -261,12 +255,12 @@ std::vector<Vec3> snakeCurve(const BoardLink& link) {
 
 }  // namespace
 
-Vec3 snakeHead(const BoardLink& link) { return snakeCurve(link).front(); }
+Vec3 snakeHead(Vec3 headBox, Vec3 tailBox) { return snakeCurve(headBox, tailBox).front(); }
 
-Mesh snakeMesh(const BoardLink& link, int index) {
+MeshData snakeMesh(Vec3 headBox, Vec3 tailBox, int index) {
   const Vec4 colour = snakeColour(index);
   const Vec4 band = darker(colour, 0.6f);
-  std::vector<Vec3> points = snakeCurve(link);
+  std::vector<Vec3> points = snakeCurve(headBox, tailBox);
   std::vector<float> radii;
   std::vector<Vec4> colours;
   const std::size_t n = points.size();
@@ -278,7 +272,7 @@ Mesh snakeMesh(const BoardLink& link, int index) {
   }
   // Each ring rests on the boxes.
   for (std::size_t i = 0; i < n; ++i) points[i].y = radii[i] + 0.01f;
-  Mesh m = tube(points, radii, colours, 10);
+  MeshData m = tube(points, radii, colours, 10);
   // The head, a little flattened, with two white eyes and black pupils and a
   // forked tongue pointing away from the body.
   const Vec3 head = Vec3(points.front().x, 0.13f, points.front().z);
@@ -286,11 +280,11 @@ Mesh snakeMesh(const BoardLink& link, int index) {
   lead.y = 0;
   const Vec3 forward = glm::normalize(lead);
   const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), forward));
-  m.append(sphere(0.17f, colour, 12, 8), glm::scale(glm::translate(s3d::Mat4(1), head), Vec3(1, 0.7f, 1)));
+  m.append(sphere(0.17f, colour, 12, 8), glm::scale(glm::translate(Mat4(1), head), Vec3(1, 0.7f, 1)));
   for (float s : {-1.0f, 1.0f}) {
     const Vec3 eye = head + side * (0.08f * s) + forward * 0.07f + Vec3(0, 0.09f, 0);
-    m.append(sphere(0.05f, Vec4(1), 8, 6), glm::translate(s3d::Mat4(1), eye));
-    m.append(sphere(0.025f, hexColor(0x111111), 6, 4), glm::translate(s3d::Mat4(1), eye + Vec3(0, 0.035f, 0) + forward * 0.015f));
+    m.append(sphere(0.05f, Vec4(1), 8, 6), glm::translate(Mat4(1), eye));
+    m.append(sphere(0.025f, hexColor(0x111111), 6, 4), glm::translate(Mat4(1), eye + Vec3(0, 0.035f, 0) + forward * 0.015f));
   }
   const Vec3 tongue = head + forward * 0.16f;
   const Vec4 red = hexColor(0xC0102A);
@@ -300,4 +294,30 @@ Mesh snakeMesh(const BoardLink& link, int index) {
   return m;
 }
 
-}  // namespace frontend
+Mesh ladderModel(Vec3 footBox, Vec3 topBox) {
+  return Mesh::lazy(fmt::format("ladder:{}-{}", format(footBox), format(topBox)),
+                    [=] { return ladderMesh(footBox, topBox); });
+}
+
+Mesh snakeModel(Vec3 headBox, Vec3 tailBox, int index) {
+  return Mesh::lazy(fmt::format("snake:{}-{}:{}", format(headBox), format(tailBox), index),
+                    [=] { return snakeMesh(headBox, tailBox, index); });
+}
+
+MeshData biteBurst(Vec4 color) {
+  MeshData m;
+  // A ring of spikes around a flash.
+  m.append(sphere(0.18f, Vec4(1, 1, 0.75f, 1), 10, 6), glm::scale(glm::translate(Mat4(1), Vec3(0, 0.2f, 0)), Vec3(1, 0.6f, 1)));
+  for (int i = 0; i < 10; ++i) {
+    const float a = i * 2 * kPi / 10;
+    m.append(cone(0.05f, 0.35f, color, 6), glm::translate(Mat4(1), Vec3(0, 0.15f, 0)) * glm::rotate(Mat4(1), a, Vec3(0, 1, 0)) *
+                 glm::rotate(Mat4(1), glm::radians(-70.0f), Vec3(0, 0, 1)));
+  }
+  return m;
+}
+
+Mesh biteBurstModel() {
+  return Mesh::lazy("biteBurst", [] { return biteBurst(Vec4(1)); });
+}
+
+}  // namespace models

@@ -1,12 +1,15 @@
 // The one font of the program (DejaVu Sans, regular and bold), read from
-// the system's font folder, rasterised on the processor for the board's
-// numbers and handed to the UI drawing for every label.
+// the system's font folder: rasterised on the processor for painted
+// pictures (platform/render/TextBitmap.h), and handed to the desktop
+// program's UI drawing for every label.
 #pragma once
+
+#include "platform/render/TextBitmap.h"
 
 #include <string>
 #include <vector>
 
-namespace frontend {
+namespace s3d {
 
 struct FontFile {
   std::string path;
@@ -19,11 +22,6 @@ struct FontFile {
 const FontFile& uiFont(bool bold);
 
 // A greyscale coverage image of a line of text, `pixelHeight` tall.
-struct TextBitmap {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> coverage;
-};
 TextBitmap rasterise(const FontFile& font, const std::string& text, float pixelHeight);
 
-}  // namespace frontend
+}  // namespace s3d

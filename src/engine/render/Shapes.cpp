@@ -1,17 +1,18 @@
-#include "frontend/Mesh.h"
+#include "platform/render/Shapes.h"
 
-#include <glm/gtc/matrix_inverse.hpp>
+#include "platform/log/Log.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
 
-using s3d::Mat4;
-using s3d::Vec2;
-using s3d::Vec3;
-using s3d::Vec4;
 
-namespace frontend {
+namespace s3d {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -25,55 +26,14 @@ void basis(Vec3 n, Vec3& u, Vec3& v) {
 
 }  // namespace
 
-Bounds Mesh::bounds() const {
-  if (vertices.empty()) return {};
-  Bounds b{Vec3(std::numeric_limits<float>::max()), Vec3(std::numeric_limits<float>::lowest())};
-  for (const Vertex& v : vertices) {
-    b.min = glm::min(b.min, v.position);
-    b.max = glm::max(b.max, v.position);
-  }
-  return b;
-}
-
-void Mesh::append(const Mesh& other, const Mat4& transform) {
-  const auto base = static_cast<std::uint32_t>(vertices.size());
-  const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(transform));
-  for (Vertex v : other.vertices) {
-    v.position = Vec3(transform * Vec4(v.position, 1));
-    const Vec3 n = normalMatrix * v.normal;
-    v.normal = glm::length(n) > 0 ? glm::normalize(n) : n;
-    vertices.push_back(v);
-  }
-  for (std::uint32_t i : other.indices) indices.push_back(base + i);
-}
-
-void Mesh::triangle(Vec3 a, Vec3 b, Vec3 c, Vec4 color) {
-  const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-  const auto base = static_cast<std::uint32_t>(vertices.size());
-  vertices.push_back({a, n, color, {}});
-  vertices.push_back({b, n, color, {}});
-  vertices.push_back({c, n, color, {}});
-  indices.insert(indices.end(), {base, base + 1, base + 2});
-}
-
-void Mesh::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec4 color) {
-  const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-  const auto base = static_cast<std::uint32_t>(vertices.size());
-  vertices.push_back({a, n, color, {0, 0}});
-  vertices.push_back({b, n, color, {1, 0}});
-  vertices.push_back({c, n, color, {1, 1}});
-  vertices.push_back({d, n, color, {0, 1}});
-  indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-}
-
 Vec4 hexColor(std::uint32_t rgb, float alpha) {
   return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, alpha};
 }
 
 Vec4 toVec4(s3d::Color c) { return {c.r, c.g, c.b, c.a}; }
 
-Mesh box(Vec3 size, Vec4 color) {
-  Mesh m;
+MeshData box(Vec3 size, Vec4 color) {
+  MeshData m;
   const Vec3 h = size * 0.5f;
   const Vec3 p[8] = {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z},
                      {-h.x, -h.y, h.z},  {h.x, -h.y, h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z}};
@@ -86,8 +46,8 @@ Mesh box(Vec3 size, Vec4 color) {
   return m;
 }
 
-Mesh roundedBox(float size, float radius, Vec4 color, int divisions) {
-  Mesh m;
+MeshData roundedBox(float size, float radius, Vec4 color, int divisions) {
+  MeshData m;
   const float h = size / 2;
   const float inner = h - radius;
   const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -120,8 +80,8 @@ Mesh roundedBox(float size, float radius, Vec4 color, int divisions) {
   return m;
 }
 
-Mesh sphere(float radius, Vec4 color, int slices, int stacks) {
-  Mesh m;
+MeshData sphere(float radius, Vec4 color, int slices, int stacks) {
+  MeshData m;
   for (int i = 0; i <= stacks; ++i) {
     const float phi = kPi * i / stacks;
     for (int j = 0; j <= slices; ++j) {
@@ -140,8 +100,8 @@ Mesh sphere(float radius, Vec4 color, int slices, int stacks) {
   return m;
 }
 
-Mesh cylinder(float radius, float height, Vec4 color, int slices) {
-  Mesh m;
+MeshData cylinder(float radius, float height, Vec4 color, int slices) {
+  MeshData m;
   for (int j = 0; j < slices; ++j) {
     const float t0 = 2 * kPi * j / slices;
     const float t1 = 2 * kPi * (j + 1) / slices;
@@ -161,8 +121,8 @@ Mesh cylinder(float radius, float height, Vec4 color, int slices) {
   return m;
 }
 
-Mesh cone(float radius, float height, Vec4 color, int slices) {
-  Mesh m;
+MeshData cone(float radius, float height, Vec4 color, int slices) {
+  MeshData m;
   for (int j = 0; j < slices; ++j) {
     const float t0 = 2 * kPi * j / slices;
     const float t1 = 2 * kPi * (j + 1) / slices;
@@ -174,8 +134,8 @@ Mesh cone(float radius, float height, Vec4 color, int slices) {
   return m;
 }
 
-Mesh disc(float radius, Vec4 color, int slices) {
-  Mesh m;
+MeshData disc(float radius, Vec4 color, int slices) {
+  MeshData m;
   for (int j = 0; j < slices; ++j) {
     const float t0 = 2 * kPi * j / slices;
     const float t1 = 2 * kPi * (j + 1) / slices;
@@ -185,9 +145,9 @@ Mesh disc(float radius, Vec4 color, int slices) {
   return m;
 }
 
-Mesh tube(const std::vector<Vec3>& points, const std::vector<float>& radii, const std::vector<Vec4>& colors,
+MeshData tube(const std::vector<Vec3>& points, const std::vector<float>& radii, const std::vector<Vec4>& colors,
           int sides) {
-  Mesh m;
+  MeshData m;
   const std::size_t n = points.size();
   if (n < 2 || radii.size() != n || colors.size() != n) return m;
   // A frame carried along the curve so the rings do not twist.
@@ -217,10 +177,10 @@ Mesh tube(const std::vector<Vec3>& points, const std::vector<float>& radii, cons
   return m;
 }
 
-Mesh rod(Vec3 from, Vec3 to, float radius, Vec4 color, int slices) {
+MeshData rod(Vec3 from, Vec3 to, float radius, Vec4 color, int slices) {
   const Vec3 d = to - from;
   const float length = glm::length(d);
-  Mesh c = cylinder(radius, length, color, slices);
+  MeshData c = cylinder(radius, length, color, slices);
   if (length <= 0) return c;
   const Vec3 y = d / length;
   Vec3 x, z;
@@ -230,9 +190,44 @@ Mesh rod(Vec3 from, Vec3 to, float radius, Vec4 color, int slices) {
   m[1] = Vec4(y, 0);
   m[2] = Vec4(glm::cross(x, y), 0);
   m[3] = Vec4(from, 1);
-  Mesh out;
+  MeshData out;
   out.append(c, m);
   return out;
 }
 
-}  // namespace frontend
+namespace {
+
+MeshData primitiveShape(std::string_view name) {
+  if (name == "sphere") return sphere(0.5f, Vec4(1), 20, 12);
+  if (name == "cylinder") {
+    MeshData m;
+    m.append(cylinder(0.5f, 2, Vec4(1), 20), glm::translate(Mat4(1), Vec3(0, -1, 0)));
+    return m;
+  }
+  if (name == "capsule") {
+    MeshData m;
+    m.append(cylinder(0.5f, 1, Vec4(1), 16), glm::translate(Mat4(1), Vec3(0, -0.5f, 0)));
+    m.append(sphere(0.5f, Vec4(1), 16, 8), glm::translate(Mat4(1), Vec3(0, 0.5f, 0)));
+    m.append(sphere(0.5f, Vec4(1), 16, 8), glm::translate(Mat4(1), Vec3(0, -0.5f, 0)));
+    return m;
+  }
+  if (name == "plane") return box({10, 0.01f, 10}, Vec4(1));
+  return box({1, 1, 1}, Vec4(1));
+}
+
+}  // namespace
+
+Mesh primitiveMesh(std::string_view name) {
+  static const std::set<std::string, std::less<>> known = {"cube", "sphere", "cylinder", "capsule", "plane"};
+  std::string key(name == "quad" ? "plane" : name);
+  if (!known.contains(key)) {
+    static std::mutex guard;
+    static std::set<std::string, std::less<>> logged;
+    const std::lock_guard lock(guard);
+    if (logged.insert(key).second) log::warn("renderer: there is no model named \"{}\"; drawing a cube for it", key);
+    key = "cube";
+  }
+  return Mesh::lazy(key, [key] { return primitiveShape(key); });
+}
+
+}  // namespace s3d

@@ -1,0 +1,265 @@
+// The game's models as data, without a window: the board's picture, the
+// ladders and snakes between their boxes, the die's pips against its face
+// markers, and the characters and their motions.
+#include "board/BoardModel.h"
+#include "board/GameConfi.h"
+#include "models/BoardArt.h"
+#include "models/Characters.h"
+#include "models/DieModel.h"
+#include "platform/anim/Animator.h"
+#include "platform/render/Figure.h"
+#include "platform/render/Shapes.h"
+#include "scenes/BoardLayout.h"
+#include "scenes/SelectionStage.h"
+#include "support/EngineTest.h"
+#include "platform/core/GameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+
+using namespace models;
+using namespace s3d;
+
+namespace {
+
+// The board scene's own face: its slab and every box's centre.
+BoardFace face() {
+  namespace layout = scenes::board;
+  BoardFace f{layout::kBoardMinX, layout::kBoardMaxX, layout::kBoardMinZ, layout::kBoardMaxZ, layout::kBoardThickness,
+              boardModel::positionOf(0), {}};
+  for (int box = 1; box <= boardModel::kLastBox; ++box) f.boxes.push_back(boardModel::positionOf(box));
+  return f;
+}
+
+bool near(Vec4 a, Vec4 b, float tolerance = 0.02f) {
+  return std::abs(a.x - b.x) < tolerance && std::abs(a.y - b.y) < tolerance && std::abs(a.z - b.z) < tolerance;
+}
+
+// The pips of a die mesh: dark vertices grouped by the face they lie on
+// and by the pip (disc) they belong to.
+std::map<int, int> pipsPerFace(const MeshData& die, const std::vector<DieFace>& faces, float size) {
+  std::map<int, int> counts;
+  for (const DieFace& f : faces) {
+    std::set<std::tuple<int, int, int>> centres;
+    for (const Vertex& v : die.vertices) {
+      if (!near(v.color, kPipColour)) continue;
+      if (glm::length(v.normal - f.normal) > 1e-3f) continue;  // not on this face
+      // Pip centres sit on a grid of 0.26 of the edge, and each disc is
+      // smaller than half a step: every vertex of a pip rounds to its centre.
+      const Vec3 across = v.position - f.normal * glm::dot(v.position, f.normal);
+      const Vec3 cell = glm::round(across / (size * 0.26f));
+      centres.insert({static_cast<int>(cell.x), static_cast<int>(cell.y), static_cast<int>(cell.z)});
+    }
+    counts[f.value] = static_cast<int>(centres.size());
+  }
+  return counts;
+}
+
+}  // namespace
+
+TEST(PipLayout, EachValueHasThatManyPipsInsideTheFace) {
+  for (int value = 1; value <= 6; ++value) {
+    const auto pips = pipLayout(value);
+    EXPECT_EQ(static_cast<int>(pips.size()), value);
+    for (const auto& p : pips) EXPECT_LE(std::max(std::abs(p.x), std::abs(p.y)), 1.0f);
+  }
+  EXPECT_TRUE(pipLayout(0).empty());
+  EXPECT_TRUE(pipLayout(7).empty());
+}
+
+TEST(DieMesh, PipsSitOnTheFacesTheMarkersName) {
+  // The board die's markers, and a die whose markers were swapped about:
+  // the mesh must follow the markers, not a fixed layout.
+  const std::vector<std::vector<DieFace>> dice = {
+      {{5, {0, 1, 0}}, {2, {0, -1, 0}}, {4, {0, 0, -1}}, {3, {0, 0, 1}}, {6, {1, 0, 0}}, {1, {-1, 0, 0}}},
+      {{1, {0, 1, 0}}, {6, {0, -1, 0}}, {2, {0, 0, -1}}, {5, {0, 0, 1}}, {3, {1, 0, 0}}, {4, {-1, 0, 0}}},
+  };
+  for (const auto& faces : dice) {
+    const float size = 0.5f;
+    const MeshData die = dieMesh(size, faces);
+    const auto counts = pipsPerFace(die, faces, size);
+    for (const DieFace& f : faces) EXPECT_EQ(counts.at(f.value), f.value) << "face " << f.value;
+    const Bounds b = die.bounds();
+    // Pips stand a hair proud of the faces; the die keeps its size.
+    EXPECT_NEAR(b.size().x, size, size * 0.02f);
+    EXPECT_NEAR(b.size().y, size, size * 0.02f);
+  }
+}
+
+TEST(BoardPicture, BoxesAlternateAndCarryTheirNumbers) {
+  const int ppu = 32;
+  const BoardPicture p = boardPicture(face(), ppu);
+  ASSERT_GT(p.image.width, 0);
+  for (int box = 1; box <= 100; ++box) {
+    const Vec3 c = boardModel::positionOf(box);
+    // A corner of the box (inside the bevel) shows its own colour.
+    const Vec4 corner = p.image.at(p.pixelX(c.x - 0.4f), p.pixelY(c.z + 0.4f));
+    EXPECT_TRUE(near(corner, boxColour(box, 100), 0.05f)) << "box " << box;
+    // Its neighbours along the row and the column have the other colour.
+    if (boardModel::columnOf(box) < 10 && box != 99) {
+      const int right = boardModel::boxAt(c + Vec3(1, 0, 0));
+      EXPECT_NE(boxColour(box, 100) == boxColour(right, 100), true) << box << " and " << right;
+    }
+    // The number is drawn: dark pixels in the middle band of the box.
+    int dark = 0;
+    for (int y = p.pixelY(c.z + 0.3f); y < p.pixelY(c.z - 0.3f); ++y)
+      for (int x = p.pixelX(c.x - 0.4f); x < p.pixelX(c.x + 0.4f); ++x) dark += p.image.at(x, y).x < 0.4f ? 1 : 0;
+    EXPECT_GT(dark, ppu / 3) << "no number on box " << box;
+  }
+  // Box 100 is gold under its centre (the number sits below the star).
+  const Vec3 last = boardModel::positionOf(100);
+  EXPECT_TRUE(near(p.image.at(p.pixelX(last.x), p.pixelY(last.z)), boxColour(100, 100), 0.06f));
+  // The start square is a white disc.
+  const Vec3 start = boardModel::positionOf(0);
+  const Vec4 disc = p.image.at(p.pixelX(start.x), p.pixelY(start.z) + ppu * 3 / 10);  // below its label
+  EXPECT_GT(disc.x, 0.95f);
+  EXPECT_GT(disc.z, 0.95f);
+}
+
+TEST(BoardLinks, LaddersAndSnakesSpanTheirBoxes) {
+  const struct {
+    int from, to;
+    bool ladder;
+  } ladder{28, 84, true}, snake{98, 79, false};
+  for (const auto& l : {ladder, snake}) {
+    const Vec3 from = boardModel::positionOf(l.from), to = boardModel::positionOf(l.to);
+    const MeshData m = l.ladder ? ladderMesh(from, to) : snakeMesh(from, to, 0);
+    ASSERT_FALSE(m.vertices.empty());
+    const Bounds b = m.bounds();
+    for (int box : {l.from, l.to}) {
+      const Vec3 p = boardModel::positionOf(box);
+      EXPECT_GE(p.x, b.min.x - 0.35f);
+      EXPECT_LE(p.x, b.max.x + 0.35f);
+      EXPECT_GE(p.z, b.min.z - 0.35f);
+      EXPECT_LE(p.z, b.max.z + 0.35f);
+    }
+    EXPECT_GT(b.min.y, -0.01f);  // lying on the boxes, not in them
+    EXPECT_LT(b.max.y, 0.5f);
+  }
+  EXPECT_NEAR(glm::length(snakeHead(boardModel::positionOf(98), boardModel::positionOf(79)) - boardModel::positionOf(98, 0.1f)), 0,
+              1e-3f);
+  // Snakes never share a colour.
+  std::set<std::tuple<float, float, float>> colours;
+  for (int i = 0; i < 8; ++i) colours.insert({snakeColour(i).x, snakeColour(i).y, snakeColour(i).z});
+  EXPECT_EQ(colours.size(), 8u);
+}
+
+TEST(Characters, EightDistinctFiguresOfATokensSize) {
+  std::set<std::size_t> shapes;
+  for (const std::string& name : characterNames()) {
+    const std::shared_ptr<const Figure> f = figureOf(name);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_GT(f->height, 0.25f) << name;
+    EXPECT_LT(f->height, 0.9f) << name;
+    std::size_t vertices = 0;
+    for (const Mesh& part : f->parts) vertices += part.data().vertices.size();
+    shapes.insert(vertices);
+  }
+  EXPECT_EQ(shapes.size(), 8u);
+  EXPECT_EQ(figureOf("Dragon"), nullptr);
+  // Eight legs on the spider, four on the horse.
+  auto legs = [](const char* name, JointRole role) {
+    int n = 0;
+    for (const Joint& j : figureOf(name)->joints) n += j.role == role ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(legs("Spider", JointRole::SpiderLeg), 8);
+  EXPECT_EQ(legs("Horse", JointRole::FrontLeg) + legs("Horse", JointRole::BackLeg), 4);
+}
+
+TEST(Characters, TheSelectionsKnowHowTallEachFigureStands) {
+  // The online selection hangs each side's name label over a model's head
+  // by these heights.
+  for (int c = 0; c < GameConfi::kCharacterCount; ++c) {
+    const auto character = static_cast<GameConfi::GameChars>(c);
+    const std::shared_ptr<const Figure> f = figureOf(gameCharName(character));
+    ASSERT_NE(f, nullptr) << gameCharName(character);
+    EXPECT_NEAR(scenes::figureHeight(character), f->height, 0.02f) << gameCharName(character);
+  }
+}
+
+TEST(Characters, EachMotionPosesDifferently) {
+  const Figure& knight = *figureOf("KnighChar");
+  const Motion motions[] = {Motion::Idle, Motion::Walk, Motion::Run, Motion::CrippledWalk, Motion::Dance, Motion::Jump};
+  std::vector<std::vector<s3d::Mat4>> poses;
+  for (Motion m : motions) poses.push_back(poseFigure(knight, {m, 0.3f, 0.3f, 1, false}));
+  for (std::size_t a = 0; a < poses.size(); ++a) {
+    for (std::size_t b = a + 1; b < poses.size(); ++b) {
+      float difference = 0;
+      for (std::size_t j = 0; j < poses[a].size(); ++j) {
+        for (int c = 0; c < 4; ++c) difference += glm::length(poses[a][j][c] - poses[b][j][c]);
+      }
+      EXPECT_GT(difference, 0.05f) << "motions " << a << " and " << b << " look the same";
+    }
+  }
+  // The horse's head shake turns its head and nothing under its feet.
+  const Figure& horse = *figureOf("Horse");
+  const auto still = poseFigure(horse, {Motion::Idle, 0.1f, 0, 1, false});
+  const auto shake = poseFigure(horse, {Motion::HeadShake, 0.1f, 0, 1, false});
+  EXPECT_NE(still[2], shake[2]);
+}
+
+TEST(Characters, MotionsFromStateNames) {
+  const struct {
+    const char* state;
+    const char* clip;
+    Motion motion;
+  } cases[] = {
+      {"Walking", "tokenWalk", Motion::Walk},   {"Closing", "tokenIdle", Motion::Closing},
+      {"ideal", "", Motion::Idle},              {"headShake", "", Motion::HeadShake},
+      {"close", "", Motion::Close},             {"open", "", Motion::Open},
+      {"walk", "", Motion::Walk},               {"CrippledWalk", "", Motion::CrippledWalk},
+      {"Run", "", Motion::Run},                 {"Dance", "", Motion::Dance},
+      {"Jump", "", Motion::Jump},               {"PointerOver", "", Motion::PointerOver},
+      {"Anything", "else", Motion::Idle},
+  };
+  for (const auto& c : cases) EXPECT_EQ(motionFromState(c.state, c.clip), c.motion) << c.state;
+}
+
+// The same key is one mesh, built once; a different input is another.
+TEST(MeshHandles, AKeyNamesOneMeshBuiltOnFirstUse) {
+  int builds = 0;
+  const Mesh a = Mesh::lazy("test:once", [&] {
+    ++builds;
+    return box({1, 1, 1}, Vec4(1));
+  });
+  const Mesh b = Mesh::lazy("test:once", [&] {
+    ++builds;
+    return box({2, 2, 2}, Vec4(1));
+  });
+  EXPECT_EQ(builds, 0) << "built before anyone drew it";
+  EXPECT_TRUE(a == b);
+  EXPECT_NEAR(b.data().bounds().size().x, 1.0f, 1e-6f);
+  EXPECT_EQ(a.data().vertices.size(), b.data().vertices.size());
+  EXPECT_EQ(builds, 1);
+  const Mesh none;
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(none.data().vertices.empty());
+  EXPECT_FALSE(dieModel(0.5f, {}) == dieModel(0.6f, {}));
+  EXPECT_FALSE(ladderModel(boardModel::positionOf(1), boardModel::positionOf(38)) ==
+               ladderModel(boardModel::positionOf(1), boardModel::positionOf(50)));
+}
+
+// The demo's jump flag shows as a jump whatever state its animator is in;
+// without the flag the state's name decides.
+class CharacterMotion : public s3d::testing::EngineTest {};
+
+TEST_F(CharacterMotion, TheJumpFlagShowsAsAJump) {
+  auto controller = std::make_shared<AnimatorController>();
+  controller->defaultState = "Idle";
+  controller->states = {{"Idle", {"idle", 1.0f, true}}};
+  controller->parameters = {{"isJump", AnimatorParameterType::Bool}};
+  GameObject& object = createObject("jumper");
+  auto& animator = object.addComponent<Animator>(controller);
+  const auto figure = figureOf("Barbarian");
+  ASSERT_TRUE(figure && figure->motionOf);
+  EXPECT_EQ(figure->motionOf({"Idle", "idle", &animator}), Motion::Idle);
+  animator.setBool("isJump", true);
+  EXPECT_EQ(figure->motionOf({"Idle", "idle", &animator}), Motion::Jump);
+  EXPECT_EQ(figure->motionOf({"walk", "", nullptr}), Motion::Walk);
+}
