@@ -24,9 +24,9 @@ set(may_include_models "")
 set(may_include_online services board/GameConfi.h)
 # The turn controller sends the match's messages and drives the die.
 set(may_include_board services online dice)
-# The die raises the board's events and reads the settings and the board's
-# calls out.
-set(may_include_dice board/BoardEvents.h board/BoardLinks.h board/GameConfi.h)
+# The die raises the board's events, asks the turn cycle whether it may be
+# thrown, and reads the settings and the board's calls out.
+set(may_include_dice board/BoardEvents.h board/BoardLinks.h board/GameConfi.h board/TurnCycle.h)
 # The screens steer the game they stand over.
 set(may_include_screens services online board)
 # The scene builders put everything together.
@@ -34,11 +34,9 @@ set(may_include_scenes services models online board dice screens)
 
 # Single includes across the table, each with why it stands. "seam": the
 # board's calls out to the screens, advertising and room script are
-# gathered in one file by design. "fault": a layering fault being removed.
+# gathered in one file by design.
 set(exceptions
   "src/board/BoardLinks.cpp|screens/PauseMenuScript.h|seam"
-  "src/dice/DieApplyFource.cpp|board/MainGameObject.h|fault"
-  "src/dice/DisplayDieValue.cpp|board/MainGameObject.h|fault"
 )
 
 set(frontend_prefixes platform engine frontend)
