@@ -69,7 +69,8 @@ void buildBoardOverlay(MainGameObject& controller) {
   // The win panel, with the source that plays the win sound.
   GameObject* winRoot = nullptr;
   GameObject& win = kit::prompt(ui, "winPanel", {640, 360}, &winRoot);
-  screens.winAlertText = kit::label(win, "winAlertText", "Won the game!!!", {0.5f, 1}, {0, -90}, {600, 90}, 48);
+  screens.winAlertText = kit::label(win, "winAlertText", "Won the game!!!", {0.5f, 1}, {0, -80}, {600, 80}, 48);
+  screens.winnerText = kit::label(win, "winnerText", "", {0.5f, 1}, {0, -150}, {600, 50}, 30);
   kit::button(win, screens, "onWinResetButton", "Play again", {0.5f, 0}, {-150, 70}, {260, 70}, kit::kAccent,
               "winResetButton");
   kit::button(win, screens, "onExit", "Main menu", {0.5f, 0}, {150, 70}, {260, 70}, kit::kSecondary, "winExitButton");
@@ -88,7 +89,10 @@ void buildBoardOverlay(MainGameObject& controller) {
   // The confirmation prompt, over every panel it may be opened from.
   GameObject* quitRoot = nullptr;
   GameObject& quit = kit::prompt(ui, "quitMenuPanel", {600, 300}, &quitRoot);
-  screens.alertPanelText = kit::label(quit, "alertPanelText", "Are you sure?", {0.5f, 1}, {0, -80}, {560, 70}, 32);
+  // The back key opens the prompt without a question of its own; until a
+  // control sets one, it asks about the quit the back key leads to.
+  screens.alertPanelText = kit::label(quit, "alertPanelText", "Leave this game for the main menu?", {0.5f, 1},
+                                      {0, -80}, {560, 70}, 32);
   kit::button(quit, screens, "quitYes", "Yes", {0.5f, 0}, {-135, 60}, {230, 66});
   kit::button(quit, screens, "quitNo", "No", {0.5f, 0}, {135, 60}, {230, 66}, kit::kSecondary);
   screens.quitMenuPanel = *quitRoot;

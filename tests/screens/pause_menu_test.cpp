@@ -20,6 +20,7 @@
 #include "services/AdManager.h"
 #include "services/BannerAd.h"
 #include "services/GameServiceHandler.h"
+#include "services/SaveManager.h"
 #include "services/ServiceSettings.h"
 #include "support/FakeRoomService.h"
 
@@ -116,7 +117,7 @@ TEST_F(PauseMenuTest, TheBackKeyShowsTheLastQuestionAndConfirmingFollowsIt) {
   loadBoard();
   releaseKey(Key::Escape);
   ASSERT_TRUE(shown("quitMenuPanel"));
-  EXPECT_EQ(question(), "Are you sure?") << "the scene's own text the first time";
+  EXPECT_EQ(question(), "Leave this game for the main menu?") << "the scene's own text the first time";
   releaseKey(Key::Escape);
   EXPECT_FALSE(shown("quitMenuPanel"));
 
@@ -153,13 +154,15 @@ TEST_P(VolumeIcons, ThePairOfTheKindOfGameShowsTheSound) {
   const bool pairOff = active(c.online ? screens().multi_unMuteIcon : screens().unMuteIcon);
   EXPECT_EQ(pairOn, c.soundOn);
   EXPECT_EQ(pairOff, !c.soundOn);
-  // The other pair keeps what the scene made it (both shown).
-  EXPECT_TRUE(active(c.online ? screens().muteIcon : screens().multi_muteIcon));
-  EXPECT_TRUE(active(c.online ? screens().unMuteIcon : screens().multi_unMuteIcon));
+  // The other panel's pair shows the same sound: one state everywhere.
+  EXPECT_EQ(active(c.online ? screens().muteIcon : screens().multi_muteIcon), c.soundOn);
+  EXPECT_EQ(active(c.online ? screens().unMuteIcon : screens().multi_unMuteIcon), !c.soundOn);
 
   screens().toggleVolume();
   EXPECT_EQ(GameConfi::vol, c.afterToggle);
-  EXPECT_EQ(active(c.online ? screens().multi_muteIcon : screens().muteIcon), c.afterToggle == 1.0f);
+  EXPECT_EQ(active(screens().multi_muteIcon), c.afterToggle == 1.0f);
+  EXPECT_EQ(active(screens().muteIcon), c.afterToggle == 1.0f);
+  EXPECT_EQ(save->gameDataClass->volumeOn, c.afterToggle == 1.0f) << "the save keeps it for the next start";
   screens().toggleVolume();
   EXPECT_EQ(GameConfi::vol, c.afterToggle == 1.0f ? 0.0f : 1.0f);
 }
