@@ -15,6 +15,8 @@ using namespace s3d;
 namespace scenes::board {
 namespace {
 
+constexpr float kPauseRaise = 30;
+
 // The pair of volume icons of a panel: sound on, sound off; each toggles.
 void volumeIcons(GameObject& parent, PauseMenuScript& screens, const std::string& prefix, Vec2 position,
                  Ref<GameObject>& on, Ref<GameObject>& off) {
@@ -33,8 +35,10 @@ void buildBoardOverlay(MainGameObject& controller) {
 
   // The pause menu of a game against the computer.
   GameObject* pauseRoot = nullptr;
-  // 520 high, so its bottom row stays above a banner at the foot of the screen.
-  GameObject& pause = kit::prompt(ui, "myPanelMenu", {560, 520}, &pauseRoot);
+  // Raised by 30 and 480 high, so that the card stays clear of the banner
+  // the pause menu brings at the foot of the screen.
+  GameObject& pause = kit::prompt(ui, "myPanelMenu", {560, 480}, &pauseRoot);
+  pause.getComponent<RectTransform>()->setAnchoredPosition({0, kPauseRaise});
   kit::label(pause, "pauseTitle", "Paused", {0.5f, 1}, {0, -50}, {500, 60}, 44);
   {
     Ref<GameObject> on, off;
@@ -44,7 +48,8 @@ void buildBoardOverlay(MainGameObject& controller) {
   }
   // Where the board's resume image stands (centre, 60 below the middle,
   // 160 square), in the overlay's coordinates: the panel is centred too.
-  kit::iconButton(pause, screens, "resumeGame", "resumeIcon", {0.5f, 0.5f}, {0, -60}, {160, 160}, "resumeButton");
+  kit::iconButton(pause, screens, "resumeGame", "resumeIcon", {0.5f, 0.5f}, {0, -60 - kPauseRaise}, {160, 160},
+                  "resumeButton");
   kit::button(pause, screens, "onResetGame", "Restart", {0.5f, 0}, {-135, 60}, {230, 64}, kit::kSecondary);
   kit::button(pause, screens, "onExit", "Main menu", {0.5f, 0}, {135, 60}, {230, 64}, kit::kSecondary);
   kit::button(pause, screens, "gotoZorvane", "More games", {0.5f, 1}, {120, -130}, {220, 56}, kit::kSecondary);

@@ -10,6 +10,7 @@
 #include "platform/log/Log.h"
 #include "services/GameServiceHandler.h"
 #include "services/SaveManager.h"
+#include "services/WinRecord.h"
 #include "services/ServiceSettings.h"
 
 using namespace s3d;
@@ -233,6 +234,11 @@ std::string PauseMenuScript::winnerLine(bool localPlayerWon) {
 void PauseMenuScript::showWinPanel(bool val, const std::string& textVal, bool isPlayerWin) {
   if (!textVal.empty() && winAlertText) winAlertText->setText(textVal);
   if (val && !textVal.empty() && winnerText) winnerText->setText(winnerLine(isPlayerWin));
+  if (val && isPlayerWin && !winRecorded_) {
+    // One win per board, however often the panel is shown for it.
+    winRecorded_ = true;
+    winRecord::recordWin();
+  }
   setShown(winPanel, val);
   if (isPlayerWin && playSound) {
     playSound->setVolume(GameConfi::vol);

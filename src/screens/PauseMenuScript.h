@@ -128,4 +128,5 @@ class PauseMenuScript : public s3d::Script {
   // Between a confirmation that waits for an ad and the end of that wait: a
   // second confirmation in the meantime asks for nothing more.
   bool awaitingAd_ = false;
+  bool winRecorded_ = false;
 };

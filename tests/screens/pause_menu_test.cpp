@@ -21,6 +21,7 @@
 #include "services/BannerAd.h"
 #include "services/GameServiceHandler.h"
 #include "services/SaveManager.h"
+#include "services/WinRecord.h"
 #include "services/ServiceSettings.h"
 #include "support/FakeRoomService.h"
 
@@ -174,6 +175,34 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeCase{false, 0.5f, false, 1.0f},
                       VolumeCase{true, 1.0f, true, 0.0f},
                       VolumeCase{true, 0.999f, false, 1.0f}));
+
+TEST_F(PauseMenuTest, TheEndPanelNamesTheWinnerAndAWinCountsOnceOnTheLeaderboard) {
+  GameConfi::charPlayer1 = GameConfi::GameChars::Mummy;
+  GameConfi::charPlayer2 = GameConfi::GameChars::Horse;
+  struct Case {
+    bool playerWon;
+    const char* text;
+    const char* winner;
+  };
+  const Case cases[] = {{false, "Better luck next time :(", "The computer won with the Horse"},
+                        {true, "Won the game!!!", "You won with the Mummy"}};
+  for (const Case& c : cases) {
+    loadBoard();
+    screens().showWinPanel(true, c.text, c.playerWon);
+    EXPECT_EQ(GameObject::find("winAlertText")->getComponent<Text>()->text(), c.text);
+    EXPECT_EQ(GameObject::find("winnerText")->getComponent<Text>()->text(), c.winner);
+  }
+  screens().showWinPanel(true, "Won the game!!!", true);  // the same win, shown again
+  EXPECT_EQ(winRecord::gamesWon(), 1) << "one won game";
+  services->drain();
+  run.seconds(0.2);
+  load("StartGame");
+  ASSERT_TRUE(click("onShowLeaderboard"));
+  services->drain();
+  ASSERT_TRUE(runUntil([] { return GameObject::find("LeaderboardRow0") != nullptr; }, 60));
+  const std::string row = GameObject::find("LeaderboardRow0")->getComponent<Text>()->text();
+  EXPECT_NE(row.find("   1"), std::string::npos) << row;
+}
 
 TEST_F(PauseMenuTest, TheWinPanelKeepsItsTextForAnEmptyOneAndRestartsItsSound) {
   loadBoard();

@@ -194,7 +194,10 @@ void UiSystem::afterInput() {
     keyFocus_ = nullptr;
     GameObject* top = topmostTarget(pointer);
     pressOverUi_ = top != nullptr;
-    pressed_ = inSelfOrParents<Button>(top);
+    // A control that does not take presses now (an ad's action before it
+    // is armed) is not pressed by a release that comes after it takes them.
+    Button* under = inSelfOrParents<Button>(top);
+    pressed_ = under && under->interactable() ? under : nullptr;
     InputField* field = inSelfOrParents<InputField>(top);
     if (InputField* old = focused_.get(); old && old != field) old->setFocused(false);
     focused_ = field && field->interactable() ? field : nullptr;
