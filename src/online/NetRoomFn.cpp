@@ -5,6 +5,8 @@
 #include "platform/math/Random.h"
 #include "platform/net/Network.h"
 
+#include <iterator>
+
 using namespace s3d;
 
 NetRoomFn::NetRoomFn(GameObject& owner) : Script(owner) {}
@@ -74,7 +76,22 @@ void NetRoomFn::createRoomNamed(const std::string& name) {
   Network::service().createRoom(name, options);
 }
 
-std::string NetRoomFn::GetNewRoomName() { return std::to_string(Random::range(1, 99)); }
+std::string NetRoomFn::GetNewRoomName() { return randomRoomName(); }
+
+std::string randomRoomName() {
+  // A name one player can read out and the other type in: two plain words
+  // and a number ("green-otter-27"), some thirty thousand of them, so that
+  // a name is seldom taken while rooms wait.
+  static constexpr const char* kColours[] = {"red",  "blue", "green", "gold",  "pink", "grey",  "black",
+                                             "white", "brown", "purple", "orange", "silver"};
+  static constexpr const char* kAnimals[] = {"otter", "tiger", "panda", "eagle", "whale", "fox",    "horse",
+                                             "koala", "zebra", "camel", "moose", "robin",  "shark", "llama",
+                                             "bison", "gecko", "heron", "lemur", "raven",  "seal",  "wolf",
+                                             "yak",   "lion",  "goat",  "crab",  "frog",   "owl",   "bear"};
+  const auto colour = kColours[Random::range(0, static_cast<int>(std::size(kColours)))];
+  const auto animal = kAnimals[Random::range(0, static_cast<int>(std::size(kAnimals)))];
+  return std::string(colour) + "-" + animal + "-" + std::to_string(Random::range(10, 100));
+}
 
 void NetRoomFn::OnCreatedRoom() {
   const RoomInfo room = Network::service().currentRoom();
@@ -84,8 +101,8 @@ void NetRoomFn::OnCreatedRoom() {
 
 void NetRoomFn::OnCreateRoomFailed(int returnCode, const std::string& message) {
   LogMessage("OnCreateRoomFailed " + message);
-  // Only 98 random names exist: while that many rooms wait, a drawn name is
-  // often taken. Another draw is tried a bounded number of times.
+  // A drawn name may be taken by a waiting room: another draw is tried a
+  // bounded number of times.
   if (randomName_ && returnCode == kRoomNameTakenCode && nameAttempts_ < kRandomNameAttempts) {
     log::info("*Orvek**the random room name is taken; drawing another ({} of {})", nameAttempts_ + 1,
               kRandomNameAttempts);

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// A room name drawn from the game's random numbers, one a person can read
+// out and type ("green-otter-27").
+std::string randomRoomName();
+
 class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
  public:
   using NetErrors = void(std::string errmsg);
