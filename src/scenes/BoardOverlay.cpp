@@ -15,7 +15,7 @@ using namespace s3d;
 namespace scenes::board {
 namespace {
 
-constexpr float kPauseRaise = 30;
+constexpr float kPauseRaise = 20;
 
 // The pair of volume icons of a panel: sound on, sound off; each toggles.
 void volumeIcons(GameObject& parent, PauseMenuScript& screens, const std::string& prefix, Vec2 position,
@@ -35,9 +35,10 @@ void buildBoardOverlay(MainGameObject& controller) {
 
   // The pause menu of a game against the computer.
   GameObject* pauseRoot = nullptr;
-  // Raised by 30 and 480 high, so that the card stays clear of the banner
-  // the pause menu brings at the foot of the screen.
-  GameObject& pause = kit::prompt(ui, "myPanelMenu", {560, 480}, &pauseRoot);
+  // Raised by 20 and 500 high, so that the card stays clear of the banner
+  // the pause menu brings at the foot of the screen and its bottom row
+  // clear of the resume control.
+  GameObject& pause = kit::prompt(ui, "myPanelMenu", {560, 500}, &pauseRoot);
   pause.getComponent<RectTransform>()->setAnchoredPosition({0, kPauseRaise});
   kit::label(pause, "pauseTitle", "Paused", {0.5f, 1}, {0, -50}, {500, 60}, 44);
   {
@@ -50,8 +51,8 @@ void buildBoardOverlay(MainGameObject& controller) {
   // 160 square), in the overlay's coordinates: the panel is centred too.
   kit::iconButton(pause, screens, "resumeGame", "resumeIcon", {0.5f, 0.5f}, {0, -60 - kPauseRaise}, {160, 160},
                   "resumeButton");
-  kit::button(pause, screens, "onResetGame", "Restart", {0.5f, 0}, {-135, 60}, {230, 64}, kit::kSecondary);
-  kit::button(pause, screens, "onExit", "Main menu", {0.5f, 0}, {135, 60}, {230, 64}, kit::kSecondary);
+  kit::button(pause, screens, "onResetGame", "Restart", {0.5f, 0}, {-135, 46}, {230, 64}, kit::kSecondary);
+  kit::button(pause, screens, "onExit", "Main menu", {0.5f, 0}, {135, 46}, {230, 64}, kit::kSecondary);
   kit::button(pause, screens, "gotoZorvane", "More games", {0.5f, 1}, {120, -130}, {220, 56}, kit::kSecondary);
   screens.myPanelMenu = *pauseRoot;
 

@@ -35,9 +35,9 @@ void buildMenu() {
   auto& menu = createObject("LandMenu").addComponent<LandMenu>();
   GameObject& ui = kit::canvas("MenuCanvas");
 
-  // Raised by 40 from the middle, so that its lowest row stands clear of
+  // Raised by 55 from the middle, so that its lowest row stands clear of
   // the banner at the foot of the screen.
-  GameObject& main = kit::panel(ui, "newGamePanel", {0.5f, 0.5f}, {0, 40}, {560, 480});
+  GameObject& main = kit::panel(ui, "newGamePanel", {0.5f, 0.5f}, {0, 55}, {560, 450});
   kit::label(main, "title", "Snakes 3D", {0.5f, 1}, {0, -50}, {520, 70}, 56);
   kit::button(main, menu, "onNewGame", "Play against the computer", {0.5f, 1}, {0, -135}, {440, 70});
   kit::button(main, menu, "OnMultiPlayerBtn", "Play online", {0.5f, 1}, {0, -215}, {440, 70});

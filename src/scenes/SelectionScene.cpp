@@ -139,12 +139,16 @@ void buildSelection() {
   viewer.playerCharGrp = view.player.group;
   viewer.enemyCharGrp = view.opponent.group;
   // Under the model, above the confirm control.
-  view.caption = kit::label(ui, "characterCaption", "", {0.5f, 0}, {0, 262}, {600, 56}, 38);
+  view.caption = kit::label(ui, "characterCaption", "", {0.5f, 0}, {0, 222}, {600, 44}, 34);
 
   kit::button(ui, viewer, "BackToMainScene", "Back", {0, 1}, {100, -50}, {160, 60}, kit::kSecondary);
   kit::iconButton(ui, viewer, "resetBtn", "resetIcon", {1, 1}, {-70, -50}, {80, 80});
   kit::iconButton(ui, viewer, "prevBtn", "arrowLeft", {0, 0}, {70, 160}, {80, 80}, "viewPrev");
   kit::iconButton(ui, viewer, "nextBtn", "arrowRight", {1, 0}, {-70, 160}, {80, 80}, "viewNext");
+  // The small arrows turn the camera to the characters standing around;
+  // said over them, so that they are not taken for the carousel's.
+  kit::label(ui, "viewPrevHint", "Look left", {0, 0}, {70, 222}, {140, 30}, 22);
+  kit::label(ui, "viewNextHint", "Look right", {1, 0}, {-70, 222}, {140, 30}, 22);
   // Between the title and the model, clear of every control, in the
   // title's ink: white does not read on the pale sky.
   auto& hint = kit::label(ui, "swipeInfoText", "Drag a character sideways to turn it", {0.5f, 0.5f}, {0, 220},

@@ -111,6 +111,12 @@ void Camera_Rotate::onCharSelection() {
   if (GameAnalytics::instance) GameAnalytics::instance->trackUserCharSelection(showingChar);
   if (playerCharGrp) playerCharGrp->setActive(false);
   if (enemyCharGrp) enemyCharGrp->setActive(true);
+  // The opponent is chosen on its carousel first: the camera turns back to
+  // it, away from the character just taken.
+  if (showingChar != 0) {
+    showingChar = 0;
+    setCharPosNow();
+  }
 }
 
 void Camera_Rotate::clearAdsUnlessSkipped() {

@@ -66,6 +66,7 @@ void expectButtonsClearOfTheBannerBands(GameObject& root, const std::string& pan
   const float band = static_cast<float>(AdSize::banner().height * 2) * height / 720.0f;
   int buttons = 0;
   std::vector<Transform*> open{&root.transform()};
+  std::vector<std::pair<std::string, ScreenRect>> shownControls;
   while (!open.empty()) {
     Transform* t = open.back();
     open.pop_back();
@@ -75,6 +76,14 @@ void expectButtonsClearOfTheBannerBands(GameObject& root, const std::string& pan
     if (!rect) continue;
     ++buttons;
     const auto r = rect->screenRect();
+    // Two controls shown at once never overlap: a press must be clearly one.
+    if (t->gameObject().activeSelf()) {
+      for (const auto& [other, o] : shownControls) {
+        const bool apart = r.max.x <= o.min.x || o.max.x <= r.min.x || r.max.y <= o.min.y || o.max.y <= r.min.y;
+        EXPECT_TRUE(apart) << panel << ": \"" << t->gameObject().name() << "\" overlaps \"" << other << "\"";
+      }
+      shownControls.emplace_back(t->gameObject().name(), r);
+    }
     EXPECT_GE(r.min.y, band) << panel << ": \"" << t->gameObject().name() << "\" reaches the bottom band";
     EXPECT_LE(r.max.y, height - band) << panel << ": \"" << t->gameObject().name() << "\" reaches the top band";
   }
