@@ -4,6 +4,7 @@
 #include "online/NetRoomFn.h"
 #include "online/PlayerNickname.h"
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/net/Network.h"
@@ -125,6 +126,7 @@ void UiHandler::applyNickname() {
 }
 
 void UiHandler::update() {
+  if (Input::getKeyUp(Key::Escape)) backOut();
   if (!searching_) return;
   const double waited = Time::unscaledTime() - searchStartedAt_;
   if (waited >= kSearchTimeoutSeconds) {
@@ -134,6 +136,22 @@ void UiHandler::update() {
     return;
   }
   setText(_searchText, "Searching for a player... " + std::to_string(static_cast<int>(waited)) + " s");
+}
+
+void UiHandler::backOut() {
+  // The back key goes one step back, as the screen's own controls would:
+  // out of the blocker (when it offers a way out), out of a search or a
+  // friend's panel to the lobby's first state, and from there to the menu.
+  if (_blockerObj && _blockerObj->activeSelf()) {
+    if (_blockerCloseBtn && _blockerCloseBtn->activeSelf()) OnBlockerCloseBtn();
+    return;
+  }
+  const bool firstState = _matchMakingPanel && _matchMakingPanel->activeSelf() && !searching_;
+  if (firstState) {
+    OnMainMenuBtn();
+  } else {
+    OnShowLobbyBtn();
+  }
 }
 
 void UiHandler::stopSearching() {

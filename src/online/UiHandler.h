@@ -93,6 +93,7 @@ class UiHandler : public s3d::Script {
   // visits, when it differs from the one in use.
   void applyNickname();
   void stopSearching();
+  void backOut();
 
   bool _isMatchMaking = false;
   bool starting_ = false;

@@ -65,6 +65,12 @@ void UserSelectionUIHandler::start() {
 }
 
 void UserSelectionUIHandler::update() {
+  // The back key leaves the match, as the Exit control does, unless the
+  // blocker already tells that the match is over.
+  if (Input::getKeyUp(Key::Escape) && !(blockerGameObj && blockerGameObj->activeSelf())) {
+    OnExitBtn();
+    return;
+  }
   if (!Input::getMouseButtonDown(0)) return;
   // A press on a control (Play, Exit, the blocker) is not a pick of the
   // model behind it.

@@ -3,6 +3,7 @@
 // client, a raw wire client plays the other.
 #include "backends/net/RoomClient.h"
 #include "board/GameConfi.h"
+#include "engine/input/InputQueue.h"
 #include "engine/log/LogCapture.h"
 #include "engine/storage/SettingsStore.h"
 #include "online/NetConnect.h"
@@ -342,6 +343,27 @@ TEST_F(LobbyTest, ACreatedRoomHasANameToReadOutAndItsSpokenFormJoinsIt) {
   lobby().OnJoinRoomBtn();
   ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; })) << errorText();
   EXPECT_EQ(client->currentRoom().name, "green-otter-27");
+}
+
+TEST_F(LobbyTest, TheBackKeyGoesOneStepBackAtATime) {
+  openLobby();
+  const auto back = [&] {
+    InputQueue::keyDown(Key::Escape);
+    run.frames(1);
+    InputQueue::keyUp(Key::Escape);
+    run.frames(1);
+  };
+  lobby().OnVsFriendsBtn();
+  back();
+  EXPECT_TRUE(lobby()._matchMakingPanel->activeSelf());
+  EXPECT_FALSE(lobby()._vsFriendPanel->activeSelf());
+  lobby().OnFindMatchBtn();
+  back();
+  EXPECT_FALSE(lobby().searching());
+  EXPECT_TRUE(lobby()._findMatchBtn->activeSelf());
+  back();
+  run.frames(2);
+  EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
 }
 
 TEST_F(LobbyTest, TheMainMenuDisposesOfTheRoomService) {
