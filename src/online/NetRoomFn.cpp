@@ -45,7 +45,14 @@ void NetRoomFn::LogMessage(const std::string& logMessage) {
 void NetRoomFn::StartFindMatch() {
   LogMessage("StartFindMatch region " + Network::service().cloudRegion());
   _isMatchMaking = true;
-  Network::service().joinRandomRoom();
+  if (!Network::service().joinRandomRoom()) refusedAtOnce("join a random room");
+}
+
+void NetRoomFn::refusedAtOnce(const char* what) {
+  // The client refused before asking the server (still leaving the last
+  // room, not connected): no callback will come, so the screen is told.
+  LogMessage(std::string("the room service refused to ") + what + " at once");
+  OnRoomError.raise(kTryAgainText);
 }
 
 void NetRoomFn::OnJoinRandomFailed(int /*returnCode*/, const std::string& message) {
@@ -73,7 +80,7 @@ void NetRoomFn::createRoomNamed(const std::string& name) {
   options.isOpen = true;
   options.isVisible = true;
   options.maxPlayers = kMaxPlayers;
-  Network::service().createRoom(name, options);
+  if (!Network::service().createRoom(name, options)) refusedAtOnce("create a room");
 }
 
 std::string NetRoomFn::GetNewRoomName() { return randomRoomName(); }
@@ -119,7 +126,7 @@ void NetRoomFn::JoinUserToRoom(std::string roomName) {
     return;
   }
   _isMatchMaking = false;
-  Network::service().joinRoom(roomName);
+  if (!Network::service().joinRoom(roomName)) refusedAtOnce("join a room");
 }
 
 void NetRoomFn::OnJoinedRoom() {

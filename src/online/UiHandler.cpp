@@ -259,6 +259,8 @@ void UiHandler::OnUserExit(std::string userName) {
 }
 
 void UiHandler::OnRoomError(std::string message) {
+  // A failed search is over: back to the first state, with the reason.
+  if (searching_) OnShowLobbyBtn();
   cancelInvoke("ClearErrorText");
   log::info("orvek-- UiHandler: room error: {}", message);
   setText(_errorText, message);

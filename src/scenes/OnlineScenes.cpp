@@ -18,6 +18,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SelectionStage.h"
+#include "screens/CharacterNames.h"
 
 using namespace s3d;
 
@@ -91,6 +92,9 @@ void buildLobby() {
   lobby._blockerObj = *blockerRoot;
 }
 
+// How far under a model's feet its name stands.
+constexpr float kOnlineNameDrop = 0.2f;
+
 // Where a side's name label stands over a model: just above its head.
 float labelHeight(GameConfi::GameChars character) {
   return figureHeight(character) * kOnlineModelScale + kOnlineLabelGap;
@@ -124,6 +128,10 @@ void buildOnlineSelection() {
     figure.transform().setLocalScale(Vec3(kOnlineModelScale));
     figure.transform().setEulerAngles({0, 180 + showTurn(character), 0});
     figure.addComponent<MeshRenderer>("character:" + gameCharName(character), Color{0.8f, 0.8f, 0.8f, 1});
+    // The character's name at its feet, as the other selection shows it.
+    GameObject& name = createObject(gameCharName(character) + " name", &m.transform());
+    name.transform().setLocalPosition({0, -over - kOnlineNameDrop, 0});
+    name.addComponent<Text>(characterTitle(character)).setFontSize(22);
   }
   selection.parentGO = parent.transform();
 

@@ -9,7 +9,7 @@
 
 inline std::string characterTitle(GameConfi::GameChars character) {
   static constexpr const char* kTitles[GameConfi::kCharacterCount] = {
-      "Knight", "Barbarian", "Bird", "Spider", "Minotaur", "Space Explorer", "Mummy", "Horse",
+      "Knight", "Barbarian", "Bird", "Spider", "Minotaur", "Astronaut", "Mummy", "Horse",
   };
   const auto index = static_cast<int>(character);
   return index >= 0 && index < GameConfi::kCharacterCount ? kTitles[index] : "Stranger";

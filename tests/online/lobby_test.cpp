@@ -341,6 +341,12 @@ TEST_F(LobbyTest, ACreatedRoomHasANameToReadOutAndItsSpokenFormJoinsIt) {
   lobby().OnVsFriendsBtn();
   lobby()._joinRoomName->setText("  Green Otter 27 ");  // as heard
   lobby().OnJoinRoomBtn();
+  // The last room may still be on its way out: the player is told so and
+  // presses Join again.
+  for (int tries = 0; tries < 60 && errorText() == NetRoomFn::kTryAgainText; ++tries) {
+    framesUntil([] { return false; }, 0.05);
+    lobby().OnJoinRoomBtn();
+  }
   ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; })) << errorText();
   EXPECT_EQ(client->currentRoom().name, "green-otter-27");
 }
