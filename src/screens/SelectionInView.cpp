@@ -9,7 +9,7 @@ using namespace s3d;
 
 namespace {
 
-void show(const Ref<GameObject>& object, bool value) {
+void showIfChanged(const Ref<GameObject>& object, bool value) {
   if (GameObject* o = object.get(); o && o->activeSelf() != value) o->setActive(value);
 }
 
@@ -35,11 +35,11 @@ void SelectionInView::lateUpdate() {
   const bool opponentsTurn = opponent.group && opponent.group->activeSelf();
   const Stage& stage = opponentsTurn ? opponent : player;
   const bool facingCarousel = !camera->turning() && !camera->stationInView();
-  show(stage.arrows, facingCarousel);
+  showIfChanged(stage.arrows, facingCarousel);
   GameConfi::GameChars inView{};
   const bool seen = characterInView(inView);
   const bool taken = opponentsTurn && seen && inView == GameConfi::charPlayer1;
-  show(stage.confirm, seen && !taken);
+  showIfChanged(stage.confirm, seen && !taken);
   if (Text* text = caption.get()) {
     std::string line = seen ? characterTitle(inView) : std::string();
     if (taken) line += " is your character";

@@ -18,23 +18,23 @@
 namespace s3d::testing {
 namespace {
 
-bool needed(const GameObject& object) {
+bool mustFit(const GameObject& object) {
   if (object.getComponent<Button>() || object.getComponent<InputField>()) return true;
   const auto* image = object.getComponent<Image>();
   return image && image->sprite() == "panel";
 }
 
-struct SceneCase {
+struct FitCase {
   const char* scene;
   bool online;
 };
 
-void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.scene; }
 
-class ScreenFitTest : public ScreensTest, public ::testing::WithParamInterface<SceneCase> {};
+class ScreenFitTest : public ScreensTest, public ::testing::WithParamInterface<FitCase> {};
 
 TEST_P(ScreenFitTest, NothingReachesPastAnEdgeFromPortraitToFourK) {
-  const SceneCase c = GetParam();
+  const FitCase c = GetParam();
   boot();
   std::unique_ptr<ConnectedRoomService> room;
   if (c.online) room = std::make_unique<ConnectedRoomService>();
@@ -44,7 +44,7 @@ TEST_P(ScreenFitTest, NothingReachesPastAnEdgeFromPortraitToFourK) {
     Engine::get().setScreenSize(width, height);
     load(c.scene);
     for (const auto& object : Engine::get().objects()) {
-      if (!needed(*object)) continue;
+      if (!mustFit(*object)) continue;
       const auto* rect = object->getComponent<RectTransform>();
       if (!rect) continue;
       const ScreenRect r = rect->screenRect();
@@ -56,9 +56,9 @@ TEST_P(ScreenFitTest, NothingReachesPastAnEdgeFromPortraitToFourK) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenFitTest,
-                         ::testing::Values(SceneCase{"StartGame", false}, SceneCase{"PlayerSelection", false},
-                                           SceneCase{"Lobby", true}, SceneCase{"OnlineSelection", true},
-                                           SceneCase{"boardGame", false}),
+                         ::testing::Values(FitCase{"StartGame", false}, FitCase{"PlayerSelection", false},
+                                           FitCase{"Lobby", true}, FitCase{"OnlineSelection", true},
+                                           FitCase{"boardGame", false}),
                          [](const auto& info) { return std::string(info.param.scene); });
 
 }  // namespace
