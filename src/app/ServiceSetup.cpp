@@ -22,12 +22,9 @@ s3d::EmbeddedServicesConfig embeddedServicesConfig(const ServiceSettings& settin
   ads.testBannerUnit = settings.testBannerUnit;
   ads.testInterstitialUnit = settings.testInterstitialUnit;
   ads.testRewardedUnit = settings.testRewardedUnit;
-  ads.creatives = {
-      {"Zorvane", "A new adventure from the makers of Snakes3D. Free to play.",
-       settings.storePageAddress(settings.sisterGamePackageId)},
-      {"Snakes3D", "Race a friend to box 100 online. Rate us in the store!",
-       settings.storePageAddress(s3d::Device::applicationIdentifier())},
-  };
+  for (const ServiceSettings::HouseGame& game : settings.houseGames) {
+    ads.creatives.push_back({game.title, game.text, settings.storePageAddress(game.packageId)});
+  }
   ads.loadSeconds = settings.adLoadSeconds;
   ads.rewardedPlaySeconds = settings.rewardedVideoSeconds;
   ads.autoCloseSeconds = headless ? settings.headlessAdAutoCloseSeconds : -1;

@@ -69,14 +69,25 @@ void DieApplyFource::start() {
 
 void DieApplyFource::update() {
   expireOnlineThrow();
-  if (!Input::getButtonDown("Fire1") || !enableClickNow) return;
+  // Space throws as a tap on the board does, for a player at a keyboard.
+  const bool tapped = Input::getButtonDown("Fire1");
+  const bool keyed = Input::getKeyDown(Key::Space);
+  if ((!tapped && !keyed) || !enableClickNow) return;
   // Paused, the physics stands still: a push given now would wait in the
   // body and throw the die the moment the game resumes.
   if (Time::timeScale() == 0 || boardLinks::isPauseShow()) return;
   if (GameConfi::isMultiplayerGame && onlineThrowSent_) return;
   if (!turnIsPlayers()) return;
-  // A press on a control (pause, resume) is that control's, not a throw.
-  if (EventSystem::isPointerOverUi()) return;
+  // A press on a control (pause, resume) is that control's, not a throw:
+  // judged where the press began, since a quick click presses and
+  // releases within one frame, and the release (Resume) may already have
+  // taken away the panel that lay under the pointer.
+  if (!tapped) {
+    // No prompt may stand over the board when the key throws.
+    if (!boardLinks::isQuitShow()) throwDieNow();
+    return;
+  }
+  if (EventSystem::pressBeganOverUi() || EventSystem::isPointerOverUi()) return;
   if (tapHitsBoard()) throwDieNow();
 }
 

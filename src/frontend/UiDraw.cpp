@@ -247,6 +247,7 @@ void drawCanvases(ImDrawList& draw, const UiFonts& fonts, int /*screenWidth*/, i
   const bool held = s3d::Input::getMouseButton(0);
   const Vec4 accent = hexColor(0xFF8C42);
   const Vec4 disabled = hexColor(0xB0B0B0);
+  const s3d::GameObject* keyFocus = s3d::UiSystem::instance().keyboardFocus();
 
   s3d::UiSystem::instance().forEachElement([&](s3d::GameObject& element) {
     const auto* rect = element.getComponent<s3d::RectTransform>();
@@ -291,6 +292,13 @@ void drawCanvases(ImDrawList& draw, const UiFonts& fonts, int /*screenWidth*/, i
       if (isPressed) face = shade(face, 0.8f);
       else if (isHovered) face = shade(face, 1.12f);
       draw.AddRectFilled(box.min, box.max, colour(face, look.alpha), radius);
+    }
+
+    if (&element == keyFocus) {
+      // The keyboard's focus: a dark ring just outside the control.
+      const float pad = 4 * scale;
+      draw.AddRect(ImVec2(box.min.x - pad, box.min.y - pad), ImVec2(box.max.x + pad, box.max.y + pad),
+                   colour(hexColor(0x1B1B1B), look.alpha), radius + pad, 0, 4 * scale);
     }
 
     if (const auto* field = element.getComponent<s3d::InputField>(); field && field->enabled()) {

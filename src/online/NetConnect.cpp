@@ -1,9 +1,9 @@
 #include "online/NetConnect.h"
 
+#include "online/PlayerNickname.h"
 #include "platform/log/Log.h"
 #include "platform/math/Random.h"
 #include "platform/net/Network.h"
-#include "services/GameServiceHandler.h"
 
 using namespace s3d;
 
@@ -62,9 +62,9 @@ void NetConnect::OnDisconnected(const std::string& cause) {
 }
 
 std::string NetConnect::getRandUserName() {
-  if (GameServiceHandler::instance) {
-    std::string name = GameServiceHandler::instance->GetServiceUserName();
-    if (!name.empty()) return name;
-  }
+  // The name the player chose in the lobby. The game services' name is not
+  // used: on a desktop it is the machine's account name, which is neither
+  // chosen nor meant for strangers.
+  if (std::string chosen = playerNickname::remembered(); !chosen.empty()) return chosen;
   return "Guest_" + std::to_string(Random::range(0, 100));
 }

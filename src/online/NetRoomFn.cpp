@@ -5,6 +5,8 @@
 #include "platform/math/Random.h"
 #include "platform/net/Network.h"
 
+#include <iterator>
+
 using namespace s3d;
 
 NetRoomFn::NetRoomFn(GameObject& owner) : Script(owner) {}
@@ -43,7 +45,14 @@ void NetRoomFn::LogMessage(const std::string& logMessage) {
 void NetRoomFn::StartFindMatch() {
   LogMessage("StartFindMatch region " + Network::service().cloudRegion());
   _isMatchMaking = true;
-  Network::service().joinRandomRoom();
+  if (!Network::service().joinRandomRoom()) refusedAtOnce("join a random room");
+}
+
+void NetRoomFn::refusedAtOnce(const char* what) {
+  // The client refused before asking the server (still leaving the last
+  // room, not connected): no callback will come, so the screen is told.
+  LogMessage(std::string("the room service refused to ") + what + " at once");
+  OnRoomError.raise(kTryAgainText);
 }
 
 void NetRoomFn::OnJoinRandomFailed(int /*returnCode*/, const std::string& message) {
@@ -71,10 +80,25 @@ void NetRoomFn::createRoomNamed(const std::string& name) {
   options.isOpen = true;
   options.isVisible = true;
   options.maxPlayers = kMaxPlayers;
-  Network::service().createRoom(name, options);
+  if (!Network::service().createRoom(name, options)) refusedAtOnce("create a room");
 }
 
-std::string NetRoomFn::GetNewRoomName() { return std::to_string(Random::range(1, 99)); }
+std::string NetRoomFn::GetNewRoomName() { return randomRoomName(); }
+
+std::string randomRoomName() {
+  // A name one player can read out and the other type in: two plain words
+  // and a number ("green-otter-27"), some thirty thousand of them, so that
+  // a name is seldom taken while rooms wait.
+  static constexpr const char* kColours[] = {"red",  "blue", "green", "gold",  "pink", "grey",  "black",
+                                             "white", "brown", "purple", "orange", "silver"};
+  static constexpr const char* kAnimals[] = {"otter", "tiger", "panda", "eagle", "whale", "fox",    "horse",
+                                             "koala", "zebra", "camel", "moose", "robin",  "shark", "llama",
+                                             "bison", "gecko", "heron", "lemur", "raven",  "seal",  "wolf",
+                                             "yak",   "lion",  "goat",  "crab",  "frog",   "owl",   "bear"};
+  const auto colour = kColours[Random::range(0, static_cast<int>(std::size(kColours)))];
+  const auto animal = kAnimals[Random::range(0, static_cast<int>(std::size(kAnimals)))];
+  return std::string(colour) + "-" + animal + "-" + std::to_string(Random::range(10, 100));
+}
 
 void NetRoomFn::OnCreatedRoom() {
   const RoomInfo room = Network::service().currentRoom();
@@ -84,8 +108,8 @@ void NetRoomFn::OnCreatedRoom() {
 
 void NetRoomFn::OnCreateRoomFailed(int returnCode, const std::string& message) {
   LogMessage("OnCreateRoomFailed " + message);
-  // Only 98 random names exist: while that many rooms wait, a drawn name is
-  // often taken. Another draw is tried a bounded number of times.
+  // A drawn name may be taken by a waiting room: another draw is tried a
+  // bounded number of times.
   if (randomName_ && returnCode == kRoomNameTakenCode && nameAttempts_ < kRandomNameAttempts) {
     log::info("*Orvek**the random room name is taken; drawing another ({} of {})", nameAttempts_ + 1,
               kRandomNameAttempts);
@@ -102,7 +126,7 @@ void NetRoomFn::JoinUserToRoom(std::string roomName) {
     return;
   }
   _isMatchMaking = false;
-  Network::service().joinRoom(roomName);
+  if (!Network::service().joinRoom(roomName)) refusedAtOnce("join a room");
 }
 
 void NetRoomFn::OnJoinedRoom() {

@@ -17,8 +17,15 @@
 #include <string>
 #include <vector>
 
+// A room name drawn from the game's random numbers, one a person can read
+// out and type ("green-otter-27").
+std::string randomRoomName();
+
 class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
  public:
+  // Shown when the room service refuses a request before asking the
+  // server (the last room is still being left).
+  static constexpr const char* kTryAgainText = "The game server is busy. Please try again in a moment.";
   using NetErrors = void(std::string errmsg);
   using NetFn = void(std::string roomName);
 
@@ -80,6 +87,7 @@ class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
   void OnPlayerLeftRoom(const s3d::PlayerInfo& player) override;
   void OnDisconnected(const std::string& cause) override;
   std::string GetNewRoomName();
+  void refusedAtOnce(const char* what);
   void createRoomNamed(const std::string& name);
 
   bool _isMatchMaking = false;

@@ -2,9 +2,14 @@
 
 #include "online/NetConnect.h"
 #include "online/NetRoomFn.h"
+#include "online/PlayerNickname.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/net/Network.h"
+
+#include <cctype>
 
 using namespace s3d;
 
@@ -22,6 +27,26 @@ NetRoomFn* rooms() {
   NetRoomFn* r = NetRoomFn::instance.get();
   if (!r) log::error("orvek-- UiHandler: the lobby has no room service (NetRoomFn)");
   return r;
+}
+
+// A room name as a friend types it from hearing it: the ends trimmed, and
+// "Green Otter 27" read as the "green-otter-27" that was shown. A name
+// without spaces is passed on as typed.
+std::string typedRoomName(const std::string& typed) {
+  const auto first = typed.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = typed.find_last_not_of(" \t");
+  std::string name = typed.substr(first, last - first + 1);
+  if (name.find(' ') == std::string::npos) return name;
+  std::string shaped;
+  for (char c : name) {
+    if (c == ' ' || c == '-') {
+      if (!shaped.empty() && shaped.back() != '-') shaped.push_back('-');
+    } else {
+      shaped.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+  }
+  return shaped;
 }
 
 }  // namespace
@@ -76,7 +101,62 @@ void UiHandler::ShowBlocker(bool val, const std::string& message) {
 void UiHandler::OnConnectedToMaster() {
   log::info("orvek-- UiHandler: connected");
   ShowBlocker(false, "Loading...");
+  // The player sees the name the other player will see, and may change it.
+  if (InputField* field = _nickNameField.get(); field && field->text().empty()) {
+    field->setText(Network::service().nickName());
+  }
   OnShowLobbyBtn();
+}
+
+void UiHandler::applyNickname() {
+  InputField* field = _nickNameField.get();
+  if (!field) return;
+  const std::string name = playerNickname::clean(field->text());
+  RoomService& service = Network::service();
+  if (name.empty()) {
+    // An emptied field keeps the name in use.
+    field->setText(service.nickName());
+    return;
+  }
+  field->setText(name);
+  if (name == service.nickName()) return;
+  log::info("orvek-- UiHandler: the player now goes by \"{}\"", name);
+  playerNickname::remember(name);
+  service.setNickName(name);
+}
+
+void UiHandler::update() {
+  if (Input::getKeyUp(Key::Escape)) backOut();
+  if (!searching_) return;
+  const double waited = Time::unscaledTime() - searchStartedAt_;
+  if (waited >= kSearchTimeoutSeconds) {
+    log::info("orvek-- UiHandler: no player found within {} s; the search ends", kSearchTimeoutSeconds);
+    OnShowLobbyBtn();
+    ShowBlocker(true, kNoPlayerFoundText);
+    return;
+  }
+  setText(_searchText, "Searching for a player... " + std::to_string(static_cast<int>(waited)) + " s");
+}
+
+void UiHandler::backOut() {
+  // The back key goes one step back, as the screen's own controls would:
+  // out of the blocker (when it offers a way out), out of a search or a
+  // friend's panel to the lobby's first state, and from there to the menu.
+  if (_blockerObj && _blockerObj->activeSelf()) {
+    if (_blockerCloseBtn && _blockerCloseBtn->activeSelf()) OnBlockerCloseBtn();
+    return;
+  }
+  const bool firstState = _matchMakingPanel && _matchMakingPanel->activeSelf() && !searching_;
+  if (firstState) {
+    OnMainMenuBtn();
+  } else {
+    OnShowLobbyBtn();
+  }
+}
+
+void UiHandler::stopSearching() {
+  searching_ = false;
+  setText(_searchText, "");
 }
 
 void UiHandler::OnDisconnected(const std::string& cause) {
@@ -88,13 +168,16 @@ void UiHandler::OnDisconnected(const std::string& cause) {
 }
 
 void UiHandler::OnConnectionFailed(std::string cause) {
+  // Where the server is and why it failed belong in the log, not on the
+  // player's screen.
   log::warn("orvek-- UiHandler: no connection to the game server: {}", cause);
-  ShowBlocker(true, "Cannot reach the game server: " + cause);
+  ShowBlocker(true, kNoServerText);
 }
 
 void UiHandler::OnShowLobbyBtn() {
   _isMatchMaking = false;
   starting_ = false;
+  stopSearching();
   if (NetRoomFn* r = rooms()) r->DisconnectTheMultiplayer();
   show(_vsFriendPanel, false);
   show(_friendRoomPanel, false);
@@ -110,6 +193,10 @@ void UiHandler::OnFindMatchBtn() {
   show(_vsFriendPanel, false);
   show(_findMatchBtn, false);
   show(_cancelMatchBtn, true);
+  applyNickname();
+  searching_ = true;
+  searchStartedAt_ = Time::unscaledTime();
+  setText(_searchText, "Searching for a player... 0 s");
   if (NetRoomFn* r = rooms()) r->StartFindMatch();
 }
 
@@ -123,12 +210,14 @@ void UiHandler::OnVsFriendsBtn() {
 }
 
 void UiHandler::OnCreateRoomBtn() {
+  applyNickname();
   ShowBlocker(true, "Loading...");
   if (NetRoomFn* r = rooms()) r->CreateNewRoom("", false);
 }
 
 void UiHandler::OnJoinRoomBtn() {
-  if (NetRoomFn* r = rooms()) r->JoinUserToRoom(_joinRoomName ? _joinRoomName->text() : std::string());
+  applyNickname();
+  if (NetRoomFn* r = rooms()) r->JoinUserToRoom(typedRoomName(_joinRoomName ? _joinRoomName->text() : std::string()));
 }
 
 void UiHandler::UpdateRoomName(std::string roomName) {
@@ -158,6 +247,7 @@ void UiHandler::StartGame() {
   log::info("orvek-- UiHandler: StartGame");
   if (starting_) return;  // the master hears its own entry and the joiner's
   starting_ = true;
+  stopSearching();
   ShowBlocker(true, "Wait...");
   // Both devices load the online selection by its place in the scene table.
   const int selection = SceneManager::buildIndexOf("OnlineSelection");
@@ -175,6 +265,8 @@ void UiHandler::OnUserExit(std::string userName) {
 }
 
 void UiHandler::OnRoomError(std::string message) {
+  // A failed search is over: back to the first state, with the reason.
+  if (searching_) OnShowLobbyBtn();
   cancelInvoke("ClearErrorText");
   log::info("orvek-- UiHandler: room error: {}", message);
   setText(_errorText, message);

@@ -22,6 +22,12 @@
 class UiHandler : public s3d::Script {
  public:
   static constexpr float kErrorSeconds = 2.0f;
+  // A search for a random opponent gives up after this long (real seconds).
+  static constexpr double kSearchTimeoutSeconds = 60;
+  static constexpr const char* kNoPlayerFoundText =
+      "No player was found. Try again later, or play with a friend.";
+  static constexpr const char* kNoServerText =
+      "Cannot reach the game server. Check your connection and try again later.";
 
   // Scene settings.
   s3d::Ref<s3d::GameObject> _findMatchBtn;
@@ -40,6 +46,10 @@ class UiHandler : public s3d::Script {
   // The blocker's own way out, shown with it: back to the lobby, or to the
   // main menu when there is no connection.
   s3d::Ref<s3d::GameObject> _blockerCloseBtn;
+  // The name the player goes by, remembered from the last visit.
+  s3d::Ref<s3d::InputField> _nickNameField;
+  // While a random match is sought: what is going on, and for how long.
+  s3d::Ref<s3d::Text> _searchText;
 
   explicit UiHandler(s3d::GameObject& owner);
 
@@ -52,9 +62,11 @@ class UiHandler : public s3d::Script {
   void OnBlockerCloseBtn();
 
   bool isMatchMaking() const { return _isMatchMaking; }
+  bool searching() const { return searching_; }
 
  protected:
   void start() override;
+  void update() override;
   void onEnable() override;
   void onDisable() override;
 
@@ -76,8 +88,15 @@ class UiHandler : public s3d::Script {
   void StartGame();
   void ShowBlocker(bool val, const std::string& message);
   void ClearErrorText();
+  // The name field's text becomes the player's name, here and for later
+  // visits, when it differs from the one in use.
+  void applyNickname();
+  void stopSearching();
+  void backOut();
 
   bool _isMatchMaking = false;
   bool starting_ = false;
+  bool searching_ = false;
+  double searchStartedAt_ = 0;
   ConnectionWatch watch_;
 };

@@ -8,6 +8,7 @@
 #include "platform/net/Network.h"
 #include "platform/physics/Camera.h"
 #include "platform/physics/Physics.h"
+#include "platform/ui/EventSystem.h"
 
 #include <algorithm>
 
@@ -64,7 +65,16 @@ void UserSelectionUIHandler::start() {
 }
 
 void UserSelectionUIHandler::update() {
+  // The back key leaves the match, as the Exit control does, unless the
+  // blocker already tells that the match is over.
+  if (Input::getKeyUp(Key::Escape) && !(blockerGameObj && blockerGameObj->activeSelf())) {
+    OnExitBtn();
+    return;
+  }
   if (!Input::getMouseButtonDown(0)) return;
+  // A press on a control (Play, Exit, the blocker) is not a pick of the
+  // model behind it.
+  if (EventSystem::pressBeganOverUi()) return;
   Camera* camera = Camera::main();
   if (!camera) return;
   RaycastHit hit;

@@ -15,6 +15,8 @@ using namespace s3d;
 namespace scenes::board {
 namespace {
 
+constexpr float kPauseRaise = 20;
+
 // The pair of volume icons of a panel: sound on, sound off; each toggles.
 void volumeIcons(GameObject& parent, PauseMenuScript& screens, const std::string& prefix, Vec2 position,
                  Ref<GameObject>& on, Ref<GameObject>& off) {
@@ -33,8 +35,11 @@ void buildBoardOverlay(MainGameObject& controller) {
 
   // The pause menu of a game against the computer.
   GameObject* pauseRoot = nullptr;
-  // 520 high, so its bottom row stays above a banner at the foot of the screen.
-  GameObject& pause = kit::prompt(ui, "myPanelMenu", {560, 520}, &pauseRoot);
+  // Raised by 20 and 500 high, so that the card stays clear of the banner
+  // the pause menu brings at the foot of the screen and its bottom row
+  // clear of the resume control.
+  GameObject& pause = kit::prompt(ui, "myPanelMenu", {560, 500}, &pauseRoot);
+  pause.getComponent<RectTransform>()->setAnchoredPosition({0, kPauseRaise});
   kit::label(pause, "pauseTitle", "Paused", {0.5f, 1}, {0, -50}, {500, 60}, 44);
   {
     Ref<GameObject> on, off;
@@ -44,9 +49,10 @@ void buildBoardOverlay(MainGameObject& controller) {
   }
   // Where the board's resume image stands (centre, 60 below the middle,
   // 160 square), in the overlay's coordinates: the panel is centred too.
-  kit::iconButton(pause, screens, "resumeGame", "resumeIcon", {0.5f, 0.5f}, {0, -60}, {160, 160}, "resumeButton");
-  kit::button(pause, screens, "onResetGame", "Restart", {0.5f, 0}, {-135, 60}, {230, 64}, kit::kSecondary);
-  kit::button(pause, screens, "onExit", "Main menu", {0.5f, 0}, {135, 60}, {230, 64}, kit::kSecondary);
+  kit::iconButton(pause, screens, "resumeGame", "resumeIcon", {0.5f, 0.5f}, {0, -60 - kPauseRaise}, {160, 160},
+                  "resumeButton");
+  kit::button(pause, screens, "onResetGame", "Restart", {0.5f, 0}, {-135, 46}, {230, 64}, kit::kSecondary);
+  kit::button(pause, screens, "onExit", "Main menu", {0.5f, 0}, {135, 46}, {230, 64}, kit::kSecondary);
   kit::button(pause, screens, "gotoZorvane", "More games", {0.5f, 1}, {120, -130}, {220, 56}, kit::kSecondary);
   screens.myPanelMenu = *pauseRoot;
 
@@ -69,7 +75,8 @@ void buildBoardOverlay(MainGameObject& controller) {
   // The win panel, with the source that plays the win sound.
   GameObject* winRoot = nullptr;
   GameObject& win = kit::prompt(ui, "winPanel", {640, 360}, &winRoot);
-  screens.winAlertText = kit::label(win, "winAlertText", "Won the game!!!", {0.5f, 1}, {0, -90}, {600, 90}, 48);
+  screens.winAlertText = kit::label(win, "winAlertText", "Won the game!!!", {0.5f, 1}, {0, -80}, {600, 80}, 48);
+  screens.winnerText = kit::label(win, "winnerText", "", {0.5f, 1}, {0, -150}, {600, 50}, 30);
   kit::button(win, screens, "onWinResetButton", "Play again", {0.5f, 0}, {-150, 70}, {260, 70}, kit::kAccent,
               "winResetButton");
   kit::button(win, screens, "onExit", "Main menu", {0.5f, 0}, {150, 70}, {260, 70}, kit::kSecondary, "winExitButton");
@@ -88,7 +95,10 @@ void buildBoardOverlay(MainGameObject& controller) {
   // The confirmation prompt, over every panel it may be opened from.
   GameObject* quitRoot = nullptr;
   GameObject& quit = kit::prompt(ui, "quitMenuPanel", {600, 300}, &quitRoot);
-  screens.alertPanelText = kit::label(quit, "alertPanelText", "Are you sure?", {0.5f, 1}, {0, -80}, {560, 70}, 32);
+  // The back key opens the prompt without a question of its own; until a
+  // control sets one, it asks about the quit the back key leads to.
+  screens.alertPanelText = kit::label(quit, "alertPanelText", "Leave this game for the main menu?", {0.5f, 1},
+                                      {0, -80}, {560, 70}, 32);
   kit::button(quit, screens, "quitYes", "Yes", {0.5f, 0}, {-135, 60}, {230, 66});
   kit::button(quit, screens, "quitNo", "No", {0.5f, 0}, {135, 60}, {230, 66}, kit::kSecondary);
   screens.quitMenuPanel = *quitRoot;

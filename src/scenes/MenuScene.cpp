@@ -4,6 +4,7 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/Camera.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/ScreenKit.h"
 #include "screens/LandMenu.h"
@@ -34,21 +35,25 @@ void buildMenu() {
   auto& menu = createObject("LandMenu").addComponent<LandMenu>();
   GameObject& ui = kit::canvas("MenuCanvas");
 
-  GameObject& main = kit::panel(ui, "newGamePanel", {0.5f, 0.5f}, {0, 0}, {560, 560});
-  kit::label(main, "title", "Snakes 3D", {0.5f, 1}, {0, -60}, {520, 80}, 56);
-  kit::button(main, menu, "onNewGame", "Play against the computer", {0.5f, 1}, {0, -160}, {440, 70});
-  kit::button(main, menu, "OnMultiPlayerBtn", "Play online", {0.5f, 1}, {0, -245}, {440, 70});
-  kit::button(main, menu, "onShowHelpMenu", "How to play", {0.5f, 1}, {0, -330}, {440, 62}, kit::kSecondary);
-  kit::button(main, menu, "gotoZorvane", "More games", {0.5f, 1}, {-115, -410}, {210, 58}, kit::kSecondary);
-  kit::button(main, menu, "onQuitGame", "Quit", {0.5f, 1}, {115, -410}, {210, 58}, kit::kSecondary);
+  // Raised by 55 from the middle, so that its lowest row stands clear of
+  // the banner at the foot of the screen.
+  GameObject& main = kit::panel(ui, "newGamePanel", {0.5f, 0.5f}, {0, 55}, {560, 450});
+  kit::label(main, "title", "Snakes 3D", {0.5f, 1}, {0, -50}, {520, 70}, 56);
+  kit::button(main, menu, "onNewGame", "Play against the computer", {0.5f, 1}, {0, -135}, {440, 70});
+  kit::button(main, menu, "OnMultiPlayerBtn", "Play online", {0.5f, 1}, {0, -215}, {440, 70});
+  kit::button(main, menu, "onShowHelpMenu", "How to play", {0.5f, 1}, {-115, -293}, {210, 60}, kit::kSecondary);
+  kit::button(main, menu, "onShowLeaderboard", "Leaderboard", {0.5f, 1}, {115, -293}, {210, 60}, kit::kSecondary);
+  kit::button(main, menu, "gotoZorvane", "More games", {0.5f, 1}, {-115, -373}, {210, 60}, kit::kSecondary);
+  kit::button(main, menu, "onQuitGame", "Quit", {0.5f, 1}, {115, -373}, {210, 60}, kit::kSecondary);
   menu.newGamePanel = main;
 
   // The prompts come after the main panel, so they draw over it; each
   // backdrop takes every hit meant for what lies behind.
   GameObject* helpRoot = nullptr;
-  GameObject& help = kit::prompt(ui, "helpMenuPanel", {980, 560}, &helpRoot);
+  GameObject& help = kit::prompt(ui, "helpMenuPanel", {980, 520}, &helpRoot);
+  help.getComponent<RectTransform>()->setAnchoredPosition({0, 40});  // clear of the banner
   kit::label(help, "helpTitle", "How to play", {0.5f, 1}, {0, -44}, {900, 56}, 40);
-  auto& text = kit::label(help, "helpText", kHowToPlay, {0.5f, 0.5f}, {0, 10}, {920, 360}, 24);
+  auto& text = kit::label(help, "helpText", kHowToPlay, {0.5f, 0.5f}, {0, 12}, {920, 330}, 24);
   text.setAlignment(TextAlign::Left);
   kit::button(help, menu, "onHelpCloseBtn", "Close", {0.5f, 0}, {0, 56}, {240, 62});
   menu.helpMenuPanel = *helpRoot;

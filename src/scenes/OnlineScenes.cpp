@@ -4,6 +4,7 @@
 #include "online/MultiPlayerCharInfo.h"
 #include "online/NetConnect.h"
 #include "online/NetRoomFn.h"
+#include "online/PlayerNickname.h"
 #include "online/UiHandler.h"
 #include "online/UserSelectionUIHandler.h"
 #include "models/Characters.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/ScreenKit.h"
 #include "scenes/SelectionStage.h"
+#include "screens/CharacterNames.h"
 
 using namespace s3d;
 
@@ -40,14 +42,22 @@ void buildLobby() {
   (void)rooms;
 
   GameObject& ui = kit::canvas("LobbyCanvas");
-  GameObject& first = kit::panel(ui, "matchMakingPanel", {0.5f, 0.5f}, {0, 0}, {560, 460});
-  kit::label(first, "lobbyTitle", "Play online", {0.5f, 1}, {0, -60}, {520, 70}, 48);
-  lobby._findMatchBtn = kit::button(first, lobby, "OnFindMatchBtn", "Find a match", {0.5f, 1}, {0, -160}, {440, 70});
-  lobby._cancelMatchBtn = kit::button(first, lobby, "OnShowLobbyBtn", "Cancel", {0.5f, 1}, {0, -160}, {440, 70},
+  // Raised by 40 from the middle, clear of the banner at the foot.
+  GameObject& first = kit::panel(ui, "matchMakingPanel", {0.5f, 0.5f}, {0, 40}, {560, 520});
+  kit::label(first, "lobbyTitle", "Play online", {0.5f, 1}, {0, -50}, {520, 60}, 48);
+  kit::label(first, "nickNameLabel", "Your name", {0.5f, 1}, {-150, -120}, {140, 56}, 26);
+  GameObject& nameBox = kit::panel(first, "nickNameField", {0.5f, 1}, {70, -120}, {300, 56}, Color::white());
+  auto& nameField = nameBox.addComponent<InputField>();
+  nameField.setPlaceholder("Type a name");
+  nameField.setCharacterLimit(static_cast<int>(playerNickname::kMaxLength));
+  lobby._nickNameField = nameField;
+  lobby._findMatchBtn = kit::button(first, lobby, "OnFindMatchBtn", "Find a match", {0.5f, 1}, {0, -200}, {440, 70});
+  lobby._cancelMatchBtn = kit::button(first, lobby, "OnShowLobbyBtn", "Cancel", {0.5f, 1}, {0, -200}, {440, 70},
                                       kit::kSecondary, "cancelMatchButton");
-  lobby._vsFrndBtn = kit::button(first, lobby, "OnVsFriendsBtn", "Play with a friend", {0.5f, 1}, {0, -245},
+  lobby._vsFrndBtn = kit::button(first, lobby, "OnVsFriendsBtn", "Play with a friend", {0.5f, 1}, {0, -280},
                                  {440, 70});
-  kit::button(first, lobby, "OnMainMenuBtn", "Main menu", {0.5f, 1}, {0, -340}, {300, 60}, kit::kSecondary);
+  lobby._searchText = kit::label(first, "searchText", "", {0.5f, 1}, {0, -280}, {500, 50}, 28);
+  kit::button(first, lobby, "OnMainMenuBtn", "Main menu", {0.5f, 1}, {0, -420}, {300, 60}, kit::kSecondary);
   lobby._matchMakingPanel = first;
 
   GameObject& friends = kit::panel(ui, "vsFriendPanel", {0.5f, 0.5f}, {0, 0}, {620, 500});
@@ -72,7 +82,8 @@ void buildLobby() {
               "leaveRoomButton");
   lobby._friendRoomPanel = room;
 
-  lobby._errorText = kit::label(ui, "errorText", "", {0.5f, 0}, {0, 60}, {1000, 50}, 28, Color{0.8f, 0.1f, 0.1f, 1});
+  // Above the panels, in their ink: the foot of the screen is the banner's.
+  lobby._errorText = kit::label(ui, "errorText", "", {0.5f, 1}, {0, -36}, {1000, 50}, 30);
 
   GameObject* blockerRoot = nullptr;
   GameObject& blocker = kit::prompt(ui, "blockerObj", {720, 300}, &blockerRoot);
@@ -81,6 +92,9 @@ void buildLobby() {
                                        kit::kSecondary);
   lobby._blockerObj = *blockerRoot;
 }
+
+// How far under a model's feet its name stands.
+constexpr float kOnlineNameDrop = 0.2f;
 
 // Where a side's name label stands over a model: just above its head.
 float labelHeight(GameConfi::GameChars character) {
@@ -115,6 +129,10 @@ void buildOnlineSelection() {
     figure.transform().setLocalScale(Vec3(kOnlineModelScale));
     figure.transform().setEulerAngles({0, 180 + showTurn(character), 0});
     figure.addComponent<MeshRenderer>(models::figureOf(gameCharName(character)), Color{0.8f, 0.8f, 0.8f, 1});
+    // The character's name at its feet, as the other selection shows it.
+    GameObject& name = createObject(gameCharName(character) + " name", &m.transform());
+    name.transform().setLocalPosition({0, -over - kOnlineNameDrop, 0});
+    name.addComponent<Text>(characterTitle(character)).setFontSize(22);
   }
   selection.parentGO = parent.transform();
 

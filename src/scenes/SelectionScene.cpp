@@ -15,6 +15,7 @@
 #include "screens/CharSelection.h"
 #include "screens/Event_Master.h"
 #include "screens/Rotate_Me.h"
+#include "screens/SelectionInView.h"
 
 #include <memory>
 #include <string>
@@ -65,9 +66,9 @@ GameObject& model(GameConfi::GameChars character, Transform* parent, Vec3 positi
 
 // One stage of the selection: a carousel of the eight characters, its
 // arrows, a title and a confirm control.
-GameObject& group(GameObject& ui, Camera_Rotate& viewer, const std::string& name, bool opponent,
-                  const std::array<GameConfi::GameChars, 8>& order, const std::string& title,
-                  const std::string& confirmOperation, const std::string& confirmCaption) {
+SelectionInView::Stage group(GameObject& ui, Camera_Rotate& viewer, const std::string& name, bool opponent,
+                             const std::array<GameConfi::GameChars, 8>& order, const std::string& title,
+                             const std::string& confirmOperation, const std::string& confirmCaption) {
   GameObject& root = createObject(name, &ui.transform());
   GameObject& carouselObject = createObject(opponent ? "enemyCarousel" : "playerCarousel", &root.transform());
   auto& carousel = carouselObject.addComponent<CharSelection>();
@@ -83,13 +84,21 @@ GameObject& group(GameObject& ui, Camera_Rotate& viewer, const std::string& name
 
   kit::label(root, name + "Title", title, {0.5f, 1}, {0, -60}, {800, 60}, 40);
   const std::string side = opponent ? "enemy" : "player";
-  carousel.leftBtn = kit::iconButton(root, carousel, "onPrevBtn", "arrowLeft", {0, 0.5f}, {90, 0}, {110, 110},
+  // The arrows share a holder, which the view hides while the camera looks
+  // away from the carousel.
+  GameObject& arrows = createObject(side + "Arrows", &root.transform());
+  carousel.leftBtn = kit::iconButton(arrows, carousel, "onPrevBtn", "arrowLeft", {0, 0.5f}, {90, 0}, {110, 110},
                                      side + "Prev");
-  carousel.rightBtn = kit::iconButton(root, carousel, "onNextBtn", "arrowRight", {1, 0.5f}, {-90, 0}, {110, 110},
+  carousel.rightBtn = kit::iconButton(arrows, carousel, "onNextBtn", "arrowRight", {1, 0.5f}, {-90, 0}, {110, 110},
                                       side + "Next");
   // High enough to stay clear of the banner at the foot of the screen.
-  kit::button(root, viewer, confirmOperation, confirmCaption, {0.5f, 0}, {0, 160}, {360, 76});
-  return root;
+  GameObject& confirm = kit::button(root, viewer, confirmOperation, confirmCaption, {0.5f, 0}, {0, 160}, {360, 76});
+  SelectionInView::Stage stage;
+  stage.group = root;
+  stage.carousel = carousel;
+  stage.arrows = arrows;
+  stage.confirm = confirm;
+  return stage;
 }
 
 void buildSelection() {
@@ -122,15 +131,25 @@ void buildSelection() {
     viewer.characters.emplace_back(model(around[i - 1], &stations.transform(), at, heading + 180));
   }
 
-  viewer.playerCharGrp = group(ui, viewer, "playerCharGrp", false, kPlayerOrder, "Choose your character",
-                               "onCharSelection", "Play with this one");
-  viewer.enemyCharGrp = group(ui, viewer, "enemyCharGrp", true, kOpponentOrder, "Choose your opponent",
-                              "onEnemySelection", "Start the game");
+  auto& view = createObject("SelectionInView").addComponent<SelectionInView>();
+  view.viewer = viewer;
+  view.player = group(ui, viewer, "playerCharGrp", false, kPlayerOrder, "Choose your character", "onCharSelection",
+                      "Play with this one");
+  view.opponent = group(ui, viewer, "enemyCharGrp", true, kOpponentOrder, "Choose your opponent",
+                        "onEnemySelection", "Start the game");
+  viewer.playerCharGrp = view.player.group;
+  viewer.enemyCharGrp = view.opponent.group;
+  // Under the model, above the confirm control.
+  view.caption = kit::label(ui, "characterCaption", "", {0.5f, 0}, {0, 222}, {600, 44}, 34);
 
   kit::button(ui, viewer, "BackToMainScene", "Back", {0, 1}, {100, -50}, {160, 60}, kit::kSecondary);
   kit::iconButton(ui, viewer, "resetBtn", "resetIcon", {1, 1}, {-70, -50}, {80, 80});
   kit::iconButton(ui, viewer, "prevBtn", "arrowLeft", {0, 0}, {70, 160}, {80, 80}, "viewPrev");
   kit::iconButton(ui, viewer, "nextBtn", "arrowRight", {1, 0}, {-70, 160}, {80, 80}, "viewNext");
+  // The small arrows turn the camera to the characters standing around;
+  // said over them, so that they are not taken for the carousel's.
+  kit::label(ui, "viewPrevHint", "Look left", {0, 0}, {70, 222}, {140, 30}, 22);
+  kit::label(ui, "viewNextHint", "Look right", {1, 0}, {-70, 222}, {140, 30}, 22);
   // Between the title and the model, clear of every control, in the
   // title's ink: white does not read on the pale sky.
   auto& hint = kit::label(ui, "swipeInfoText", "Drag a character sideways to turn it", {0.5f, 0.5f}, {0, 220},

@@ -9,6 +9,7 @@
 #include "platform/math/VectorMath.h"
 #include "platform/physics/Camera.h"
 #include "screens/Event_Master.h"
+#include "screens/Rotate_Me.h"
 #include "services/AdManager.h"
 #include "services/GameAnalytics.h"
 #include "services/GameServiceHandler.h"
@@ -98,11 +99,24 @@ void Camera_Rotate::hideSwipText() {
   if (swipeInfoText) swipeInfoText->setActive(false);
 }
 
+Rotate_Me* Camera_Rotate::stationInView() const {
+  if (showingChar < 0 || showingChar >= static_cast<std::int32_t>(characters.size())) return nullptr;
+  GameObject* station = characters[static_cast<std::size_t>(showingChar)].get();
+  return station ? station->getComponent<Rotate_Me>() : nullptr;
+}
+
 void Camera_Rotate::onCharSelection() {
+  if (Rotate_Me* inView = stationInView()) GameConfi::charPlayer1 = inView->myChar;
   log::debug("{}--{}", showingChar, gameCharName(GameConfi::charPlayer1));
   if (GameAnalytics::instance) GameAnalytics::instance->trackUserCharSelection(showingChar);
   if (playerCharGrp) playerCharGrp->setActive(false);
   if (enemyCharGrp) enemyCharGrp->setActive(true);
+  // The opponent is chosen on its carousel first: the camera turns back to
+  // it, away from the character just taken.
+  if (showingChar != 0) {
+    showingChar = 0;
+    setCharPosNow();
+  }
 }
 
 void Camera_Rotate::clearAdsUnlessSkipped() {
@@ -111,6 +125,12 @@ void Camera_Rotate::clearAdsUnlessSkipped() {
 }
 
 void Camera_Rotate::onEnemySelection() {
+  if (Rotate_Me* inView = stationInView()) GameConfi::charPlayer2 = inView->myChar;
+  if (GameConfi::charPlayer2 == GameConfi::charPlayer1) {
+    // Both sides would move one token.
+    log::warn("Camera_Rotate: the opponent cannot be the player's own {}; pick another", gameCharName(GameConfi::charPlayer1));
+    return;
+  }
   clearAdsUnlessSkipped();
   SceneManager::loadScene("boardGame");
 }

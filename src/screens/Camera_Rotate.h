@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+class Rotate_Me;
+
 class Camera_Rotate : public s3d::Script {
  public:
   // A turn that has come this close (degrees) to its target ends there: the
@@ -50,6 +52,10 @@ class Camera_Rotate : public s3d::Script {
 
   std::int32_t showing() const { return showingChar; }
   bool turning() const { return startRotate; }
+  // The model the camera faces (or turns to) when that is one of the
+  // characters standing around it; nullptr when it faces the carousels.
+  // Confirming there chooses that character: what is in view is chosen.
+  Rotate_Me* stationInView() const;
   s3d::Quat turnTarget() const { return nextLookAtPos; }
 
  protected:

@@ -31,6 +31,7 @@ Transform* CharSelection::model(std::int32_t index) const {
 void CharSelection::start() {
   // A carousel made outside a scene build wakes before its fields are set.
   if (charList.empty()) takeModels();
+  if (isEnmyChar) leaveOutPlayersChoice();
   currentCharCount = 0;
   if (totChar == 0) {
     log::error("CharSelection on \"{}\" has no models under gameChars; the {} choice stays {}", gameObject().name(),
@@ -44,6 +45,29 @@ void CharSelection::start() {
   nextObj = model(0);
   checkForBtnVisible();
   showOnlyOnStage();
+}
+
+void CharSelection::leaveOutPlayersChoice() {
+  // The opponent's carousel starts once the player has confirmed, and the
+  // two sides may not share a character (they would move one token): the
+  // player's own is taken off this carousel before it is first shown.
+  for (auto it = charList.begin(); it != charList.end(); ++it) {
+    Transform* t = it->get();
+    auto* rotate = t ? t->gameObject().getComponent<Rotate_Me>() : nullptr;
+    if (!rotate || rotate->myChar != GameConfi::charPlayer1) continue;
+    if (auto* renderer = t->gameObject().getComponent<MeshRenderer>()) renderer->setEnabled(false);
+    charList.erase(it);
+    totChar = static_cast<std::int32_t>(charList.size());
+    return;
+  }
+}
+
+bool CharSelection::centredCharacter(GameConfi::GameChars& out) const {
+  Transform* centred = nextObj.get();
+  auto* rotate = centred ? centred->gameObject().getComponent<Rotate_Me>() : nullptr;
+  if (!rotate) return false;
+  out = rotate->myChar;
+  return true;
 }
 
 void CharSelection::showOnlyOnStage() {

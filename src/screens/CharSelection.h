@@ -7,6 +7,7 @@
 // both sliding models on their targets, so at most one slide runs.
 #pragma once
 
+#include "board/GameConfi.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Script.h"
@@ -62,6 +63,9 @@ class CharSelection : public s3d::Script {
   std::int32_t currentIndex() const { return currentCharCount; }
   std::int32_t modelCount() const { return totChar; }
   bool sliding() const { return moveLeft || moveRight; }
+  // The character of the centred model (the current choice); false when
+  // the carousel has no model.
+  bool centredCharacter(GameConfi::GameChars& out) const;
 
  protected:
   void awake() override;
@@ -70,6 +74,7 @@ class CharSelection : public s3d::Script {
 
  private:
   void takeModels();
+  void leaveOutPlayersChoice();
   void aimSlide(float outX, s3d::Vec3& outTarget);
   void setPreviousQuickMove();
   void checkForBtnVisible();

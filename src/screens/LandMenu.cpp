@@ -17,6 +17,7 @@ using namespace s3d;
 
 LandMenu::LandMenu(GameObject& owner) : Script(owner) {
   registerOperation("onNewGame", [this] { onNewGame(); });
+  registerOperation("onShowLeaderboard", [this] { onShowLeaderboard(); });
   registerOperation("OnMultiPlayerBtn", [this] { OnMultiPlayerBtn(); });
   registerOperation("onShowHelpMenu", [this] { onShowHelpMenu(); });
   registerOperation("onHelpCloseBtn", [this] { onHelpCloseBtn(); });
@@ -122,4 +123,12 @@ void LandMenu::onCloseRate() {
 
 void LandMenu::gotoZorvane() {
   Device::openUrl(ServiceSettings::current().storePageAddress(ServiceSettings::current().sisterGamePackageId));
+}
+
+void LandMenu::onShowLeaderboard() {
+  if (!GameServiceHandler::instance) {
+    log::warn("LandMenu: no game services; there is no leaderboard to show");
+    return;
+  }
+  GameServiceHandler::instance->ShowLeaderBoard();
 }

@@ -35,6 +35,8 @@ class LandMenu : public s3d::Script {
   void onRateApp();
   void onCloseRate();
   void gotoZorvane();
+  // Opens the game services' leaderboard of games won.
+  void onShowLeaderboard();
 
   bool quitShown() const { return isQuitShow; }
   bool helpShown() const { return isHelpShow; }

@@ -4,10 +4,14 @@
 #include "board/GameConfi.h"
 #include "board/MainGameObject.h"
 #include "platform/audio/MasterGain.h"
+#include "platform/net/Network.h"
+#include "screens/CharacterNames.h"
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "services/GameServiceHandler.h"
+#include "services/SaveManager.h"
+#include "services/WinRecord.h"
 #include "services/ServiceSettings.h"
 
 using namespace s3d;
@@ -92,16 +96,24 @@ void PauseMenuScript::resumeGame() {
 }
 
 void PauseMenuScript::updateVolumeIcons() {
+  // Both pairs, whichever kind of game this is: a panel never shows a
+  // sound state other than the one the game plays.
   const bool soundOn = GameConfi::vol == 1.0f;
-  const bool online = GameConfi::isMultiplayerGame;
-  setShown(online ? multi_muteIcon : muteIcon, soundOn);
-  setShown(online ? multi_unMuteIcon : unMuteIcon, !soundOn);
+  setShown(muteIcon, soundOn);
+  setShown(unMuteIcon, !soundOn);
+  setShown(multi_muteIcon, soundOn);
+  setShown(multi_unMuteIcon, !soundOn);
 }
 
 void PauseMenuScript::toggleVolume() {
   GameConfi::vol = GameConfi::vol == 1.0f ? 0.0f : 1.0f;
   s3d::audio::setMasterGain(GameConfi::vol);
   updateVolumeIcons();
+  // Kept for the next start, in the save's own field for it.
+  if (SaveManager* save = SaveManager::Instance(); save && save->gameDataClass) {
+    save->gameDataClass->volumeOn = GameConfi::vol == 1.0f;
+    save->saveData();
+  }
   if (MainGameObject* parent = myParent.get()) {
     parent->upateVolumeInfo();
   } else {
@@ -202,8 +214,33 @@ void PauseMenuScript::gotoZorvane() {
   Device::openUrl(settings.storePageAddress(settings.sisterGamePackageId));
 }
 
+std::string PauseMenuScript::winnerLine(bool localPlayerWon) {
+  // Online the room's master client plays side 1; against the computer the
+  // player always does.
+  const bool online = GameConfi::isMultiplayerGame;
+  const bool localIsSideOne = !online || Network::service().isMasterClient();
+  const bool sideOneWon = localPlayerWon == localIsSideOne;
+  const GameConfi::GameChars winner = sideOneWon ? GameConfi::charPlayer1 : GameConfi::charPlayer2;
+  std::string who = "You";
+  if (!localPlayerWon) {
+    who = online ? "Your opponent" : "The computer";
+    if (online) {
+      for (const PlayerInfo& p : Network::service().playerListOthers()) {
+        if (!p.nickName.empty()) who = p.nickName;
+      }
+    }
+  }
+  return who + " won with the " + characterTitle(winner);
+}
+
 void PauseMenuScript::showWinPanel(bool val, const std::string& textVal, bool isPlayerWin) {
   if (!textVal.empty() && winAlertText) winAlertText->setText(textVal);
+  if (val && !textVal.empty() && winnerText) winnerText->setText(winnerLine(isPlayerWin));
+  if (val && isPlayerWin && !winRecorded_) {
+    // One win per board, however often the panel is shown for it.
+    winRecorded_ = true;
+    winRecord::recordWin();
+  }
   setShown(winPanel, val);
   if (isPlayerWin && playSound) {
     playSound->setVolume(GameConfi::vol);

@@ -61,6 +61,8 @@ class PauseMenuScript : public s3d::Script {
  public:
   s3d::Ref<s3d::GameObject> winPanel;
   s3d::Ref<s3d::Text> winAlertText;
+  // Under it: who won, and with which character.
+  s3d::Ref<s3d::Text> winnerText;
   s3d::AudioClip userWinSound;
 
  private:
@@ -121,8 +123,10 @@ class PauseMenuScript : public s3d::Script {
  private:
   void updateVolumeIcons();
   void endAdWait();
+  static std::string winnerLine(bool localPlayerWon);
 
   // Between a confirmation that waits for an ad and the end of that wait: a
   // second confirmation in the meantime asks for nothing more.
   bool awaitingAd_ = false;
+  bool winRecorded_ = false;
 };

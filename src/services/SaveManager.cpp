@@ -1,5 +1,7 @@
 #include "services/SaveManager.h"
 
+#include "board/GameConfi.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
 #include "platform/storage/StoredSettings.h"
@@ -30,6 +32,8 @@ void SaveManager::loadData() {
   std::string error;
   if (std::optional<GameData> record = SaveHelperClass::DeSerialize<GameData>(text, &error)) {
     gameDataClass = std::make_unique<GameData>(*record);
+    // The sound is the player's choice from the last run.
+    GameConfi::vol = gameDataClass->volumeOn ? 1.0f : 0.0f;
     return;
   }
   // The main menu reads the record unconditionally: start from the

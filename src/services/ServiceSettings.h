@@ -10,13 +10,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 struct ServiceSettings {
   // --- Game services ---
   std::string leaderBoardId = "snakes3d.leaderboard.best-scores";
   // The leaderboard's name as the platform's screen shows it to players.
-  std::string leaderBoardTitle = "Best scores";
+  // The score is the number of games a player has won.
+  std::string leaderBoardTitle = "Most games won";
   // The player's name on the local profile; empty takes the system account's.
   std::string profileName;
 
@@ -44,6 +46,18 @@ struct ServiceSettings {
   // --- Store pages ---
   std::string storeWebAddress = "https://store.snakes3d.example";
   std::string sisterGamePackageId = "com.orvek.zorvane";
+  // What the house ads promote: the maker's other games, never this one
+  // (its players have it already).
+  struct HouseGame {
+    std::string title;
+    std::string text;
+    std::string packageId;
+  };
+  std::vector<HouseGame> houseGames = {
+      {"Zorvane", "A new adventure from the makers of Snakes3D. Free to play.", "com.orvek.zorvane"},
+      {"Pebble Harbour", "Build a fishing town, one dock at a time.", "com.orvek.pebbleharbour"},
+      {"Lantern Climb", "A puzzle tower of a hundred floors. How high can you go?", "com.orvek.lanternclimb"},
+  };
 
   // --- How the embedded services behave ---
   // The only place these values are set: the services' set-up hands them to

@@ -111,7 +111,9 @@ TEST_F(PauseTest, ATapOnThePausedBoardThrowsNothingNowOrAfterTheResume) {
   auto centre = [](const char* name) {
     return GameObject::find(name)->getComponent<RectTransform>()->screenRect().center();
   };
-  const Vec2 onBoard(420, 200);  // the board, clear of the resume image
+  // The board, clear of the resume image and, while paused, of every
+  // control on the pause menu (which lies over it).
+  const Vec2 onBoard(420, 300);
   ASSERT_TRUE(runUntil([&] { return dieBody().isSleeping(); }, 5));
   const Vec3 resting = dieBody().position();
   ASSERT_TRUE(DieApplyFource::enableClickNow);
@@ -142,10 +144,10 @@ TEST_F(PauseTest, ABannerShownWhilePausedOpensTheTapForAfterTheResume) {
   run.frames(2);
   EXPECT_EQ(bannerText(), "No move");
   EXPECT_TRUE(DieApplyFource::enableClickNow);
-  tap({420, 200});
+  tap({420, 300});
   EXPECT_TRUE(throwTimes.empty());
   controller().pausePlayToggleGame();
-  tap({420, 200});
+  tap({420, 300});
   EXPECT_EQ(throwTimes.size(), 1u);
 }
 

@@ -9,6 +9,7 @@
 #include "frontend/Renderer.h"
 #include "frontend/Window.h"
 #include "models/Characters.h"
+#include "engine/ui/UiSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
@@ -105,6 +106,18 @@ class WindowTest : public s3d::testing::BoardTest {
     }
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
+  // A key pressed and released, as the keyboard sends it.
+  void pushKey(SDL_Keycode key) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.windowID = window.windowId();
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.sym = key;
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+      frames(1);
+    }
+  }
   // A person's click: the pointer moves there, presses, releases.
   void click(Vec2 at) {
     push(SDL_MOUSEMOTION, at);
@@ -182,6 +195,74 @@ TEST_F(WindowTest, ThePressOverTheBoardThrowsAndAPressOnAControlDoesNot) {
   EXPECT_TRUE(throwTimes.empty());
   EXPECT_EQ(Time::timeScale(), 1.0f);
   click(screenOf(boardModel::positionOf(45)));
+  frames(5);
+  EXPECT_EQ(throwTimes.size(), 1u);
+}
+
+TEST_F(WindowTest, AQuickClickThatClosesAPanelNeverThrowsTheDie) {
+  // xdotool and a quick finger press and release within one frame: the
+  // release closes the panel, and the board under the pointer must not take
+  // the press as a tap.
+  struct Case {
+    const char* opener;  // a control, or nullptr for the back key
+    const char* closer;
+  };
+  const Case cases[] = {{"pauseButton", "resumeButton"}, {nullptr, "quitNoButton"}};
+  openBoard();
+  frames(30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closer);
+    if (c.opener) {
+      click(centreOf(c.opener));
+    } else {
+      pushKey(SDLK_ESCAPE);
+    }
+    frames(10);
+    const Vec2 at = centreOf(c.closer);
+    push(SDL_MOUSEMOTION, at);
+    push(SDL_MOUSEBUTTONDOWN, at);
+    push(SDL_MOUSEBUTTONUP, at);
+    frames(10);
+    EXPECT_EQ(GameObject::find(c.closer), nullptr) << "the panel closed";
+    EXPECT_TRUE(throwTimes.empty());
+  }
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  // The same quick click on the board itself is a throw.
+  const Vec2 box = screenOf(boardModel::positionOf(45));
+  push(SDL_MOUSEMOTION, box);
+  push(SDL_MOUSEBUTTONDOWN, box);
+  push(SDL_MOUSEBUTTONUP, box);
+  frames(5);
+  EXPECT_EQ(throwTimes.size(), 1u);
+}
+
+TEST_F(WindowTest, TheKeyboardPausesResumesAndThrowsWithoutAMouse) {
+  openBoard();
+  frames(30);
+  // Tab to the pause control, Enter presses it; Enter again presses the
+  // focused Resume once Tab has found it; space then throws.
+  pushKey(SDLK_TAB);
+  frames(2);
+  pushKey(SDLK_RETURN);
+  frames(5);
+  ASSERT_EQ(Time::timeScale(), 0.0f) << "paused from the keyboard";
+  pushKey(SDLK_SPACE);
+  frames(5);
+  EXPECT_TRUE(throwTimes.empty()) << "no throw while paused";
+  bool resumed = false;
+  for (int i = 0; i < 8 && !resumed; ++i) {
+    pushKey(SDLK_TAB);
+    frames(2);
+    const GameObject* focus = UiSystem::instance().keyboardFocus();
+    if (focus && focus->name() == "resumeButton") {
+      pushKey(SDLK_RETURN);
+      frames(5);
+      resumed = Time::timeScale() == 1.0f;
+    }
+  }
+  ASSERT_TRUE(resumed);
+  EXPECT_TRUE(throwTimes.empty());
+  pushKey(SDLK_SPACE);
   frames(5);
   EXPECT_EQ(throwTimes.size(), 1u);
 }

@@ -3,7 +3,9 @@
 // client, a raw wire client plays the other.
 #include "backends/net/RoomClient.h"
 #include "board/GameConfi.h"
+#include "engine/input/InputQueue.h"
 #include "engine/log/LogCapture.h"
+#include "engine/storage/SettingsStore.h"
 #include "online/NetConnect.h"
 #include "online/NetRoomFn.h"
 #include "online/UiHandler.h"
@@ -17,11 +19,13 @@
 #include "screens/PauseMenuScript.h"
 #include "server/src/EmbeddedRoomServer.h"
 #include "support/EngineTest.h"
+#include "support/TempDir.h"
 #include "support/UdpRelay.h"
 #include "support/WireClient.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -157,8 +161,7 @@ TEST_F(LobbyTest, ARandomMatchWithNoOpenRoomWaitsInARoomOfItsOwnThenLoadsTheSele
   lobby().OnFindMatchBtn();
   ASSERT_TRUE(framesUntil([&] { return client->inRoom(); }));
   const std::string name = client->currentRoom().name;
-  EXPECT_GE(std::stoi(name), 1);
-  EXPECT_LE(std::stoi(name), 98);
+  EXPECT_FALSE(name.empty());
   EXPECT_EQ(lobby()._createdRoomName->text(), "");  // a matchmaking room is not announced
   EXPECT_TRUE(lobby()._cancelMatchBtn->activeSelf());
   EXPECT_FALSE(lobby()._findMatchBtn->activeSelf());
@@ -231,7 +234,7 @@ TEST_F(LobbyTest, ATakenRandomNameIsDrawnAgain) {
   openLobby();
   // The next random draw, taken by the other player first.
   Random::seed(42);
-  const std::string first = std::to_string(Random::range(1, 99));
+  const std::string first = randomRoomName();
   Random::seed(42);
   WireClient& you = otherDevice();
   you.createRoom(first);
@@ -269,9 +272,102 @@ TEST_F(LobbyTest, ANoAnswerIsTriedAgainThenShownWithAWayBackToTheMainMenu) {
   SceneManager::loadScene("Lobby");
   run.frames(1);
   ASSERT_TRUE(framesUntil([&] { return blocker().rfind("Cannot reach the game server", 0) == 0; }, 30)) << blocker();
+  // In plain words: where the server is and why it failed stay in the log.
+  EXPECT_EQ(blocker(), UiHandler::kNoServerText);
+  EXPECT_EQ(blocker().find(std::to_string(port)), std::string::npos);
   NetConnect* connect = GameObject::find("NetConnect")->getComponent<NetConnect>();
   EXPECT_EQ(connect->attemptsMade(), NetConnect::kConnectAttempts);
   lobby().OnBlockerCloseBtn();
+  run.frames(2);
+  EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
+}
+
+TEST_F(LobbyTest, ASearchSaysWhatItDoesForHowLongAndGivesUpWithAWayBack) {
+  openLobby();
+  lobby().OnFindMatchBtn();
+  run.frames(1);
+  const auto searchText = [&] { return lobby()._searchText->text(); };
+  EXPECT_EQ(searchText().rfind("Searching for a player...", 0), 0u) << searchText();
+  ASSERT_TRUE(framesUntil([&] { return client->inRoom(); }));
+  run.seconds(5.2);
+  EXPECT_NE(searchText().find(" 5 s"), std::string::npos) << searchText();
+  EXPECT_TRUE(lobby().searching());
+  run.seconds(UiHandler::kSearchTimeoutSeconds - 5);
+  EXPECT_FALSE(lobby().searching());
+  EXPECT_EQ(blocker(), UiHandler::kNoPlayerFoundText);
+  EXPECT_EQ(searchText(), "");
+  ASSERT_TRUE(framesUntil([&] { return !client->inRoom(); })) << "the waiting room is left";
+  lobby().OnBlockerCloseBtn();  // the way back: the lobby's first state
+  EXPECT_EQ(blocker(), "(hidden)");
+  EXPECT_TRUE(lobby()._findMatchBtn->activeSelf());
+}
+
+TEST_F(LobbyTest, TheNameTypedInTheLobbyIsTheNicknameAndIsRememberedForTheNextVisit) {
+  testing::TempDir data;
+  ASSERT_TRUE(storage::openStoredSettings(data.path()));
+  openLobby();
+  const std::string guest = client->nickName();
+  EXPECT_EQ(guest.rfind("Guest_", 0), 0u) << guest;
+  EXPECT_EQ(lobby()._nickNameField->text(), guest) << "the player sees the name others will see";
+  lobby()._nickNameField->setText("  Ann   Lee ");
+  lobby().OnVsFriendsBtn();
+  lobby().OnCreateRoomBtn();
+  ASSERT_TRUE(framesUntil([&] { return lobby()._friendRoomPanel->activeSelf(); }));
+  EXPECT_EQ(client->nickName(), "Ann Lee");
+  EXPECT_EQ(lobby()._user1Txt->text(), "Ann Lee");
+  lobby().OnMainMenuBtn();
+  run.frames(3);
+  ASSERT_FALSE(client->isConnected());
+  openLobby();
+  EXPECT_EQ(client->nickName(), "Ann Lee") << "remembered, not drawn again";
+  EXPECT_EQ(lobby()._nickNameField->text(), "Ann Lee");
+  storage::closeStoredSettings();
+}
+
+TEST_F(LobbyTest, ACreatedRoomHasANameToReadOutAndItsSpokenFormJoinsIt) {
+  openLobby();
+  lobby().OnVsFriendsBtn();
+  lobby().OnCreateRoomBtn();
+  ASSERT_TRUE(framesUntil([&] { return lobby()._friendRoomPanel->activeSelf(); }));
+  const std::string name = lobby()._createdRoomName->text();
+  // Two words and a number, in lower case letters, digits and hyphens.
+  EXPECT_EQ(std::count(name.begin(), name.end(), '-'), 2) << name;
+  EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"), std::string::npos) << name;
+  lobby().OnShowLobbyBtn();
+  ASSERT_TRUE(framesUntil([&] { return !client->inRoom(); }));
+  WireClient& you = otherDevice();
+  you.createRoom("green-otter-27");
+  ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
+  lobby().OnVsFriendsBtn();
+  lobby()._joinRoomName->setText("  Green Otter 27 ");  // as heard
+  lobby().OnJoinRoomBtn();
+  // The last room may still be on its way out: the player is told so and
+  // presses Join again.
+  for (int tries = 0; tries < 60 && errorText() == NetRoomFn::kTryAgainText; ++tries) {
+    framesUntil([] { return false; }, 0.05);
+    lobby().OnJoinRoomBtn();
+  }
+  ASSERT_TRUE(framesUntil([&] { return blocker() == "Wait..."; })) << errorText();
+  EXPECT_EQ(client->currentRoom().name, "green-otter-27");
+}
+
+TEST_F(LobbyTest, TheBackKeyGoesOneStepBackAtATime) {
+  openLobby();
+  const auto back = [&] {
+    InputQueue::keyDown(Key::Escape);
+    run.frames(1);
+    InputQueue::keyUp(Key::Escape);
+    run.frames(1);
+  };
+  lobby().OnVsFriendsBtn();
+  back();
+  EXPECT_TRUE(lobby()._matchMakingPanel->activeSelf());
+  EXPECT_FALSE(lobby()._vsFriendPanel->activeSelf());
+  lobby().OnFindMatchBtn();
+  back();
+  EXPECT_FALSE(lobby().searching());
+  EXPECT_TRUE(lobby()._findMatchBtn->activeSelf());
+  back();
   run.frames(2);
   EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
 }

@@ -21,6 +21,8 @@
 #include "services/AdManager.h"
 #include "services/BannerAd.h"
 #include "services/GameServiceHandler.h"
+#include "services/SaveManager.h"
+#include "services/WinRecord.h"
 #include "services/ServiceSettings.h"
 #include "support/FakeRoomService.h"
 
@@ -65,6 +67,7 @@ void expectButtonsClearOfTheBannerBands(GameObject& root, const std::string& pan
   const float band = static_cast<float>(AdSize::banner().height * 2) * height / 720.0f;
   int buttons = 0;
   std::vector<Transform*> open{&root.transform()};
+  std::vector<std::pair<std::string, ScreenRect>> shownControls;
   while (!open.empty()) {
     Transform* t = open.back();
     open.pop_back();
@@ -74,6 +77,14 @@ void expectButtonsClearOfTheBannerBands(GameObject& root, const std::string& pan
     if (!rect) continue;
     ++buttons;
     const auto r = rect->screenRect();
+    // Two controls shown at once never overlap: a press must be clearly one.
+    if (t->gameObject().activeSelf()) {
+      for (const auto& [other, o] : shownControls) {
+        const bool apart = r.max.x <= o.min.x || o.max.x <= r.min.x || r.max.y <= o.min.y || o.max.y <= r.min.y;
+        EXPECT_TRUE(apart) << panel << ": \"" << t->gameObject().name() << "\" overlaps \"" << other << "\"";
+      }
+      shownControls.emplace_back(t->gameObject().name(), r);
+    }
     EXPECT_GE(r.min.y, band) << panel << ": \"" << t->gameObject().name() << "\" reaches the bottom band";
     EXPECT_LE(r.max.y, height - band) << panel << ": \"" << t->gameObject().name() << "\" reaches the top band";
   }
@@ -117,7 +128,7 @@ TEST_F(PauseMenuTest, TheBackKeyShowsTheLastQuestionAndConfirmingFollowsIt) {
   loadBoard();
   releaseKey(Key::Escape);
   ASSERT_TRUE(shown("quitMenuPanel"));
-  EXPECT_EQ(question(), "Are you sure?") << "the scene's own text the first time";
+  EXPECT_EQ(question(), "Leave this game for the main menu?") << "the scene's own text the first time";
   releaseKey(Key::Escape);
   EXPECT_FALSE(shown("quitMenuPanel"));
 
@@ -154,14 +165,16 @@ TEST_P(VolumeIcons, ThePairOfTheKindOfGameShowsTheSound) {
   const bool pairOff = active(c.online ? screens().multi_unMuteIcon : screens().unMuteIcon);
   EXPECT_EQ(pairOn, c.soundOn);
   EXPECT_EQ(pairOff, !c.soundOn);
-  // The other pair keeps what the scene made it (both shown).
-  EXPECT_TRUE(active(c.online ? screens().muteIcon : screens().multi_muteIcon));
-  EXPECT_TRUE(active(c.online ? screens().unMuteIcon : screens().multi_unMuteIcon));
+  // The other panel's pair shows the same sound: one state everywhere.
+  EXPECT_EQ(active(c.online ? screens().muteIcon : screens().multi_muteIcon), c.soundOn);
+  EXPECT_EQ(active(c.online ? screens().unMuteIcon : screens().multi_unMuteIcon), !c.soundOn);
 
   screens().toggleVolume();
   EXPECT_EQ(GameConfi::vol, c.afterToggle);
   EXPECT_EQ(s3d::audio::masterGain(), c.afterToggle) << "the program's own sounds follow the setting";
-  EXPECT_EQ(active(c.online ? screens().multi_muteIcon : screens().muteIcon), c.afterToggle == 1.0f);
+  EXPECT_EQ(active(screens().multi_muteIcon), c.afterToggle == 1.0f);
+  EXPECT_EQ(active(screens().muteIcon), c.afterToggle == 1.0f);
+  EXPECT_EQ(save->gameDataClass->volumeOn, c.afterToggle == 1.0f) << "the save keeps it for the next start";
   screens().toggleVolume();
   EXPECT_EQ(GameConfi::vol, c.afterToggle == 1.0f ? 0.0f : 1.0f);
   EXPECT_EQ(s3d::audio::masterGain(), GameConfi::vol);
@@ -174,6 +187,34 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeCase{false, 0.5f, false, 1.0f},
                       VolumeCase{true, 1.0f, true, 0.0f},
                       VolumeCase{true, 0.999f, false, 1.0f}));
+
+TEST_F(PauseMenuTest, TheEndPanelNamesTheWinnerAndAWinCountsOnceOnTheLeaderboard) {
+  GameConfi::charPlayer1 = GameConfi::GameChars::Mummy;
+  GameConfi::charPlayer2 = GameConfi::GameChars::Horse;
+  struct Case {
+    bool playerWon;
+    const char* text;
+    const char* winner;
+  };
+  const Case cases[] = {{false, "Better luck next time :(", "The computer won with the Horse"},
+                        {true, "Won the game!!!", "You won with the Mummy"}};
+  for (const Case& c : cases) {
+    loadBoard();
+    screens().showWinPanel(true, c.text, c.playerWon);
+    EXPECT_EQ(GameObject::find("winAlertText")->getComponent<Text>()->text(), c.text);
+    EXPECT_EQ(GameObject::find("winnerText")->getComponent<Text>()->text(), c.winner);
+  }
+  screens().showWinPanel(true, "Won the game!!!", true);  // the same win, shown again
+  EXPECT_EQ(winRecord::gamesWon(), 1) << "one won game";
+  services->drain();
+  run.seconds(0.2);
+  load("StartGame");
+  ASSERT_TRUE(click("onShowLeaderboard"));
+  services->drain();
+  ASSERT_TRUE(runUntil([] { return GameObject::find("LeaderboardRow0") != nullptr; }, 60));
+  const std::string row = GameObject::find("LeaderboardRow0")->getComponent<Text>()->text();
+  EXPECT_NE(row.find("   1"), std::string::npos) << row;
+}
 
 TEST_F(PauseMenuTest, TheWinPanelKeepsItsTextForAnEmptyOneAndRestartsItsSound) {
   loadBoard();

@@ -5,6 +5,7 @@
 #include "board/MainGameObject.h"
 #include "engine/core/Engine.h"
 #include "engine/input/InputQueue.h"
+#include "engine/ui/UiSystem.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -23,6 +24,7 @@
 #include "screens/Camera_Rotate.h"
 #include "screens/CharSelection.h"
 #include "screens/Event_Master.h"
+#include "screens/CharacterNames.h"
 #include "screens/Rotate_Me.h"
 #include "screens/ScreensFixture.h"
 #include "services/AdManager.h"
@@ -33,6 +35,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 
 namespace s3d::testing {
 namespace {
@@ -276,10 +279,92 @@ TEST_F(SelectionTest, TheStagesLeadToTheBoardWithTheLastChoicesAgainstTheCompute
   EXPECT_FALSE(GameConfi::isMultiplayerGame);
 }
 
+// The character whose model stands nearest the middle of the picture,
+// drawn and in front of the camera: what the player sees as chosen.
+GameConfi::GameChars characterInSight() {
+  const Vec2 middle{static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2};
+  float best = 1e9f;
+  GameConfi::GameChars seen{};
+  std::vector<GameObject*> models;
+  for (const char* holder : {"playerChars", "enemyChars", "stations"}) {
+    GameObject* found = GameObject::find(holder);  // only shown objects are found
+    if (!found) continue;
+    for (Transform* t : found->transform().children()) {
+      if (t->gameObject().getComponent<Rotate_Me>()) models.push_back(&t->gameObject());
+    }
+  }
+  for (GameObject* o : models) {
+    auto* renderer = o->getComponent<MeshRenderer>();
+    if (!o->activeInHierarchy() || !renderer || !renderer->enabled()) continue;
+    const Vec3 p = Camera::main()->worldToScreenPoint(o->transform().position());
+    if (p.z <= 0) continue;
+    const float d = std::hypot(p.x - middle.x, p.y - middle.y);
+    if (d < best) {
+      best = d;
+      seen = o->getComponent<Rotate_Me>()->myChar;
+    }
+  }
+  return seen;
+}
+
+TEST_F(SelectionTest, AfterAnyArrowsTheBoardPlaysTheTwoCharactersThatWereInSightAndNeverOneTwice) {
+  const char* arrows[] = {"onPrevBtn", "onNextBtn", "prevBtn", "nextBtn"};
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 pick(seed);
+    loadSelection();
+    GameConfi::GameChars chosen[2]{};
+    for (int stage = 0; stage < 2; ++stage) {
+      const int presses = static_cast<int>(pick() % 9);
+      for (int i = 0; i < presses; ++i) {
+        click(arrows[pick() % 4]);  // a hidden arrow cannot be pressed
+        run.frames(static_cast<int>(pick() % 40));
+      }
+      const char* confirm = stage == 0 ? "onCharSelection" : "onEnemySelection";
+      // As a person does: wait for the picture to rest, and turn on while
+      // it shows what cannot be confirmed (the player's own as opponent).
+      for (int tries = 0; tries < 6; ++tries) {
+        ASSERT_TRUE(finishTurn());
+        ASSERT_TRUE(runUntil([&] { return !(stage == 0 ? player() : opponent()).sliding(); }, 600));
+        run.frames(1);
+        if (button(confirm) && UiSystem::instance().reachable(*button(confirm))) break;
+        ASSERT_NE(stage, 0) << "the player's own choice can always be confirmed";
+        ASSERT_TRUE(click("nextBtn"));
+      }
+      chosen[stage] = characterInSight();
+      const std::string caption = GameObject::find("characterCaption")->getComponent<Text>()->text();
+      EXPECT_EQ(caption, characterTitle(chosen[stage])) << "the model in sight is named under it";
+      ASSERT_TRUE(click(confirm));
+      run.frames(1);
+    }
+    ASSERT_EQ(SceneManager::activeSceneName(), "boardGame");
+    auto& controller = *GameObject::find("MainGameObject")->getComponent<MainGameObject>();
+    EXPECT_EQ(controller.player(1)->name(), gameCharName(chosen[0]));
+    EXPECT_EQ(controller.player(2)->name(), gameCharName(chosen[1]));
+    EXPECT_NE(chosen[0], chosen[1]);
+  }
+}
+
+TEST_F(SelectionTest, TheOpponentsCarouselNeverOffersThePlayersCharacter) {
+  loadSelection();
+  GameConfi::GameChars mine = kPlayerOrder[0];
+  CharSelection& players = player();
+  ASSERT_TRUE(click("onCharSelection"));
+  run.frames(2);
+  EXPECT_NE(GameConfi::charPlayer2, mine);
+  EXPECT_EQ(opponent().modelCount(), static_cast<int>(kOpponentOrder.size()) - 1);
+  for (int i = 0; i < opponent().modelCount(); ++i) {
+    ASSERT_NE(GameConfi::charPlayer2, mine) << i;
+    players.onNextBtn();  // the player's carousel is hidden: nothing
+    opponent().onNextBtn();
+  }
+}
+
 TEST_F(SelectionTest, ConfirmingReportsTheCamerasIndexNotTheCharacter) {
   loadSelection();
   viewer().nextBtn();
   viewer().nextBtn();
+  ASSERT_TRUE(finishTurn());  // the confirm control waits for the camera to rest
   ASSERT_TRUE(click("onCharSelection"));
   services->drain();
   std::ifstream in(dataDir / analyticsfile::kFileName);

@@ -9,6 +9,8 @@
 #include "backends/ads/HouseAdNetwork.h"
 #include "engine/core/Engine.h"
 #include "engine/device/DeviceControl.h"
+#include "engine/input/InputQueue.h"
+#include "platform/device/Device.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/MainThread.h"
@@ -303,6 +305,41 @@ TEST_F(AdsTest, TestModeLoadsThePublishedTestUnitsWhateverTheGameUnitsAre) {
   EXPECT_TRUE(logs.contains("Orvek--LoadAd**fullScreenAdID**" + s.testInterstitialUnit));
   EXPECT_EQ(m.rwdVideoAd->videoAdId, s.testRewardedUnit);
   EXPECT_FALSE(logs.contains("not a unit"));
+}
+
+TEST_F(AdsTest, AnInterstitialsActionIsArmedOnlyAMomentAfterItAppears) {
+  AdManager& m = init();
+  m.LoadFullScreenAd(true);
+  ASSERT_TRUE(runUntil([] { return shown(houseads::kInterstitialObject); }, 12));
+  // The click that asked for the ad ("Play again") may still be coming
+  // down where the action now stands: a press then, released after the
+  // action is armed, opens nothing.
+  const Vec2 at = GameObject::find(houseads::kOpenButton)->getComponent<RectTransform>()->screenRect().center();
+  EXPECT_FALSE(clickNamed(houseads::kOpenButton)) << "not armed yet";
+  InputQueue::pointerMoved(at);
+  InputQueue::mouseDown(0);
+  run.frames(1);
+  run.seconds(houseads::kActionArmSeconds + 0.1);
+  InputQueue::mouseUp(0);
+  run.frames(1);
+  EXPECT_TRUE(openedUrls.empty());
+  ASSERT_TRUE(clickNamed(houseads::kOpenButton)) << "armed";
+  EXPECT_EQ(openedUrls.size(), 1u);
+}
+
+TEST_F(AdsTest, APageThatCannotOpenIsToldOnTheAdAndHouseAdsPromoteOtherGames) {
+  device::setUrlOpener([](const std::string&) { return false; });
+  AdManager& m = init();
+  m.LoadBannerAd(false);
+  ASSERT_TRUE(runUntil([] { return shown(houseads::kBannerObject); }, 12));
+  const std::string promoted = GameObject::find("HouseAdTitle")->getComponent<Text>()->text();
+  ASSERT_TRUE(clickNamed(houseads::kOpenButton));
+  EXPECT_EQ(GameObject::find("HouseAdText")->getComponent<Text>()->text(), houseads::kCannotOpenText);
+  for (const auto& game : ServiceSettings::current().houseGames) {
+    EXPECT_NE(game.packageId, Device::applicationIdentifier()) << game.title << ": the player has this game";
+    EXPECT_EQ(game.title.find("Snakes"), std::string::npos) << game.title;
+  }
+  EXPECT_NE(promoted.find_first_not_of(' '), std::string::npos);
 }
 
 TEST_F(AdsTest, TheGamesOwnUnitsServeCreativesWithoutTheTestMark) {

@@ -8,6 +8,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "platform/core/GameObject.h"
 #include "platform/storage/StoredSettings.h"
+#include "board/GameConfi.h"
 #include "services/SaveManager.h"
 #include "support/ServicesFixture.h"
 #include "support/SmallFileSystem.h"
@@ -74,6 +75,7 @@ TEST_F(SaveTest, StoredDocumentsLoadOverTheDefaults) {
     SaveManager& m = makeManager();
     EXPECT_EQ(m.gameDataClass->volumeOn, c.volumeOn) << c.children;
     EXPECT_EQ(m.gameDataClass->isFeedBackDone, c.isFeedBackDone) << c.children;
+    EXPECT_EQ(GameConfi::vol, c.volumeOn ? 1.0f : 0.0f) << "the game plays the saved sound: " << c.children;
     destroy(m.gameObject());
     run.frames(1);
   }

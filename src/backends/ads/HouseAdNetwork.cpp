@@ -140,7 +140,8 @@ class AdCore : public std::enable_shared_from_this<AdCore> {
 
   // From the overlay.
   void playerClosed();
-  void playerOpened();
+  // False when the promotion's page could not be opened.
+  bool playerOpened();
   void videoFinished();
 
  private:
@@ -178,9 +179,17 @@ class AdOverlay final : public Script {
         reward_(config.reward) {
     registerOperation("close", [this] { closeNow(); });
     registerOperation("open", [this] {
-      if (auto c = core_.lock()) c->playerOpened();
+      auto c = core_.lock();
+      if (!c || c->playerOpened()) return;
+      // Nothing opened: the player would otherwise wait for a browser.
+      if (auto* n = notice.get()) n->setText(houseads::kCannotOpenText);
     });
   }
+
+  // The full-screen ad's action, armed a moment after the ad appears: the
+  // click that led to the ad (a "Play again") must not land on it.
+  Ref<Button> action;
+  Ref<Text> notice;
 
   Ref<RectTransform> progress;
   float progressWidth = 0;
@@ -191,6 +200,10 @@ class AdOverlay final : public Script {
   void update() override {
     if (format_ == AdFormat::Banner || done_) return;
     const double dt = Time::unscaledDeltaTime();
+    shown_ += dt;
+    if (Button* b = action.get(); b && !b->interactable() && shown_ >= houseads::kActionArmSeconds) {
+      b->setInteractable(true);
+    }
     if (format_ == AdFormat::Rewarded && !rewarded_) {
       played_ += dt;
       const double left = std::max(0.0, playSeconds_ - played_);
@@ -226,6 +239,7 @@ class AdOverlay final : public Script {
   AdReward reward_;
   double played_ = 0;
   double closable_ = 0;
+  double shown_ = 0;
   bool rewarded_ = false;
   bool done_ = false;
 };
@@ -304,10 +318,12 @@ void AdCore::playerClosed() {
   raiseNextFrame(&AdCore::closed);
 }
 
-void AdCore::playerOpened() {
-  if (destroyed_) return;
+bool AdCore::playerOpened() {
+  if (destroyed_) return true;
   log::info("ad network: the player opened the promotion \"{}\"", served_.creative.title);
-  Device::openUrl(served_.creative.url);
+  if (Device::openUrl(served_.creative.url)) return true;
+  log::warn("ad network: the promotion's page {} could not be opened", served_.creative.url);
+  return false;
 }
 
 void AdCore::videoFinished() {
@@ -347,7 +363,7 @@ void AdCore::buildOverlay() {
                                      Color{0.12f, 0.36f, 0.62f, 1}, {0.5f, top ? 1.0f : 0.0f});
     bar.addComponent<Button>().bind(script, "open");
     overlay::label(bar, "HouseAdTitle", ad.title, {0.5f, 0.65f}, {0, 0}, {size.x - 40, 44}, 30);
-    overlay::label(bar, "HouseAdText", ad.text, {0.5f, 0.25f}, {0, 0}, {size.x - 40, 36}, 20);
+    script.notice = overlay::label(bar, "HouseAdText", ad.text, {0.5f, 0.25f}, {0, 0}, {size.x - 40, 36}, 20);
     if (served_.test) {
       overlay::label(bar, houseads::kTestBadge, houseads::kTestBadgeText, {0, 1}, {60, -14}, {110, 24}, 16);
     }
@@ -367,6 +383,10 @@ void AdCore::buildOverlay() {
   // The card's one action, in the game's accent with white bold text: a
   // pale face on the cream card did not read as a button.
   Button& open = overlay::button(card, houseads::kOpenButton, "Get it now", {0.5f, 0}, {0, 70}, {320, 80}, script, "open");
+  open.setInteractable(false);
+  script.action = open;
+  script.notice = overlay::label(card, "HouseAdNotice", "", {0.5f, 0}, {0, 135}, {840, 36}, 24);
+  script.notice->setColor(ink);
   if (auto* face = open.gameObject().getComponent<Image>()) face->setColor(Color{1.0f, 0.549f, 0.259f, 1});
   if (auto* caption = open.gameObject().getComponentInChildren<Text>()) {
     caption->setColor(Color::white());

@@ -57,6 +57,11 @@ struct HouseAdConfig {
 namespace houseads {
 inline constexpr const char* kBannerObject = "HouseAdBanner";
 inline constexpr const char* kInterstitialObject = "HouseAdInterstitial";
+// A full-screen ad's action takes presses only this long (unscaled
+// seconds) after the ad appears.
+inline constexpr double kActionArmSeconds = 0.8;
+// Shown on the ad when a click could not open its page.
+inline constexpr const char* kCannotOpenText = "This page cannot be opened on this device.";
 inline constexpr const char* kRewardedObject = "HouseAdRewarded";
 inline constexpr const char* kCloseButton = "HouseAdClose";
 inline constexpr const char* kOpenButton = "HouseAdOpen";

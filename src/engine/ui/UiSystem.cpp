@@ -11,6 +11,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace s3d {
 namespace {
@@ -114,12 +115,89 @@ bool UiSystem::reachable(const Button& button) const {
   return inSelfOrParents<Button>(topmostTarget(aimPoint(button))) == &button;
 }
 
+std::vector<GameObject*> UiSystem::focusOrder() const {
+  struct Entry {
+    GameObject* object;
+    Vec2 centre;
+  };
+  std::vector<Entry> found;
+  forEachElement([&](GameObject& o) {
+    auto* rect = o.getComponent<RectTransform>();
+    if (!rect) return;
+    const Vec2 centre = rect->screenRect().center();
+    if (auto* b = o.getComponent<Button>(); b && b->enabled() && b->interactable()) {
+      if (inSelfOrParents<Button>(topmostTarget(centre)) == b) found.push_back({&o, centre});
+    } else if (auto* f = o.getComponent<InputField>(); f && f->enabled() && f->interactable()) {
+      if (inSelfOrParents<InputField>(topmostTarget(centre)) == f) found.push_back({&o, centre});
+    }
+  });
+  // Rows a few pixels apart still read as one row.
+  const float row = 12.0f * std::max(1, Engine::get().screenHeight()) / 720.0f;
+  std::stable_sort(found.begin(), found.end(), [row](const Entry& a, const Entry& b) {
+    const long ra = std::lround(-a.centre.y / row), rb = std::lround(-b.centre.y / row);
+    return ra != rb ? ra < rb : a.centre.x < b.centre.x;
+  });
+  std::vector<GameObject*> order;
+  for (const Entry& e : found) order.push_back(e.object);
+  return order;
+}
+
+GameObject* UiSystem::keyboardFocus() const {
+  GameObject* focus = keyFocus_.get();
+  return focus && focus->activeInHierarchy() ? focus : nullptr;
+}
+
+void UiSystem::moveFocus(int step) {
+  const std::vector<GameObject*> order = focusOrder();
+  if (order.empty()) {
+    keyFocus_ = nullptr;
+    return;
+  }
+  const auto at = std::find(order.begin(), order.end(), keyFocus_.get());
+  std::ptrdiff_t next = 0;
+  if (at == order.end()) {
+    // The first key shows the focus: on the first control going forward,
+    // on the last going back.
+    next = step > 0 ? 0 : static_cast<std::ptrdiff_t>(order.size()) - 1;
+  } else {
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    next = ((at - order.begin()) + step % n + n) % n;
+  }
+  GameObject* now = order[static_cast<std::size_t>(next)];
+  keyFocus_ = now;
+  InputField* field = now->getComponent<InputField>();
+  if (InputField* old = focused_.get(); old && old != field) old->setFocused(false);
+  focused_ = field;
+  if (field) field->setFocused(true);
+}
+
+void UiSystem::pressFocus() {
+  GameObject* focus = keyboardFocus();
+  if (!focus) return;
+  auto* button = focus->getComponent<Button>();
+  if (!button || !button->enabled() || !button->interactable()) return;
+  // A control that a panel now covers cannot be pressed, by key or mouse.
+  if (!reachable(*button)) return;
+  ++buttonClicks_;
+  button->click();
+}
+
 void UiSystem::afterInput() {
   const Vec2 pointer = Input::mousePosition();
+  if (Input::getKeyDown(Key::Tab) || Input::getKeyDown(Key::Down) || Input::getKeyDown(Key::Right)) {
+    moveFocus(+1);
+  } else if (Input::getKeyDown(Key::Up) || Input::getKeyDown(Key::Left)) {
+    moveFocus(-1);
+  }
+  if (Input::getKeyDown(Key::Return)) pressFocus();
   if (Input::getButtonDown("Fire1")) {
+    keyFocus_ = nullptr;
     GameObject* top = topmostTarget(pointer);
     pressOverUi_ = top != nullptr;
-    pressed_ = inSelfOrParents<Button>(top);
+    // A control that does not take presses now (an ad's action before it
+    // is armed) is not pressed by a release that comes after it takes them.
+    Button* under = inSelfOrParents<Button>(top);
+    pressed_ = under && under->interactable() ? under : nullptr;
     InputField* field = inSelfOrParents<InputField>(top);
     if (InputField* old = focused_.get(); old && old != field) old->setFocused(false);
     focused_ = field && field->interactable() ? field : nullptr;
@@ -158,6 +236,7 @@ void UiSystem::reset() {
   canvases_.clear();
   pressed_ = nullptr;
   focused_ = nullptr;
+  keyFocus_ = nullptr;
   pressOverUi_ = false;
 }
 

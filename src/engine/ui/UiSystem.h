@@ -1,7 +1,9 @@
 // The user-interface event system: after the frame's input it finds the
 // topmost element under the pointer; a press and a release over the same
 // button click it; a press on a text field gives it the keyboard focus.
-// It also walks the canvases in draw order for the renderer.
+// It also walks the canvases in draw order for the renderer, and lets a
+// player at a keyboard do all of that: Tab and the arrows move a focus over
+// the controls a press could reach, Enter presses the focused one.
 #pragma once
 
 #include "engine/core/EngineSystem.h"
@@ -43,6 +45,9 @@ class UiSystem final : public EngineSystem {
   // whether a press there reaches this button (nothing drawn over it).
   static Vec2 aimPoint(const Button& button);
   bool reachable(const Button& button) const;
+  // Every control a press can reach now, in reading order (rows from the
+  // top, left to right within a row).
+  std::vector<GameObject*> focusOrder() const;
 
   // Whether the "Fire1" press being held began over an element that
   // catches hits; false while nothing is held.
@@ -54,6 +59,11 @@ class UiSystem final : public EngineSystem {
   // just count.
   long long buttonClicks() const { return buttonClicks_; }
 
+  // The control the keyboard focus stands on (a button or a text field),
+  // nullptr while there is none. The focus appears with the first Tab or
+  // arrow key and leaves once the mouse presses elsewhere.
+  GameObject* keyboardFocus() const;
+
   void afterInput() override;
   void reset() override;
   // With no input a frame changes nothing unless a press has just ended or
@@ -61,9 +71,12 @@ class UiSystem final : public EngineSystem {
   bool idle() const override;
 
  private:
+  void moveFocus(int step);
+  void pressFocus();
   std::vector<Canvas*> canvases_;
   Ref<Button> pressed_;
   Ref<InputField> focused_;
+  Ref<GameObject> keyFocus_;
   bool pressOverUi_ = false;
   long long buttonClicks_ = 0;
 };

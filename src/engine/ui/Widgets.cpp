@@ -9,6 +9,8 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 
+#include <algorithm>
+
 namespace s3d {
 
 void Canvas::attached() { UiSystem::instance().add(this); }
@@ -16,7 +18,10 @@ void Canvas::detaching() { UiSystem::instance().remove(this); }
 
 float Canvas::scaleFactor() const {
   const float h = static_cast<float>(Engine::get().screenHeight());
-  return referenceHeight_ > 0 ? h / referenceHeight_ : 1.0f;
+  const float w = static_cast<float>(Engine::get().screenWidth());
+  float scale = referenceHeight_ > 0 ? h / referenceHeight_ : 1.0f;
+  if (contentWidth_ > 0 && w > 0) scale = std::min(scale, w / contentWidth_);
+  return scale;
 }
 
 void RectTransform::place(Vec2 anchor, Vec2 position, Vec2 size, Vec2 pivot) {
