@@ -1,6 +1,7 @@
 #include "services/SaveManager.h"
 
 #include "board/GameConfi.h"
+#include "platform/audio/MasterGain.h"
 
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
@@ -34,6 +35,7 @@ void SaveManager::loadData() {
     gameDataClass = std::make_unique<GameData>(*record);
     // The sound is the player's choice from the last run.
     GameConfi::vol = gameDataClass->volumeOn ? 1.0f : 0.0f;
+    s3d::audio::setMasterGain(GameConfi::vol);
     return;
   }
   // The main menu reads the record unconditionally: start from the

@@ -132,15 +132,17 @@ TEST_F(ConnectionTest, ADropAfterASuccessGetsEveryAttemptAgain) {
   EXPECT_EQ(failures, std::vector<std::string>{"still no answer"});
 }
 
-// A player signed in to the game services plays under the services' user
-// name; the guest name is only for those who are not.
-TEST_F(ConnectionTest, ASignedInPlayerIsKnownByTheServicesUserName) {
+// A player signed in to the game services still plays under a guest name
+// until they choose one in the lobby: on a desktop the services' user name
+// is the machine's account, which is neither chosen nor meant for strangers.
+TEST_F(ConnectionTest, ASignedInPlayerWhoChoseNoNameIsAGuestNotTheServicesUserName) {
   GameServiceHandler& handler = makeServicesObject();
   finishSignIn();
   ASSERT_EQ(handler.GetServiceUserName(), "Tester");
   startConnecting();
   room.connectionMade();
-  EXPECT_EQ(room.nickName(), "Tester");
+  EXPECT_NE(room.nickName(), "Tester");
+  EXPECT_EQ(room.nickName().rfind("Guest_", 0), 0u) << room.nickName();
 }
 
 TEST_F(ConnectionTest, LeavingTheMatchOutsideARoomAsksTheServiceForNothing) {

@@ -7,6 +7,7 @@
 
 #include "engine/storage/SettingsStore.h"
 #include "platform/core/GameObject.h"
+#include "platform/audio/MasterGain.h"
 #include "platform/storage/StoredSettings.h"
 #include "board/GameConfi.h"
 #include "services/SaveManager.h"
@@ -76,6 +77,7 @@ TEST_F(SaveTest, StoredDocumentsLoadOverTheDefaults) {
     EXPECT_EQ(m.gameDataClass->volumeOn, c.volumeOn) << c.children;
     EXPECT_EQ(m.gameDataClass->isFeedBackDone, c.isFeedBackDone) << c.children;
     EXPECT_EQ(GameConfi::vol, c.volumeOn ? 1.0f : 0.0f) << "the game plays the saved sound: " << c.children;
+    EXPECT_EQ(s3d::audio::masterGain(), c.volumeOn ? 1.0f : 0.0f) << "and so do the window's own sounds";
     destroy(m.gameObject());
     run.frames(1);
   }

@@ -19,7 +19,8 @@ endif()
 # itself: a folder name allows all of it, a path one header. GameConfi.h is
 # the game's settings, read everywhere, though it lives in board/.
 set(game_dirs services models online board dice screens scenes)
-set(may_include_services "")
+# The save keeps the sound setting, which lives in the game's settings.
+set(may_include_services board/GameConfi.h)
 set(may_include_models "")
 set(may_include_online services board/GameConfi.h)
 # The turn controller sends the match's messages and drives the die.
