@@ -2,6 +2,7 @@
 
 #include "board/BoardEvents.h"
 #include "board/GameConfi.h"
+#include "board/SavedGame.h"
 #include "dice/DieApplyFource.h"
 #include "engine/core/Engine.h"
 #include "engine/files/OwnedFile.h"
@@ -155,6 +156,8 @@ Report run(const Options& options) {
   report.games = options.games;
   report.seed = options.seed;
   Random::seed(options.seed);
+  const bool keptSavedGame = savedGame::enabled;
+  savedGame::enabled = options.keepSavedGame;
   const auto wallStart = std::chrono::steady_clock::now();
   for (int game = 0; game < options.games; ++game) {
     GameRecord record = playOne(options, report);
@@ -179,6 +182,7 @@ Report run(const Options& options) {
     }
   }
   report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  savedGame::enabled = keptSavedGame;
   return report;
 }
 

@@ -73,6 +73,9 @@ struct Options {
   // Frames in which everything sleeps and nothing is due run as idle frames
   // (s3d::Engine::idleFrame): the same game, the same report, in less time.
   bool fastForward = true;
+  // Keep the record of the game under way for a resume (SavedGame.h), as a
+  // player's game does; off for the thousands of games of a balancing run.
+  bool keepSavedGame = false;
 };
 
 struct GameRecord {

@@ -88,8 +88,17 @@ void MainGameObject::start() {
   if (player1) player1->setActive(true);
   if (player2) player2->setActive(true);
   boardLinks::registerWithPauseScreen(*this);
-  // Side 1 may throw at once.
-  turns_->begin();
+  // Side 1 may throw at once, or a resumed game goes on where it was left.
+  const std::optional<SavedGame> resumed =
+      saved_.begin(!GameConfi::isMultiplayerGame, GameConfi::charPlayer1, GameConfi::charPlayer2);
+  if (resumed) {
+    if (auto* m = movementOf(player1)) m->placeOnBox(resumed->seats[0].box);
+    if (auto* m = movementOf(player2)) m->placeOnBox(resumed->seats[1].box);
+    updateMyLastBox(resumed->seats[0].box);
+    turns_->begin(resumed->sideToMove);
+  } else {
+    turns_->begin();
+  }
 
   if (GameConfi::isMultiplayerGame) {
     pv = getComponent<NetworkView>();
@@ -155,6 +164,7 @@ void MainGameObject::moveCharNow(int numberOfSteps) {
   }
   // Every value passes the turn, whether the token can move or not.
   movingSide_ = turns_->valueRead(refused);
+  saved_.valueRead(movingSide_, turns_->sideToMove());
   if (refused) {
     showText("No move");
   } else if (startsNow && movement->currentBoxNumber >= 1) {
@@ -175,6 +185,7 @@ void MainGameObject::onTokenSettled(GameConfi::GameChars who, std::int32_t box) 
   // Both sides may play one token; then it is the side that moved last.
   const int side = playsOne && playsTwo ? movingSide_ : (playsOne ? 1 : 2);
   turns_->tokenSettled(side);
+  saved_.settled(side, box);
   startRoutine(handBackRoutine(side, box == boardModel::kLastBox));
 }
 
@@ -290,6 +301,7 @@ void MainGameObject::resetGame() {
   if (auto* m = movementOf(player2)) m->resetToStart();
   // The die may be thrown again.
   turns_->tokensReset();
+  saved_.restarted();
   if (playersLastBoxValue) playersLastBoxValue->setText("0");
   if (diceValueTextBox) diceValueTextBox->setText("---");
   Time::setTimeScale(1);

@@ -11,6 +11,7 @@
 
 #include "board/BoardLinks.h"
 #include "board/GameConfi.h"
+#include "board/SavedGameKeeper.h"
 #include "board/TurnCycle.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
@@ -128,4 +129,6 @@ class MainGameObject : public s3d::Script {
   // carried out: an acceptance restarts the board only then, so two
   // acceptances of requests that crossed restart it once.
   bool restartAsked_ = false;
+  // Against the computer: the record a left game is resumed from.
+  SavedGameKeeper saved_;
 };

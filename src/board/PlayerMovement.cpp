@@ -137,6 +137,14 @@ void PlayerMovement::resetToStart() {
   placeBody(Vec3(0, p.y, 1));
 }
 
+void PlayerMovement::placeOnBox(int box) {
+  resetToStart();
+  if (box <= 0) return;
+  // Where a walk to that box would have left it.
+  placeBody(boardModel::positionOf(box, bodyPosition().y));
+  updateMyValues();
+}
+
 void PlayerMovement::debugXYMove(int xval, int zval, int currentBx, int diceRollNumber) {
   const Vec3 p = bodyPosition();
   placeBody(Vec3(static_cast<float>(xval), p.y, static_cast<float>(zval)));

@@ -74,6 +74,9 @@ class PlayerMovement : public s3d::Script {
   std::optional<int> targetOf(int numberOfSteps) const;
   int myCurrentNumber() const { return currentBoxNumber; }
   void resetToStart();
+  // Stands the token at rest on a box (0, the start square, to 99), as a
+  // resumed game left it.
+  void placeOnBox(int box);
   void getToXStepArray(int dieCount);
   void checkForNextX();
   void updateMyValues();

@@ -5,7 +5,17 @@
 TurnCycle::TurnCycle(bool online, std::function<int()> playersSide, bool& throwGate)
     : online_(online), playersSide_(std::move(playersSide)), gate_(throwGate) {}
 
-void TurnCycle::begin() { gate_ = true; }
+void TurnCycle::begin(int side) {
+  sideToMove_ = side == 2 ? 2 : 1;
+  // A fresh start opens the gate on every device (online, the tap itself
+  // asks whether this device owns the turn).
+  if (sideToMove_ == 1 || !handlers.turnChanged) {
+    gate_ = true;
+  } else {
+    gate_ = false;
+    handlers.turnChanged(sideToMove_);
+  }
+}
 
 void TurnCycle::throwAsked() { ++throwsAsked_; }
 

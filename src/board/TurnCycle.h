@@ -43,8 +43,10 @@ class TurnCycle {
   Handlers handlers;
 
   // --- Inputs --------------------------------------------------------------
-  // The scene has started: side 1 may throw at once.
-  void begin();
+  // The scene has started: side 1 may throw at once. A resumed game starts
+  // with the side whose throw came next when it was left; side 2's turn is
+  // announced (against the computer, that asks for its throw).
+  void begin(int side = 1);
   // The computer's throw (or a throw again) is scheduled.
   void throwAsked();
   // The die was pushed: a tap, the computer's throw or an online throw

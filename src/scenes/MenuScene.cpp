@@ -45,6 +45,11 @@ void buildMenu() {
   kit::button(main, menu, "onShowLeaderboard", "Leaderboard", {0.5f, 1}, {115, -293}, {210, 60}, kit::kSecondary);
   kit::button(main, menu, "gotoZorvane", "More games", {0.5f, 1}, {-115, -373}, {210, 60}, kit::kSecondary);
   kit::button(main, menu, "onQuitGame", "Quit", {0.5f, 1}, {115, -373}, {210, 60}, kit::kSecondary);
+  // Shown, with the panel grown to hold it, only while a left game is kept.
+  GameObject& resume =
+      kit::button(main, menu, "onResumeGame", "Resume game", {0.5f, 1}, {0, -453}, {440, 60});
+  resume.setActive(false);
+  menu.resumeGameButton = resume;
   menu.newGamePanel = main;
 
   // The prompts come after the main panel, so they draw over it; each

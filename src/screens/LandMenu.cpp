@@ -1,6 +1,7 @@
 #include "screens/LandMenu.h"
 
 #include "board/GameConfi.h"
+#include "board/SavedGame.h"
 #include "online/NetRoomFn.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -8,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/net/Network.h"
+#include "platform/ui/RectTransform.h"
 #include "services/AdManager.h"
 #include "services/GameServiceHandler.h"
 #include "services/SaveManager.h"
@@ -17,6 +19,7 @@ using namespace s3d;
 
 LandMenu::LandMenu(GameObject& owner) : Script(owner) {
   registerOperation("onNewGame", [this] { onNewGame(); });
+  registerOperation("onResumeGame", [this] { onResumeGame(); });
   registerOperation("onShowLeaderboard", [this] { onShowLeaderboard(); });
   registerOperation("OnMultiPlayerBtn", [this] { OnMultiPlayerBtn(); });
   registerOperation("onShowHelpMenu", [this] { onShowHelpMenu(); });
@@ -48,6 +51,35 @@ void LandMenu::start() {
   const bool offerRating = GameConfi::canAskfeedBack && !GameConfi::ratedApp && !feedBackDone;
   if (rateMyApp) rateMyApp->setActive(offerRating);
   disposeLeftoverRoom();
+  offerResume();
+}
+
+void LandMenu::offerResume() {
+  const bool resumable = savedGame::load().has_value();
+  if (resumable == resumeShown_) return;
+  resumeShown_ = resumable;
+  if (resumeGameButton) resumeGameButton->setActive(resumable);
+  // The panel grows downward by one row to hold the button.
+  constexpr float kRow = 80;
+  if (RectTransform* panel = newGamePanel ? newGamePanel->getComponent<RectTransform>() : nullptr) {
+    const float grow = resumable ? kRow : -kRow;
+    panel->setSizeDelta(panel->sizeDelta() + Vec2(0, grow));
+    panel->setAnchoredPosition(panel->anchoredPosition() - Vec2(0, grow / 2));
+  }
+}
+
+void LandMenu::onResumeGame() {
+  std::optional<SavedGame> game = savedGame::load();
+  if (!game) {
+    log::warn("LandMenu: the left game can no longer be resumed");
+    offerResume();
+    return;
+  }
+  GameConfi::isMultiplayerGame = false;
+  GameConfi::charPlayer1 = static_cast<GameConfi::GameChars>(game->seats[0].character);
+  GameConfi::charPlayer2 = static_cast<GameConfi::GameChars>(game->seats[1].character);
+  savedGame::pending = std::move(game);
+  SceneManager::loadScene("boardGame");
 }
 
 void LandMenu::disposeLeftoverRoom() {

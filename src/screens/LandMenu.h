@@ -18,13 +18,20 @@ class LandMenu : public s3d::Script {
   s3d::Ref<s3d::GameObject> quitMenuPanel;
   s3d::Ref<s3d::GameObject> helpMenuPanel;
   s3d::Ref<s3d::GameObject> rateMyApp;
+  // Under newGamePanel: shown when a game against the computer was left
+  // before its end and can be resumed.
+  s3d::Ref<s3d::GameObject> resumeGameButton;
 
  private:
   bool isQuitShow = false;
   bool isHelpShow = false;
+  bool resumeShown_ = false;
 
  public:
   void onNewGame();
+  // Back on the board where the left game stood.
+  void onResumeGame();
+  bool resumeShown() const { return resumeShown_; }
   void OnMultiPlayerBtn();
   void onShowHelpMenu();
   void onHelpCloseBtn();
@@ -49,4 +56,5 @@ class LandMenu : public s3d::Script {
   void ShowQuitMenu(bool val);
   void showHelpMenu(bool val);
   void disposeLeftoverRoom();
+  void offerResume();
 };

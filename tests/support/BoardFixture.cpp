@@ -4,6 +4,7 @@
 #include "board/MainGameObject.h"
 #include "board/MoveCamera.h"
 #include "board/PlayerMovement.h"
+#include "board/SavedGame.h"
 #include "dice/DieApplyFource.h"
 #include "dice/DisplayDieValue.h"
 #include "engine/input/InputQueue.h"
@@ -29,6 +30,8 @@ void restoreGameDefaults() {
   GameConfi::isMultiplayerGame = false;
   DieApplyFource::enableClickNow = false;
   MainGameObject::multiPlayerMovementDone = 0;
+  savedGame::enabled = true;
+  savedGame::pending.reset();
 }
 
 void BoardTest::SetUp() {

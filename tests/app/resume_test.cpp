@@ -1,0 +1,208 @@
+// A game against the computer left at any moment (here: the engine dropped
+// mid-frame, as a killed process drops it) resumes from the stored record
+// where its last finished move left it, and plays on to its end; a record
+// that cannot be resumed is refused with a reason and offers nothing.
+#include "app/Autoplay.h"
+#include "board/GameConfi.h"
+#include "board/PlayerMovement.h"
+#include "board/SavedGame.h"
+#include "dice/DieApplyFource.h"
+#include "engine/log/LogCapture.h"
+#include "engine/storage/SettingsStore.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/math/Random.h"
+#include "platform/storage/StoredSettings.h"
+#include "screens/LandMenu.h"
+#include "support/BoardFixture.h"
+#include "support/BoardRules.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace s3d::testing {
+namespace {
+
+class ResumeTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    ASSERT_TRUE(dir.made());
+    ASSERT_TRUE(storage::openStoredSettings(dir.path()));
+    StoredSettings::deleteKey(savedGame::kKey);
+  }
+  void TearDown() override {
+    storage::closeStoredSettings();
+    BoardTest::TearDown();
+  }
+
+  // One frame as the autoplay runs it, with side 1's taps.
+  void frame(autoplay::BoardTapper& tapper) {
+    tapper.beforeFrame(DieApplyFource::enableClickNow);
+    if (!Engine::get().idleFrame(1.0f / 60)) Engine::get().frame(1.0f / 60);
+  }
+
+  TempDir dir{"s3d-resume"};
+};
+
+int other(int side) { return side == 1 ? 2 : 1; }
+
+// Where one stretch of play, from a known state, must have left the game:
+// its values go to the sides in turn from `side`, each settled box follows
+// the board from the box before, and a value whose move had not ended when
+// the stretch was cut is lost.
+struct Expected {
+  std::array<int, 2> box{0, 0};
+  int side = 1;
+  int moves = 0;
+
+  void follow(const autoplay::GameRecord& stretch) {
+    const std::vector<int>* settled[2] = {&stretch.boxes1, &stretch.boxes2};
+    std::array<std::size_t, 2> taken{0, 0};
+    int mover = side;
+    for (int value : stretch.values) {
+      const std::size_t s = mover == 2 ? 1 : 0;
+      if (taken[s] >= settled[s]->size()) break;  // the move under way when it was cut
+      const int expected = boxAfterMove(box[s], value);
+      ASSERT_EQ((*settled[s])[taken[s]], expected) << "side " << mover << " from box " << box[s] << " by " << value;
+      box[s] = expected;
+      ++taken[s];
+      ++moves;
+      mover = other(mover);
+    }
+    EXPECT_EQ(taken[0], stretch.boxes1.size());
+    EXPECT_EQ(taken[1], stretch.boxes2.size());
+    side = mover;
+  }
+};
+
+TEST_F(ResumeTest, AGameLeftAtFiftyRandomMomentsGoesOnFromItsLastFinishedMoveToItsEnd) {
+  std::mt19937 moments(20261225);
+  // From half a second to half a minute of game time: inside a throw, a
+  // reading, a walk, a climb, a bite or the rest after a move.
+  std::uniform_int_distribution<int> framesUntilKill(30, 1800);
+  constexpr int kKills = 50;
+  int kills = 0;
+  int finished = 0;
+  Expected expected;
+  bool resuming = false;
+  for (int stretch = 0; kills < kKills || resuming; ++stretch) {
+    ASSERT_LT(stretch, 1000) << "the games do not end";
+    Random::seed(static_cast<std::uint64_t>(stretch) + 1);
+    if (resuming) {
+      std::optional<SavedGame> game = savedGame::load();
+      ASSERT_TRUE(game) << "stretch " << stretch;
+      EXPECT_EQ(game->seats[0].box, expected.box[0]);
+      EXPECT_EQ(game->seats[1].box, expected.box[1]);
+      EXPECT_EQ(game->sideToMove, expected.side);
+      EXPECT_EQ(game->moves, expected.moves);
+      EXPECT_EQ(game->seats[0].character, static_cast<int>(GameConfi::GameChars::Barbarian));
+      EXPECT_EQ(game->seats[1].character, static_cast<int>(GameConfi::GameChars::Horse));
+      // The menu offers the resume and sets the board up from the record.
+      SceneManager::loadScene("StartGame");
+      run.frames(2);
+      auto* menu = GameObject::find("LandMenu")->getComponent<LandMenu>();
+      ASSERT_TRUE(menu->resumeShown());
+      ASSERT_TRUE(menu->resumeGameButton && menu->resumeGameButton->activeSelf());
+      menu->onResumeGame();
+      run.frames(2);
+    } else {
+      expected = Expected{};
+      GameConfi::charPlayer1 = GameConfi::GameChars::Barbarian;
+      GameConfi::charPlayer2 = GameConfi::GameChars::Horse;
+      loadBoard();
+    }
+    ASSERT_EQ(SceneManager::activeSceneName(), "boardGame");
+
+    autoplay::GameRecord record;
+    autoplay::GameListener listener(record);
+    autoplay::BoardTapper tapper(0.15f, 0.6f);
+    const bool cut = kills < kKills;
+    const int limit = cut ? framesUntilKill(moments) : 60 * 3600;
+    for (int f = 0; f < limit && record.winner == 0; ++f) frame(tapper);
+    tapper.release();
+    ASSERT_NO_FATAL_FAILURE(expected.follow(record));
+
+    if (record.winner != 0) {
+      const std::size_t s = record.winner == 2 ? 1 : 0;
+      EXPECT_EQ(expected.box[s], 100);
+      EXPECT_FALSE(StoredSettings::has(savedGame::kKey)) << "a finished game leaves nothing to resume";
+      ++finished;
+      resuming = false;
+    } else {
+      ASSERT_TRUE(cut) << "a resumed game did not end";
+      resuming = true;
+    }
+    if (cut && record.winner == 0) ++kills;
+    // Left at once: the engine, its scene and the game's settings are gone
+    // as with a killed process; only the stored settings stay.
+    Engine::get().reset();
+    restoreGameDefaults();
+  }
+  EXPECT_EQ(kills, kKills);
+  EXPECT_GE(finished, 1);
+}
+
+TEST_F(ResumeTest, ARecordThatCannotBeResumedIsRefusedWithItsReason) {
+  const std::string good =
+      R"({"version":1,"rules":"default","sideToMove":2,"moves":7,"seats":[{"character":3,"box":41,"computer":false},{"character":4,"box":0,"computer":true}]})";
+  std::string why;
+  const std::optional<SavedGame> read = savedGame::fromText(good, why);
+  ASSERT_TRUE(read) << why;
+  EXPECT_EQ(read->sideToMove, 2);
+  EXPECT_EQ(read->seats[0].box, 41);
+  EXPECT_EQ(savedGame::toText(*read), good);
+
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const struct {
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"", "not a saved game"},
+      {"{", "not a saved game"},
+      {"[]", "not a saved game"},
+      {with(R"("version":1)", R"("version":"1")"), "not a saved game"},
+      {with(R"("version":1)", R"("version":2)"), "version 2"},
+      {with(R"("default")", R"("bounce")"), "rule set"},
+      {with(R"(,{"character":4,"box":0,"computer":true})", ""), "1 seats"},
+      {with(R"("character":3)", R"("character":8)"), "no character 8"},
+      {with(R"("box":41)", R"("box":100)"), "box 100"},
+      {with(R"("box":41)", R"("box":-1)"), "box -1"},
+      {with(R"("sideToMove":2)", R"("sideToMove":3)"), "seat 3"},
+      {with(R"("computer":true)", R"("computer":false)"), "against the computer"},
+      {with(R"("moves":7)", R"("moves":-7)"), "-7 moves"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(savedGame::fromText(c.text, reason)) << c.text;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << " -> " << reason;
+  }
+
+  // Stored, it is logged and the menu offers no resume.
+  log::LogCapture logs;
+  ASSERT_TRUE(StoredSettings::setString(savedGame::kKey, with(R"("box":41)", R"("box":100)")));
+  SceneManager::loadScene("StartGame");
+  run.frames(2);
+  auto* menu = GameObject::find("LandMenu")->getComponent<LandMenu>();
+  EXPECT_FALSE(menu->resumeShown());
+  EXPECT_FALSE(menu->resumeGameButton->activeSelf());
+  EXPECT_TRUE(logs.contains("cannot be resumed"));
+}
+
+TEST_F(ResumeTest, ANewGameDropsTheOneLeftBefore) {
+  SavedGame left;
+  left.seats = {SavedSeat{3, 30, false}, SavedSeat{4, 20, true}};
+  ASSERT_TRUE(savedGame::store(left));
+  loadBoard();  // a new game, not a resume
+  EXPECT_FALSE(StoredSettings::has(savedGame::kKey));
+  EXPECT_EQ(token(1).currentBoxNumber, 0);
+}
+
+}  // namespace
+}  // namespace s3d::testing
