@@ -162,6 +162,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
                             "With --autoplay: go from the boot scene through the menus, a game, a restart and "
                             "back to the main menu, pressing the screens' own controls")
                    ->needs(autoplay);
+  auto* replay = cli.add_option("--replay", options.replay,
+                                "Play the game recorded in FILE (the end panel's \"Save replay\") again, headless, "
+                                "and check that it reaches the same end; exit status 1 when it does not, 2 when "
+                                "FILE is not a replay")
+                     ->type_name("FILE");
   auto* logLevel =
       cli.add_option("--log-level", level, "Lowest level of log lines shown: trace, debug, info, warn, error, off")
           ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}))
@@ -209,6 +214,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
     if (flow->count() > 0 && (noServices->count() > 0 || !options.report.empty())) {
       refuse(std::string(noServices->count() > 0 ? "--no-services" : "--report") +
              " cannot be used with --flow, which goes through the screens with the services and writes no report");
+    }
+    if (replay->count() > 0) {
+      if (options.autoplay) refuse("--replay cannot be used with --autoplay: a replay plays the recorded game");
+      if (scene->count() > 0) refuse("--replay cannot be used with --scene, since it always plays the board");
+      if (frames->count() > 0 || seconds->count() > 0) {
+        refuse(std::string(frames->count() > 0 ? "--frames" : "--seconds") +
+               " cannot be used with --replay, which plays the recorded game to its end");
+      }
+      if (seed->count() > 0) refuse("--seed cannot be used with --replay, whose file holds the game's seed");
+      if (frontend::asksForTheWindow(options.window)) {
+        refuse("--size, --fullscreen, --screenshot, --show-fps, --record-input and --replay-input cannot be used "
+               "with --replay, which plays headless");
+      }
     }
     if (noServices->count() > 0 && databaseUrl->count() > 0) {
       refuse("--database-url has no use with --no-services, which starts no cloud records");

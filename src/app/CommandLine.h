@@ -57,6 +57,8 @@ struct Options {
   // Online: --autoplay --online plays one match through the room server.
   bool online = false;
   std::string room;  // the friend room to meet in; empty: a random match
+  // A recorded game (board/GameReplay.h) to play again, headless.
+  std::string replay;
 };
 
 // What parsing decided: run with the options, or exit at once with this

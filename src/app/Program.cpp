@@ -4,9 +4,11 @@
 #include "app/CommandLine.h"
 #include "app/Flow.h"
 #include "app/OnlineAutoplay.h"
+#include "app/Replay.h"
 #include "app/ServiceSetup.h"
 #include "backends/EmbeddedServices.h"
 #include "backends/net/RoomClient.h"
+#include "board/GameReplay.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessRunner.h"
 #include "engine/log/Printable.h"
@@ -169,6 +171,56 @@ int runAutoplay(const Options& options, const std::optional<std::filesystem::pat
   return exitCode;
 }
 
+// A recorded game played again: 0 when it reaches the recorded end, 1 when
+// it does not, 2 when the file is no replay.
+int runReplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
+              std::ostream& err) {
+  GameReplay recorded;
+  std::string error;
+  if (!replay::readFile(options.replay, recorded, error)) {
+    err << "snakes3d: --replay: " << printable(error) << '\n';
+    return 2;
+  }
+  if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+  replay::Result result;
+  {
+    Options quiet = options;
+    quiet.noServices = true;  // a replay shows no ads and signs nobody in
+    Wiring wiring(quiet, dataDir);
+    result = replay::play(recorded);
+  }
+  out << fmt::format("snakes3d: replay of a {} game: {} values, side {} won after {:.1f} s of game time; {}\n",
+                     recorded.kind, result.game.values.size(), result.game.winner, result.game.gameSeconds,
+                     result.sameEnd ? "the same end as recorded" : "a different end");
+  if (!result.sameEnd) {
+    err << "snakes3d: the replay did not reach the recorded end: " << printable(result.difference) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+// Where the end panel's "Save replay" writes: replays/ in the data folder,
+// one file a game, named by the time it was saved.
+std::string saveReplayIn(const std::filesystem::path& dataDir, const GameReplay& recorded, std::string& error) {
+  const std::filesystem::path folder = dataDir / "replays";
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) {
+    error = fmt::format("cannot make the folder {}: {}", folder.string(), made.message());
+    return {};
+  }
+  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  std::filesystem::path file;
+  for (int n = 0; n < 1000; ++n) {
+    file = folder / fmt::format("replay-{}{}.json", stamp, n == 0 ? std::string() : fmt::format("-{}", n));
+    if (!std::filesystem::exists(file)) break;
+  }
+  if (!replay::writeFile(recorded, file.string(), error)) return {};
+  return file.string();
+}
+
 // The flow through every screen. Without a named data folder it runs in a
 // fresh temporary one, removed afterwards, so that it starts as a first
 // start of the game does (no rating remembered, no saved record).
@@ -267,7 +319,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   std::string noDisplay;
   const bool windowed = !options.headless && !options.autoplay && frontend::Window::displayAvailable(noDisplay);
   const bool plainStart = !options.headless && options.scene.empty() && !options.autoplay && options.frames < 0 &&
-                          options.seconds < 0;
+                          options.seconds < 0 && options.replay.empty();
   if (plainStart && !windowed) {
     out << "snakes3d: " << noDisplay << "; playing one game headless with simulated taps\n";
     options.autoplay = true;
@@ -281,6 +333,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (options.autoplay && options.flow) return runFlowThroughScreens(options, out, err);
   std::optional<std::filesystem::path> dataDir;
   if (!openDataFolder(options, dataDir, err)) return 2;
+  gameReplay::runSeed = options.seedGiven ? static_cast<std::int64_t>(options.seed) : 0;
+  if (dataDir) {
+    gameReplay::saver = [folder = *dataDir](const GameReplay& recorded, std::string& error) {
+      return saveReplayIn(folder, recorded, error);
+    };
+  }
+  if (!options.replay.empty()) return runReplay(options, dataDir, out, err);
   if (options.autoplay && options.online) return runOnlineAutoplay(options, dataDir, out, err);
   if (options.autoplay) return runAutoplay(options, dataDir, out, err);
   if (windowed) {

@@ -54,11 +54,17 @@ void DisplayDieValue::update() {
   // Rest is the physics engine's own sleeping state.
   if (!rb || !rb->isSleeping()) return;
   if (preDiceValue >= 1) {
-    // The imposed number wins over whatever face the physics left on top.
+    // The imposed number wins over whatever face the physics left on top,
+    // and is this throw's reading: a face check armed for the same throw
+    // (a replay imposes values on throws read here) must not read it again.
     rb->setIsKinematic(false);
     currentValue = preDiceValue;
     rb->setRotation(quatFromEuler(diceAngleValue.at(preDiceValue)));
     preDiceValue = 0;
+    if (canCheckForDiceFace) {
+      canCheckForDiceFace = false;
+      cancelInvoke("checkForDiceStuck");
+    }
     report(currentValue);
     return;
   }

@@ -1,6 +1,7 @@
 #include "scenes/BoardScene.h"
 
 #include "board/DrawBoard.h"
+#include "board/GameReplay.h"
 #include "board/MainGameObject.h"
 #include "board/MoveCamera.h"
 #include "platform/core/GameObject.h"
@@ -43,6 +44,7 @@ void buildBoardScene() {
   controllerObject.addComponent<NetworkView>(MainGameObject::kViewId);
   auto& controller = controllerObject.addComponent<MainGameObject>();
   controllerObject.addComponent<DrawBoard>();
+  controllerObject.addComponent<GameReplayRecorder>();
 
   controller.gameChars = buildTokens().transform();
   GameObject& plane = buildDieValuePlane(boardDie());
