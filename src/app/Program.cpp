@@ -199,28 +199,6 @@ int runReplay(const Options& options, const std::optional<std::filesystem::path>
   return 0;
 }
 
-// Where the end panel's "Save replay" writes: replays/ in the data folder,
-// one file a game, named by the time it was saved.
-std::string saveReplayIn(const std::filesystem::path& dataDir, const GameReplay& recorded, std::string& error) {
-  const std::filesystem::path folder = dataDir / "replays";
-  std::error_code made;
-  std::filesystem::create_directories(folder, made);
-  if (made) {
-    error = fmt::format("cannot make the folder {}: {}", folder.string(), made.message());
-    return {};
-  }
-  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  std::filesystem::path file;
-  for (int n = 0; n < 1000; ++n) {
-    file = folder / fmt::format("replay-{}{}.json", stamp, n == 0 ? std::string() : fmt::format("-{}", n));
-    if (!std::filesystem::exists(file)) break;
-  }
-  if (!replay::writeFile(recorded, file.string(), error)) return {};
-  return file.string();
-}
-
 // The flow through every screen. Without a named data folder it runs in a
 // fresh temporary one, removed afterwards, so that it starts as a first
 // start of the game does (no rating remembered, no saved record).
@@ -336,7 +314,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   gameReplay::runSeed = options.seedGiven ? static_cast<std::int64_t>(options.seed) : 0;
   if (dataDir) {
     gameReplay::saver = [folder = *dataDir](const GameReplay& recorded, std::string& error) {
-      return saveReplayIn(folder, recorded, error);
+      return replay::saveInDataFolder(folder, recorded, error);
     };
   }
   if (!options.replay.empty()) return runReplay(options, dataDir, out, err);

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +44,26 @@ bool readFile(const std::string& path, GameReplay& out, std::string& error) {
 
 bool writeFile(const GameReplay& replay, const std::string& path, std::string& error) {
   return files::writeFileAtomically(path, gameReplay::toText(replay) + "\n", 0644, error);
+}
+
+std::string saveInDataFolder(const std::filesystem::path& dataDir, const GameReplay& replay, std::string& error) {
+  const std::filesystem::path folder = dataDir / "replays";
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) {
+    error = fmt::format("cannot make the folder {}: {}", folder.string(), made.message());
+    return {};
+  }
+  const auto stamp =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::filesystem::path file;
+  for (int n = 0;; ++n) {
+    file = folder / (n == 0 ? fmt::format("replay-{}.json", stamp) : fmt::format("replay-{}-{}.json", stamp, n));
+    std::error_code ignored;
+    if (!std::filesystem::exists(file, ignored) || n >= 999) break;
+  }
+  if (!writeFile(replay, file.string(), error)) return {};
+  return file.string();
 }
 
 namespace {

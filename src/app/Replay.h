@@ -10,6 +10,7 @@
 #include "app/Autoplay.h"
 #include "board/GameReplay.h"
 
+#include <filesystem>
 #include <string>
 
 namespace replay {
@@ -18,6 +19,10 @@ namespace replay {
 bool readFile(const std::string& path, GameReplay& out, std::string& error);
 // Writes a record atomically; false with the reason.
 bool writeFile(const GameReplay& replay, const std::string& path, std::string& error);
+// Where the end panel's "Save replay" writes: replays/ in the data folder,
+// one file a game, named by the time it was saved. Answers the file's path,
+// or "" with the reason.
+std::string saveInDataFolder(const std::filesystem::path& dataDir, const GameReplay& replay, std::string& error);
 
 struct Result {
   autoplay::GameRecord game;  // what the playback did

@@ -74,12 +74,15 @@ void buildBoardOverlay(MainGameObject& controller) {
 
   // The win panel, with the source that plays the win sound.
   GameObject* winRoot = nullptr;
-  GameObject& win = kit::prompt(ui, "winPanel", {640, 360}, &winRoot);
+  GameObject& win = kit::prompt(ui, "winPanel", {640, 430}, &winRoot);
   screens.winAlertText = kit::label(win, "winAlertText", "Won the game!!!", {0.5f, 1}, {0, -80}, {600, 80}, 48);
   screens.winnerText = kit::label(win, "winnerText", "", {0.5f, 1}, {0, -150}, {600, 50}, 30);
   kit::button(win, screens, "onWinResetButton", "Play again", {0.5f, 0}, {-150, 70}, {260, 70}, kit::kAccent,
               "winResetButton");
   kit::button(win, screens, "onExit", "Main menu", {0.5f, 0}, {150, 70}, {260, 70}, kit::kSecondary, "winExitButton");
+  kit::button(win, screens, "onSaveReplay", "Save replay", {0.5f, 0}, {0, 150}, {260, 52}, kit::kSecondary,
+              "winSaveReplayButton");
+  screens.replaySavedText = kit::label(win, "replaySavedText", "", {0.5f, 0}, {0, 205}, {620, 36}, 18);
   winRoot->addComponent<AudioSource>();
   screens.winPanel = *winRoot;
   screens.userWinSound = {kWinSoundName, 1.2f, {SoundRecipe::Kind::Chime, 523.25f, 1046.5f, 0.8f}};

@@ -2,6 +2,7 @@
 
 #include "board/BoardLinks.h"
 #include "board/GameConfi.h"
+#include "board/GameReplay.h"
 #include "board/MainGameObject.h"
 #include "platform/audio/MasterGain.h"
 #include "platform/net/Network.h"
@@ -37,6 +38,7 @@ PauseMenuScript::PauseMenuScript(GameObject& owner) : Script(owner) {
   registerOperation("quitNo", [this] { quitNo(); });
   registerOperation("quitYes", [this] { quitYes(); });
   registerOperation("onWinResetButton", [this] { onWinResetButton(); });
+  registerOperation("onSaveReplay", [this] { onSaveReplay(); });
   registerOperation("adWaitingTimeOut", [this] { adWaitingTimeOut(); });
   registerOperation("gotoZorvane", [this] { gotoZorvane(); });
   registerOperation("ShowMultiplayerRequestPanel", [this] { ShowMultiplayerRequestPanel(); });
@@ -233,7 +235,28 @@ std::string PauseMenuScript::winnerLine(bool localPlayerWon) {
   return who + " won with the " + characterTitle(winner);
 }
 
+void PauseMenuScript::onSaveReplay() {
+  std::string shown;
+  if (!gameReplay::last) {
+    shown = "This game has no replay (it was resumed part way)";
+  } else if (!gameReplay::saver) {
+    shown = "Replays cannot be saved on this device";
+  } else {
+    std::string error;
+    const std::string path = gameReplay::saver(*gameReplay::last, error);
+    if (path.empty()) {
+      log::warn("the replay could not be saved: {}", error);
+      shown = "The replay could not be saved: " + error;
+    } else {
+      log::info("replay saved to {}", path);
+      shown = "Replay saved to " + path;
+    }
+  }
+  if (replaySavedText) replaySavedText->setText(shown);
+}
+
 void PauseMenuScript::showWinPanel(bool val, const std::string& textVal, bool isPlayerWin) {
+  if (val && replaySavedText) replaySavedText->setText("");
   if (!textVal.empty() && winAlertText) winAlertText->setText(textVal);
   if (val && !textVal.empty() && winnerText) winnerText->setText(winnerLine(isPlayerWin));
   if (val && isPlayerWin && !winRecorded_) {

@@ -63,6 +63,8 @@ class PauseMenuScript : public s3d::Script {
   s3d::Ref<s3d::Text> winAlertText;
   // Under it: who won, and with which character.
   s3d::Ref<s3d::Text> winnerText;
+  // On the win panel: where "Save replay" wrote the game, or why it could not.
+  s3d::Ref<s3d::Text> replaySavedText;
   s3d::AudioClip userWinSound;
 
  private:
@@ -100,6 +102,9 @@ class PauseMenuScript : public s3d::Script {
   void quitNo();
   void quitYes();
   void onWinResetButton();
+  // Writes the game that just ended (gameReplay::last) into the data folder
+  // and shows the path.
+  void onSaveReplay();
   void loadAfterAd(std::string message, AdManager::AdEndStatus status);
   void adWaitingTimeOut();
   void destroyTimerOnLoad(const void* sender, const s3d::SceneLoadedArgs& args);

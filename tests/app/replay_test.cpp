@@ -5,11 +5,14 @@
 #include "app/Program.h"
 #include "app/Replay.h"
 #include "board/GameReplay.h"
+#include "platform/ui/Text.h"
+#include "screens/PauseMenuScript.h"
 #include "support/BoardFixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -150,6 +153,32 @@ TEST_F(ReplayTest, AReplayThatEndsDifferentlyFromItsRecordSaysWhereAndExits1) {
   EXPECT_EQ(app::run({"--replay", path, "--data-dir", dir.path().string()}, out, err), 1);
   EXPECT_NE(err.str().find("side 2's boxes differ"), std::string::npos) << err.str();
   EXPECT_NE(out.str().find("a different end"), std::string::npos) << out.str();
+}
+
+TEST_F(ReplayTest, TheEndPanelSavesTheLastGameIntoTheDataFolderAndShowsWhere) {
+  gameReplay::saver = [this](const GameReplay& recorded, std::string& error) {
+    return replay::saveInDataFolder(dir.path(), recorded, error);
+  };
+  const GameReplay recorded = recordGame(5, 0.15f, 0.6f);
+  ASSERT_TRUE(PauseMenuScript::classInstance);  // the board and its win panel are still there
+  PauseMenuScript& screens = *PauseMenuScript::classInstance;
+  screens.onSaveReplay();
+  screens.onSaveReplay();  // twice in one second: two files
+  const std::string shown = screens.replaySavedText->text();
+  const std::string prefix = "Replay saved to ";
+  ASSERT_EQ(shown.rfind(prefix, 0), 0u) << shown;
+  const std::filesystem::path file = shown.substr(prefix.size());
+  EXPECT_EQ(file.parent_path(), dir.path() / "replays");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "replays"), {}), 2);
+  GameReplay read;
+  std::string error;
+  ASSERT_TRUE(replay::readFile(file.string(), read, error)) << error;
+  EXPECT_EQ(gameReplay::toText(read), gameReplay::toText(recorded));
+
+  gameReplay::last.reset();
+  screens.onSaveReplay();
+  EXPECT_EQ(screens.replaySavedText->text(), "This game has no replay (it was resumed part way)");
+  gameReplay::saver = nullptr;
 }
 
 }  // namespace
