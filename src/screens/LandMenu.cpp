@@ -1,6 +1,7 @@
 #include "screens/LandMenu.h"
 
 #include "board/GameConfi.h"
+#include "board/TokenSpeed.h"
 #include "online/NetRoomFn.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -19,6 +20,7 @@ LandMenu::LandMenu(GameObject& owner) : Script(owner) {
   registerOperation("onNewGame", [this] { onNewGame(); });
   registerOperation("onShowLeaderboard", [this] { onShowLeaderboard(); });
   registerOperation("OnMultiPlayerBtn", [this] { OnMultiPlayerBtn(); });
+  registerOperation("onPassAndPlay", [this] { onPassAndPlay(); });
   registerOperation("onShowHelpMenu", [this] { onShowHelpMenu(); });
   registerOperation("onHelpCloseBtn", [this] { onHelpCloseBtn(); });
   registerOperation("onQuitGame", [this] { onQuitGame(); });
@@ -34,6 +36,10 @@ void LandMenu::start() {
   if (!GameConfi::isAppOpened) GameConfi::isAppOpened = true;
   // A game left from its pause or quit screens may have left time slowed.
   Time::setTimeScale(1);
+  // The tokens walk at the player's stored speed; a game against the
+  // computer or online is the classic two sides.
+  tokenSpeed::apply();
+  GameConfi::seats.clear();
   resetGame();
   if (!GameConfi::isAdSkip) {
     if (GameServiceHandler::instance && GameServiceHandler::instance->adsManager) {
@@ -87,6 +93,7 @@ void LandMenu::showHelpMenu(bool val) {
 
 void LandMenu::onNewGame() { SceneManager::loadScene("PlayerSelection"); }
 void LandMenu::OnMultiPlayerBtn() { SceneManager::loadScene("Lobby"); }
+void LandMenu::onPassAndPlay() { SceneManager::loadScene("PassAndPlay"); }
 void LandMenu::onShowHelpMenu() { showHelpMenu(true); }
 void LandMenu::onHelpCloseBtn() { showHelpMenu(false); }
 void LandMenu::onQuitGame() { ShowQuitMenu(true); }

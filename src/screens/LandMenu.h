@@ -26,6 +26,8 @@ class LandMenu : public s3d::Script {
  public:
   void onNewGame();
   void OnMultiPlayerBtn();
+  // Friends on one screen: the seats, rules and speed first.
+  void onPassAndPlay();
   void onShowHelpMenu();
   void onHelpCloseBtn();
   void onQuitGame();
