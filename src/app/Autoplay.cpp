@@ -3,6 +3,7 @@
 #include "board/BoardEvents.h"
 #include "board/GameConfi.h"
 #include "board/SavedGame.h"
+#include "board/MainGameObject.h"
 #include "dice/DieApplyFource.h"
 #include "engine/core/Engine.h"
 #include "engine/files/OwnedFile.h"
@@ -17,6 +18,7 @@
 #include "services/AdManager.h"
 #include "services/GameServiceHandler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -51,9 +53,12 @@ GameListener::GameListener(GameRecord& record) : record_(record) {
   });
   BoardEvents::dieRescued.subscribe(this, [this] { ++record_.rescues; });
   BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { record_.values.push_back(value); });
-  BoardEvents::tokenSettled.subscribe(this, [this](GameConfi::GameChars who, std::int32_t box) {
-    if (who == GameConfi::charPlayer1) record_.boxes1.push_back(box);
-    if (who == GameConfi::charPlayer2) record_.boxes2.push_back(box);
+  const std::vector<GameConfi::Seat> seats = GameConfi::seatList();
+  BoardEvents::tokenSettled.subscribe(this, [this, seats](GameConfi::GameChars who, std::int32_t box) {
+    std::vector<int>* boxes[] = {&record_.boxes1, &record_.boxes2, &record_.boxes3, &record_.boxes4};
+    for (std::size_t i = 0; i < seats.size() && i < 4; ++i) {
+      if (seats[i].character == who) boxes[i]->push_back(box);
+    }
   });
   BoardEvents::gameEnded.subscribe(this, [this](std::int32_t side) {
     if (record_.winner == 0) record_.winner = side;
@@ -109,11 +114,21 @@ GameRecord playOne(const Options& options, Report& report) {
   engine.frame(0);  // performs the load; the scene wakes
   const double start = Time::time();
   listener.startedAt(start);
+  // The seat that throws first, once the board has started.
+  auto readFirst = [&record, first = 0]() mutable {
+    if (first != 0) return;
+    if (const GameObject* controller = GameObject::find("MainGameObject")) {
+      if (const auto* turns = controller->getComponent<MainGameObject>()) first = turns->firstSide();
+    }
+    if (first != 0) record.first = first;
+  };
+  readFirst();
 
   BoardTapper tapper(options.minTapDelay, options.maxTapDelay);
   while (record.winner == 0) {
     tapper.beforeFrame(DieApplyFource::enableClickNow);
     step(options, report);
+    readFirst();
     const double now = Time::time();
     if (now - listener.lastThrow() > options.stallSeconds || now - start > options.maxGameSeconds) {
       record.stalled = true;
@@ -151,10 +166,40 @@ bool adAfterGame(const Options& options, Report& report, bool& ended) {
 
 }  // namespace
 
+namespace {
+
+// The settings the board reads, for the options' seats and rules. The
+// classic game leaves the seats empty: the classic two sides.
+void applySeats(const Options& options) {
+  GameConfi::rules = options.rules;
+  GameConfi::charMoveSpeed = options.speed;
+  GameConfi::gamesBegun = 0;
+  GameConfi::seats.clear();
+  const bool classic = options.seats == 2 && options.persons == std::vector<int>{1};
+  if (classic) return;
+  std::vector<GameConfi::GameChars> characters{GameConfi::charPlayer1, GameConfi::charPlayer2};
+  for (int c = 0; c < GameConfi::kCharacterCount && static_cast<int>(characters.size()) < options.seats; ++c) {
+    const auto character = static_cast<GameConfi::GameChars>(c);
+    if (std::find(characters.begin(), characters.end(), character) == characters.end()) {
+      characters.push_back(character);
+    }
+  }
+  for (int seat = 1; seat <= options.seats; ++seat) {
+    const bool person = std::find(options.persons.begin(), options.persons.end(), seat) != options.persons.end();
+    GameConfi::seats.push_back({characters[static_cast<std::size_t>(seat - 1)], person, ""});
+  }
+}
+
+}  // namespace
+
 Report run(const Options& options) {
   Report report;
   report.games = options.games;
   report.seed = options.seed;
+  report.rules = boardRules::ruleSetName(options.rules);
+  report.seats = options.seats;
+  report.persons = options.persons;
+  applySeats(options);
   Random::seed(options.seed);
   const bool keptSavedGame = savedGame::enabled;
   savedGame::enabled = options.keepSavedGame;
@@ -167,6 +212,8 @@ Report run(const Options& options) {
       ++report.completed;
       if (record.winner == 1) ++report.side1Wins;
       if (record.winner == 2) ++report.side2Wins;
+      if (record.winner == 3) ++report.side3Wins;
+      if (record.winner == 4) ++report.side4Wins;
     }
     report.throws += record.throws;
     report.rescues += record.rescues;
@@ -190,10 +237,22 @@ std::string toJson(const Report& report) {
   nlohmann::ordered_json j;
   j["games"] = report.games;
   j["seed"] = report.seed;
+  // Named only when they are not the classic game's, so that its report
+  // stays what it always was.
+  const bool moreSeats = report.seats != 2;
+  if (report.rules != "classic") j["rules"] = report.rules;
+  if (moreSeats || report.persons != std::vector<int>{1}) {
+    j["seats"] = report.seats;
+    j["persons"] = report.persons;
+  }
   j["completed"] = report.completed;
   j["stalled"] = report.stalled;
   j["side1Wins"] = report.side1Wins;
   j["side2Wins"] = report.side2Wins;
+  if (moreSeats) {
+    j["side3Wins"] = report.side3Wins;
+    j["side4Wins"] = report.side4Wins;
+  }
   j["throws"] = report.throws;
   j["faceCounts"] = report.faceCounts;
   j["rescues"] = report.rescues;
@@ -209,6 +268,11 @@ std::string toJson(const Report& report) {
     one["values"] = g.values;
     one["boxes1"] = g.boxes1;
     one["boxes2"] = g.boxes2;
+    if (moreSeats) {
+      one["boxes3"] = g.boxes3;
+      one["boxes4"] = g.boxes4;
+    }
+    if (g.first != 1) one["first"] = g.first;
     one["gameSeconds"] = g.gameSeconds;
     games.push_back(std::move(one));
   }
@@ -223,10 +287,13 @@ bool writeReport(const Report& report, const std::string& path, std::string& err
 std::string summaryLine(const Report& report) {
   const double perGame = report.games > 0 ? report.wallSeconds / report.games : 0;
   const double speed = report.wallSeconds > 0 ? report.gameSeconds / report.wallSeconds : 0;
+  std::string wins = fmt::format("side 1 won {}, side 2 won {}", report.side1Wins, report.side2Wins);
+  if (report.seats > 2) wins += fmt::format(", side 3 won {}, side 4 won {}", report.side3Wins, report.side4Wins);
+  if (report.rules != "classic") wins += " (rules " + report.rules + ")";
   return fmt::format(
-      "autoplay: {} games (seed {}): {} completed, {} stalled; side 1 won {}, side 2 won {}; {} throws, faces "
+      "autoplay: {} games (seed {}): {} completed, {} stalled; {}; {} throws, faces "
       "{}/{}/{}/{}/{}/{}, {} rescues; {} of {} ads ended; {:.1f} s of game time in {:.2f} s ({:.3f} s a game, {:.0f}x)",
-      report.games, report.seed, report.completed, report.stalled, report.side1Wins, report.side2Wins, report.throws,
+      report.games, report.seed, report.completed, report.stalled, wins, report.throws,
       report.faceCounts[0], report.faceCounts[1], report.faceCounts[2], report.faceCounts[3], report.faceCounts[4],
       report.faceCounts[5], report.rescues, report.adsEnded, report.adsAsked, report.gameSeconds, report.wallSeconds, perGame, speed);
 }

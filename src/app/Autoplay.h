@@ -13,6 +13,7 @@
 // The board scene must be registered under "boardGame" before run().
 #pragma once
 
+#include "board/RuleSet.h"
 #include "platform/math/Types.h"
 
 #include <array>
@@ -76,16 +77,28 @@ struct Options {
   // Keep the record of the game under way for a resume (SavedGame.h), as a
   // player's game does; off for the thousands of games of a balancing run.
   bool keepSavedGame = false;
+  // The house rules of every game.
+  boardRules::RuleSet rules;
+  // Seats at the board (2 to 4), and those a simulated person taps for
+  // (seat numbers); the others are the computer's. The classic game: two
+  // seats, a person on seat 1.
+  int seats = 2;
+  std::vector<int> persons{1};
+  // Board units per second of a walking token.
+  int speed = 1;
 };
 
 struct GameRecord {
-  int winner = 0;  // 1 or 2; 0 when the game stalled
+  int winner = 0;  // the seat that won; 0 when the game stalled
   bool stalled = false;
   int throws = 0;
   int rescues = 0;
   std::vector<int> values;  // the die values reported, in order
   std::vector<int> boxes1;  // side 1's box after each of its moves
   std::vector<int> boxes2;  // side 2's box after each of its moves
+  std::vector<int> boxes3;  // with three or four seats, the same for them
+  std::vector<int> boxes4;
+  int first = 1;  // the seat that threw first
   double gameSeconds = 0;
 };
 
@@ -114,6 +127,13 @@ struct Report {
   int stalled = 0;
   int side1Wins = 0;
   int side2Wins = 0;
+  int side3Wins = 0;
+  int side4Wins = 0;
+  // The rule set's name and the seats; the report names them when they
+  // are not the classic game's.
+  std::string rules = "classic";
+  int seats = 2;
+  std::vector<int> persons{1};
   int throws = 0;
   std::array<int, 6> faceCounts{};  // faces 1..6 of every reported value
   int rescues = 0;

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -144,6 +145,59 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
       ->type_name("FILE")
       ->needs(autoplay);
+  auto* rules = cli.add_option_function<std::string>(
+                      "--rules",
+                      [&options](const std::string& text) {
+                        std::string error;
+                        if (!boardRules::parseRuleSet(text, options.rules, error)) {
+                          throw CLI::ValidationError("--rules", shown(text) + ": " + error);
+                        }
+                      },
+                      "House rules, separated by commas: six-again (another throw after a 6; the third in a row "
+                      "sends the token back), bounce (back from 100 by the excess), six-to-start or "
+                      "one-or-six-to-start, random-first or alternate-first; classic (the default) for none")
+                    ->type_name("RULE,...");
+  auto* players = wholeOption(cli, "--players", options.players, 2, 4, "a number of seats",
+                              "With --autoplay: seats at the board, 2 to 4, thrown in seat order")
+                      ->type_name("N")
+                      ->needs(autoplay);
+  auto* persons = cli.add_option_function<std::string>(
+                         "--persons",
+                         [&options](const std::string& text) {
+                           std::vector<int> seats;
+                           std::size_t at = 0;
+                           while (at <= text.size()) {
+                             const std::size_t comma = text.find(',', at);
+                             const std::string one =
+                                 text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+                             at = comma == std::string::npos ? text.size() + 1 : comma + 1;
+                             const std::optional<std::uint64_t> seat = decimal(one);
+                             if (!seat || *seat < 1 || *seat > 4 ||
+                                 std::find(seats.begin(), seats.end(), static_cast<int>(*seat)) != seats.end()) {
+                               throw CLI::ValidationError(
+                                   "--persons", shown(text) + " is not a list of distinct seat numbers from 1 to 4, "
+                                                              "separated by commas (such as 1,3)");
+                             }
+                             seats.push_back(static_cast<int>(*seat));
+                           }
+                           options.persons = seats;
+                         },
+                         "With --autoplay: the seats a simulated person taps for, such as 1,3 (default 1); the "
+                         "computer throws for the others")
+                     ->type_name("SEAT,...")
+                     ->needs(autoplay);
+  auto* speed = cli.add_option_function<std::string>(
+                       "--speed",
+                       [&options](const std::string& text) {
+                         if (text != "1" && text != "2" && text != "4") {
+                           throw CLI::ValidationError("--speed", shown(text) + " is not a token speed: 1, 2 or 4 "
+                                                                               "boxes a second");
+                         }
+                         options.speed = text[0] - '0';
+                       },
+                       "With --autoplay: the tokens' speed, 1 (the default), 2 or 4 boxes a second")
+                   ->type_name("N")
+                   ->needs(autoplay);
   auto* everyFrame = cli.add_flag("--no-fast-forward", options.everyFrame,
                                   "With --autoplay: run every frame in full, also those in which everything sleeps "
                                   "and nothing is due (slower; the report is the same)")
@@ -227,6 +281,18 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
         refuse("--size, --fullscreen, --screenshot, --show-fps, --record-input and --replay-input cannot be used "
                "with --replay, which plays headless");
       }
+    }
+    for (const int seat : options.persons) {
+      if (seat > options.players) {
+        refuse(fmt::format("--persons names seat {}, but the board has {} seats (--players)", seat, options.players));
+      }
+    }
+    if (options.online && (rules->count() > 0 || players->count() > 0 || persons->count() > 0 || speed->count() > 0)) {
+      refuse("--rules, --players, --persons and --speed cannot be used with --online, whose match is the classic "
+             "game for two");
+    }
+    if (options.flow && (players->count() > 0 || persons->count() > 0 || speed->count() > 0)) {
+      refuse("--players, --persons and --speed cannot be used with --flow, which plays the screens' own game");
     }
     if (noServices->count() > 0 && databaseUrl->count() > 0) {
       refuse("--database-url has no use with --no-services, which starts no cloud records");

@@ -13,6 +13,7 @@
 // tests/app/command_line_test.cpp.
 #pragma once
 
+#include "board/RuleSet.h"
 #include "frontend/WindowOptions.h"
 #include "platform/log/Log.h"
 
@@ -46,6 +47,13 @@ struct Options {
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
+  // The house rules of the games (the game's or the autoplay's).
+  boardRules::RuleSet rules;
+  // With autoplay: the seats at the board, the seat numbers a simulated
+  // person taps for, and the tokens' speed (board units a second).
+  int players = 2;
+  std::vector<int> persons{1};
+  int speed = 1;
   // Run every frame of the games in full, also those in which nothing
   // happens (autoplay::Options::fastForward); the report is the same.
   bool everyFrame = false;

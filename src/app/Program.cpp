@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Autoplay.h"
+#include "board/GameConfi.h"
 #include "app/CommandLine.h"
 #include "app/Flow.h"
 #include "app/OnlineAutoplay.h"
@@ -144,6 +145,10 @@ int runAutoplay(const Options& options, const std::optional<std::filesystem::pat
   autoplay::Options play;
   play.games = options.games;
   play.fastForward = !options.everyFrame;
+  play.rules = options.rules;
+  play.seats = options.players;
+  play.persons = options.persons;
+  play.speed = options.speed;
   play.seed = options.seedGiven
                   ? options.seed
                   : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -291,6 +296,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   s3d::log::setThreshold(options.logLevel);
 
   scenes::registerAll();
+  // The house rules of the games on this device (the classic ones unless
+  // asked for); an online match plays the classic game whatever they are.
+  GameConfi::rules = options.rules;
   // The window opens unless headless play is asked for. Without a display
   // the game says so in one line and plays headless: a plain start plays
   // one whole game against the computer with the player's taps simulated.

@@ -54,14 +54,21 @@ const Link* linkAt(int box) {
   return nullptr;
 }
 
-std::optional<int> walkEnd(int from, int value) {
+std::optional<int> walkEnd(int from, int value, const RuleSet& rules) {
+  if (from == 0) {
+    if (rules.startNeed == RuleSet::StartNeed::Six && value != 6) return std::nullopt;
+    if (rules.startNeed == RuleSet::StartNeed::OneOrSix && value != 1 && value != 6) return std::nullopt;
+  }
   const int end = from + value;
-  if (end > boardModel::kLastBox) return std::nullopt;  // no bounce back from box 100
+  if (end > boardModel::kLastBox) {
+    if (!rules.bounceBack) return std::nullopt;
+    return 2 * boardModel::kLastBox - end;
+  }
   return end;
 }
 
-int boxAfterMove(int from, int value) {
-  const std::optional<int> end = walkEnd(from, value);
+int boxAfterMove(int from, int value, const RuleSet& rules) {
+  const std::optional<int> end = walkEnd(from, value, rules);
   if (!end) return from;
   const Link* link = linkAt(*end);
   return link ? link->to : *end;

@@ -5,6 +5,8 @@
 // at the box it reached and the drawing all read it.
 #pragma once
 
+#include "board/RuleSet.h"
+
 #include <optional>
 #include <span>
 
@@ -29,13 +31,15 @@ std::span<const Link> links();
 const Link* linkAt(int box);
 
 // The box a walk of `value` boxes from `from` ends on, before any ladder or
-// snake; none when the count would carry the token past box 100 (the move
-// is refused: "No move", and the token stays).
-std::optional<int> walkEnd(int from, int value);
+// snake; none when the move is refused ("No move", and the token stays):
+// the count would carry the token past box 100 (unless the rule set
+// bounces it back by the excess), or the token is on the start square and
+// the rule set asks for another value to leave it.
+std::optional<int> walkEnd(int from, int value, const RuleSet& rules = {});
 
 // The box a token on `from` comes to rest on after a die value: the walk's
 // end, carried along a link that starts there; `from` itself for a refused
 // move.
-int boxAfterMove(int from, int value);
+int boxAfterMove(int from, int value, const RuleSet& rules = {});
 
 }  // namespace boardRules

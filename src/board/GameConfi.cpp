@@ -37,3 +37,8 @@ std::string gameCharName(GameConfi::GameChars character) {
   const auto value = static_cast<std::int32_t>(character);
   return isGameChar(value) ? kCharNames[value] : std::to_string(value);
 }
+
+std::vector<GameConfi::Seat> GameConfi::seatList() {
+  if (!seats.empty()) return seats;
+  return {Seat{charPlayer1, true, ""}, Seat{charPlayer2, false, ""}};
+}

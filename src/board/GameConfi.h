@@ -4,11 +4,14 @@
 // of static members only; the values last as long as the process.
 #pragma once
 
+#include "board/RuleSet.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class GameConfi {
  public:
@@ -46,6 +49,27 @@ class GameConfi {
   static inline bool ratedApp = false;
   static inline bool isAppOpened = false;
   static inline bool isMultiplayerGame = false;
+
+  // One seat at the board: its character, whether a person on this device
+  // throws for it (else the computer does), and the name the banner shows.
+  struct Seat {
+    GameChars character = GameChars::Spider;
+    bool person = false;
+    std::string name;
+  };
+  // The seats of a game on one screen, in turn order (two to four). Empty:
+  // the classic two sides, charPlayer1 for the person and charPlayer2 for
+  // the computer, with the classic texts.
+  static inline std::vector<Seat> seats;
+  // The house rules of the next game on this device.
+  static inline boardRules::RuleSet rules;
+  // Games begun on the board since the program started (for a first player
+  // that alternates between games).
+  static inline std::int32_t gamesBegun = 0;
+
+  // The seats a game on this device is played with: `seats`, or the
+  // classic two.
+  static std::vector<Seat> seatList();
 
   // Writes the sixteen ladders and snakes into the table. Writing them again
   // changes nothing; every other cell is left as it is.

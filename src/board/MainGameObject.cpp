@@ -12,10 +12,14 @@
 #include "platform/core/Time.h"
 #include "platform/debug/DebugDraw.h"
 #include "platform/input/Input.h"
+#include "platform/math/Random.h"
 #include "platform/log/Log.h"
 #include "platform/net/Network.h"
 #include "platform/physics/Camera.h"
 #include "platform/physics/Physics.h"
+
+#include <algorithm>
+#include <utility>
 
 using namespace s3d;
 
@@ -26,12 +30,27 @@ constexpr const char* kWaitForTurn = "Wait for your turn";
 constexpr const char* kWon = "Won the game!!!";
 constexpr const char* kLost = "Better luck next time :(";
 
+// Who plays and by which rules, from the settings the screens chose. An
+// online match is always the classic two sides and rules: both devices
+// must play the same game.
+TurnCycle::Setup setupFromSettings() {
+  TurnCycle::Setup setup;
+  if (GameConfi::isMultiplayerGame) return setup;
+  setup.rules = GameConfi::rules;
+  if (!GameConfi::seats.empty()) {
+    setup.seats = static_cast<int>(GameConfi::seats.size());
+    for (const GameConfi::Seat& seat : GameConfi::seats) setup.persons.push_back(seat.person);
+  }
+  return setup;
+}
+
 }  // namespace
 
 MainGameObject::MainGameObject(GameObject& owner)
     : Script(owner),
       turns_(std::make_shared<TurnCycle>(
-          GameConfi::isMultiplayerGame, [this] { return playersSide(); }, DieApplyFource::enableClickNow)) {
+          GameConfi::isMultiplayerGame, [this] { return playersSide(); }, DieApplyFource::enableClickNow,
+          setupFromSettings())) {
   turns_->handlers.turnChanged = [this](int side) { onTurnChanged(side); };
   turns_->handlers.gameEnded = [this](int side) { onGameEnded(side); };
   // What the die and the tokens announce, forwarded to the turn cycle.
@@ -80,24 +99,52 @@ void MainGameObject::start() {
     log::error("the board has no token for the character {}", gameCharName(character));
     return {};
   };
-  player1 = slot(GameConfi::charPlayer1);
-  player2 = slot(GameConfi::charPlayer2);
-  if (player1 && player1 == player2.get()) {
-    log::warn("both sides play {}; they share one token", gameCharName(GameConfi::charPlayer1));
+  seatList_ = GameConfi::isMultiplayerGame ? std::vector<GameConfi::Seat>{{GameConfi::charPlayer1, true, ""},
+                                                                         {GameConfi::charPlayer2, false, ""}}
+                                            : GameConfi::seatList();
+  seatList_.resize(static_cast<std::size_t>(turns_->seats()));
+  seatTokens_.clear();
+  for (const GameConfi::Seat& seat : seatList_) seatTokens_.push_back(slot(seat.character));
+  if (seatTokens_[0] && seatTokens_[0] == seatTokens_[1].get()) {
+    log::warn("both sides play {}; they share one token", gameCharName(seatList_[0].character));
   }
-  if (player1) player1->setActive(true);
-  if (player2) player2->setActive(true);
+  for (const Ref<GameObject>& token : seatTokens_) {
+    if (!token) continue;
+    token->setActive(true);
+    if (auto* movement = movementOf(token)) movement->rules = turns_->rules();
+  }
   boardLinks::registerWithPauseScreen(*this);
-  // Side 1 may throw at once, or a resumed game goes on where it was left.
-  const std::optional<SavedGame> resumed =
-      saved_.begin(!GameConfi::isMultiplayerGame, GameConfi::charPlayer1, GameConfi::charPlayer2);
+  // A resumed game goes on where it was left (the classic game against the
+  // computer only); any other starts with the rule set's first seat.
+  const bool resumable = !GameConfi::isMultiplayerGame && GameConfi::seats.empty() && turns_->rules().isDefault();
+  const std::optional<SavedGame> resumed = saved_.begin(resumable, GameConfi::charPlayer1, GameConfi::charPlayer2);
+  bool classicStart = true;
   if (resumed) {
-    if (auto* m = movementOf(player1)) m->placeOnBox(resumed->seats[0].box);
-    if (auto* m = movementOf(player2)) m->placeOnBox(resumed->seats[1].box);
+    for (std::size_t i = 0; i < seatTokens_.size() && i < resumed->seats.size(); ++i) {
+      if (auto* m = movementOf(seatTokens_[i])) m->placeOnBox(resumed->seats[i].box);
+    }
     updateMyLastBox(resumed->seats[0].box);
-    turns_->begin(resumed->sideToMove);
+    classicStart = resumed->sideToMove == 1;
+    if (classicStart) {
+      turns_->begin();
+    } else {
+      turns_->begin(resumed->sideToMove);
+    }
   } else {
-    turns_->begin();
+    const int first = boardRules::firstSeat(turns_->rules(), turns_->seats(), GameConfi::gamesBegun,
+                                            turns_->rules().firstPlayer == boardRules::RuleSet::FirstPlayer::Random
+                                                ? Random::range(0, turns_->seats())
+                                                : 0);
+    ++GameConfi::gamesBegun;
+    firstSide_ = first;
+    // The classic game: side 1 may throw at once. Otherwise the first seat's
+    // turn is announced as every other (a banner, or the computer's throw).
+    classicStart = first == 1 && (GameConfi::isMultiplayerGame || GameConfi::seats.empty());
+    if (classicStart) {
+      turns_->begin();
+    } else {
+      turns_->begin(first);
+    }
   }
 
   if (GameConfi::isMultiplayerGame) {
@@ -116,6 +163,7 @@ void MainGameObject::start() {
     }
   } else {
     if (settingsButton) settingsButton->setActive(false);
+    if (!classicStart) turns_->announceNextTurn();
   }
   upateVolumeInfo();
 }
@@ -149,22 +197,30 @@ void MainGameObject::HideAllPlayers() {
 
 void MainGameObject::moveCharNow(int numberOfSteps) {
   log::debug("moveCharNow");
-  const Ref<GameObject>& mover = turns_->sideToMove() == 2 ? player2 : player1;
+  const Ref<GameObject> mover = tokenOf(turns_->sideToMove());
   PlayerMovement* movement = movementOf(mover);
   // A move that starts now (a token still moving takes its next one when at
   // rest): the box it leaves is shown, or "No move" when the count would
-  // carry the token past box 100.
+  // carry the token past box 100. The third 6 of a turn sends the token
+  // back to the box the turn began on.
   const bool startsNow = movement && !movement->isMoving();
-  const bool refused = startsNow && !movement->targetOf(numberOfSteps);
+  const bool sentBack = startsNow && turns_->thirdSixInRow(numberOfSteps);
+  const bool refused = startsNow && !sentBack && !movement->targetOf(numberOfSteps);
   toBeMoveChar = mover;
   if (diceValueTextBox) diceValueTextBox->setText(std::to_string(numberOfSteps));
   if (!movement) {
     log::error("moveCharNow({}): the side to move has no token", numberOfSteps);
     return;
   }
-  // Every value passes the turn, whether the token can move or not.
-  movingSide_ = turns_->valueRead(refused);
+  if (turns_->sixesInRow() == 0) turnBeganOn_ = movement->currentBoxNumber;
+  // Every value passes the turn, whether the token can move or not (but a
+  // 6 under the house rule).
+  movingSide_ = turns_->valueRead(refused, numberOfSteps);
   saved_.valueRead(movingSide_, turns_->sideToMove());
+  if (sentBack) {
+    movement->moveBackTo(turnBeganOn_);
+    return;
+  }
   if (refused) {
     showText("No move");
   } else if (startsNow && movement->currentBoxNumber >= 1) {
@@ -174,16 +230,17 @@ void MainGameObject::moveCharNow(int numberOfSteps) {
 }
 
 void MainGameObject::onTokenSettled(GameConfi::GameChars who, std::int32_t box) {
-  PlayerMovement* one = movementOf(player1);
-  PlayerMovement* two = movementOf(player2);
-  const bool playsOne = one && one->myCharname == who;
-  const bool playsTwo = two && two->myCharname == who;
-  if (!playsOne && !playsTwo) {
+  std::vector<int> playing;
+  for (std::size_t i = 0; i < seatTokens_.size(); ++i) {
+    PlayerMovement* movement = movementOf(seatTokens_[i]);
+    if (movement && movement->myCharname == who) playing.push_back(static_cast<int>(i) + 1);
+  }
+  if (playing.empty()) {
     log::debug("a token that plays no side ({}) came to rest; the turn does not hear of it", gameCharName(who));
     return;
   }
-  // Both sides may play one token; then it is the side that moved last.
-  const int side = playsOne && playsTwo ? movingSide_ : (playsOne ? 1 : 2);
+  // Two sides may play one token; then it is the side that moved last.
+  const int side = playing.size() > 1 ? movingSide_ : playing.front();
   turns_->tokenSettled(side);
   saved_.settled(side, box);
   startRoutine(handBackRoutine(side, box == boardModel::kLastBox));
@@ -220,12 +277,12 @@ void MainGameObject::onTurnChanged(int side) {
     }
     return;
   }
-  if (side == 1) {
-    startBanner(kYourTurn, true);
-    setTurnLine(kYourTurn);
+  if (turns_->isPersonsSide(side)) {
+    startBanner(turnText(side), true);
+    setTurnLine(turnText(side));
     return;
   }
-  setTurnLine(kWaitForTurn);
+  setTurnLine(GameConfi::seats.empty() ? std::string(kWaitForTurn) : turnText(side));
   if (DieApplyFource::myObj) {
     turns_->throwAsked();
     DieApplyFource::myObj->ThrowSysDie(1);
@@ -248,15 +305,20 @@ void MainGameObject::onGameEnded(int side) {
     BoardEvents::gameEnded.raise(side);
     return;
   }
-  const bool playerWon = side == 1;
-  log::info("endGame: side {} reached box 100; {}", side, playerWon ? "the player won" : "the computer won");
+  const bool playerWon = turns_->isPersonsSide(side);
+  log::info("endGame: side {} reached box 100; {}", side, playerWon ? "a player won" : "the computer won");
   BoardEvents::gameEnded.raise(side);
-  boardLinks::showWinPanel(true, playerWon ? kWon : kLost, playerWon);
+  if (GameConfi::seats.empty()) {
+    boardLinks::showWinPanel(true, playerWon ? kWon : kLost, playerWon);
+    return;
+  }
+  boardLinks::showWinPanel(true, placesText(side), playerWon);
 }
 
 void MainGameObject::showText(const std::string& val) {
-  // Only a refusal of side 2's move is shown: the next throw is side 1's.
-  if (whosTrun() == "2") return;
+  // A refusal is shown only when a person throws next: the banner opens
+  // that person's throw.
+  if (!turns_->isPersonsSide(turns_->sideToMove())) return;
   setTurnLine(val);
   startBanner(val, false);
 }
@@ -285,8 +347,9 @@ void MainGameObject::pausePlayToggleGame() {
 }
 
 void MainGameObject::upateVolumeInfo() {
-  if (auto* m = movementOf(player1)) m->setVolume(GameConfi::vol);
-  if (auto* m = movementOf(player2)) m->setVolume(GameConfi::vol);
+  for (const Ref<GameObject>& token : seatTokens_) {
+    if (auto* m = movementOf(token)) m->setVolume(GameConfi::vol);
+  }
   if (DieApplyFource* die = DieApplyFource::getMyClassObj()) die->setVolume(GameConfi::vol);
 }
 
@@ -297,8 +360,9 @@ void MainGameObject::throwDiceAgain() {
 }
 
 void MainGameObject::resetGame() {
-  if (auto* m = movementOf(player1)) m->resetToStart();
-  if (auto* m = movementOf(player2)) m->resetToStart();
+  for (const Ref<GameObject>& token : seatTokens_) {
+    if (auto* m = movementOf(token)) m->resetToStart();
+  }
   // The die may be thrown again.
   turns_->tokensReset();
   saved_.restarted();
@@ -435,6 +499,43 @@ void MainGameObject::dropMatchSubscriptions() {
 void MainGameObject::onDestroy() { dropMatchSubscriptions(); }
 
 // ----------------------------------------------------------------- helpers
+
+Ref<GameObject> MainGameObject::tokenOf(int side) const {
+  if (side < 1 || side > static_cast<int>(seatTokens_.size())) return {};
+  return seatTokens_[static_cast<std::size_t>(side - 1)];
+}
+
+std::string MainGameObject::seatName(int side) const {
+  if (side >= 1 && side <= static_cast<int>(seatList_.size())) {
+    const GameConfi::Seat& seat = seatList_[static_cast<std::size_t>(side - 1)];
+    if (!seat.name.empty()) return seat.name;
+    return gameCharName(seat.character);
+  }
+  return "Player " + std::to_string(side);
+}
+
+std::string MainGameObject::turnText(int side) const {
+  if (GameConfi::seats.empty()) return kYourTurn;
+  return seatName(side) + "'s turn";
+}
+
+std::string MainGameObject::placesText(int winner) const {
+  // The winner first, then the others by the box they stand on (the
+  // higher first; a tie keeps seat order).
+  std::vector<std::pair<int, int>> others;  // box, side
+  for (int side = 1; side <= static_cast<int>(seatTokens_.size()); ++side) {
+    if (side == winner) continue;
+    const PlayerMovement* movement = movementOf(tokenOf(side));
+    others.emplace_back(movement ? movement->currentBoxNumber : 0, side);
+  }
+  std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string text = seatName(winner) + " won the game!!!";
+  int place = 2;
+  for (const auto& [box, side] : others) {
+    text += fmt::format("\n{}. {} (box {})", place++, seatName(side), box);
+  }
+  return text;
+}
 
 PlayerMovement* MainGameObject::movementOf(const Ref<GameObject>& token) const {
   return token ? token->getComponent<PlayerMovement>() : nullptr;

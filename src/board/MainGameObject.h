@@ -92,7 +92,11 @@ class MainGameObject : public s3d::Script {
   // answer): its side gives the next value, no throw is being read or waits
   // to be thrown, and no token walks.
   bool playerMayThrow() const { return turns_->playerMayThrow(); }
-  s3d::GameObject* player(int side) const { return (side == 1 ? player1 : player2).get(); }
+  s3d::GameObject* player(int side) const { return tokenOf(side).get(); }
+  // The seats of this game, in turn order, and the one that threw first
+  // (0 until the board has started).
+  const std::vector<GameConfi::Seat>& seatList() const { return seatList_; }
+  int firstSide() const { return firstSide_; }
   s3d::GameObject* movingToken() const { return toBeMoveChar.get(); }
 
  protected:
@@ -112,14 +116,23 @@ class MainGameObject : public s3d::Script {
   void onTokenSettled(GameConfi::GameChars who, std::int32_t box);
   s3d::Routine handBackRoutine(int side, bool finished);
   PlayerMovement* movementOf(const s3d::Ref<s3d::GameObject>& token) const;
+  s3d::Ref<s3d::GameObject> tokenOf(int side) const;
+  // The seat's name: the one chosen on the screen, else its character's.
+  std::string seatName(int side) const;
+  // The banner's text for a person's turn.
+  std::string turnText(int side) const;
+  // The end panel's text: the winner, then the others' places by box.
+  std::string placesText(int winner) const;
   void setTurnLine(const std::string& text);
   void startBanner(const std::string& text, bool waitAndDisplay);
   void sendToAll(const std::string& method, const std::string& argument);
   void dropMatchSubscriptions();
 
-  s3d::Ref<s3d::GameObject> player1;
-  s3d::Ref<s3d::GameObject> player2;
+  std::vector<GameConfi::Seat> seatList_;
+  std::vector<s3d::Ref<s3d::GameObject>> seatTokens_;  // one a seat, in turn order
   s3d::Ref<s3d::GameObject> toBeMoveChar;
+  int firstSide_ = 0;
+  int turnBeganOn_ = 0;  // the box the token of the turn under way stood on
   int movingSide_ = 1;  // the side of toBeMoveChar
   std::shared_ptr<TurnCycle> turns_;
   std::vector<s3d::Ref<s3d::GameObject>> gameCharsLisArr;

@@ -21,7 +21,20 @@ PlayerMovement::PlayerMovement(GameObject& owner) : Script(owner) {
 PlayerMovement::~PlayerMovement() = default;
 
 std::optional<int> PlayerMovement::targetOf(int numberOfSteps) const {
-  return boardRules::walkEnd(toBeMoveBoxNumber, debugDiceMove != -1 ? debugDiceMove : numberOfSteps);
+  return boardRules::walkEnd(toBeMoveBoxNumber, debugDiceMove != -1 ? debugDiceMove : numberOfSteps, rules);
+}
+
+void PlayerMovement::moveBackTo(int box) {
+  if (moveInProgress_) {
+    log::warn("{}: sent back to box {} before its last move ended; it goes when the token is at rest",
+              gameObject().name(), box);
+  }
+  moveInProgress_ = true;
+  walksBack_ = false;
+  placeBody(boardModel::positionOf(box, bodyPosition().y));
+  currentBoxNumber = box;
+  toBeMoveBoxNumber = box;
+  stopPlayerMovement(closingAnimation);
 }
 
 void PlayerMovement::trace(const std::string& logMsg) { log::debug("orvek--{}", logMsg); }
@@ -42,7 +55,7 @@ void PlayerMovement::moveMySteps(int numberOfSteps) {
 
 void PlayerMovement::startMove(int numberOfSteps) {
   moveInProgress_ = true;
-  const int count = debugDiceMove != -1 ? debugDiceMove : numberOfSteps;
+  int count = debugDiceMove != -1 ? debugDiceMove : numberOfSteps;
   currentToXCount = 0;
   const std::optional<int> target = targetOf(numberOfSteps);
   if (!target) {
@@ -50,6 +63,10 @@ void PlayerMovement::startMove(int numberOfSteps) {
     stopPlayerMovement(closingAnimation);
     return;
   }
+  // Bounced off box 100: the walk covers the difference, back along the
+  // last row (which holds both ends) when the bounce lands behind the box.
+  if (*target != toBeMoveBoxNumber + count) count = *target - toBeMoveBoxNumber;
+  walksBack_ = count < 0;
   toBeMoveBoxNumber = *target;
   walking_ = true;
   getToXStepArray(count);

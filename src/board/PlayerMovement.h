@@ -7,6 +7,7 @@
 #pragma once
 
 #include "board/GameConfi.h"
+#include "board/RuleSet.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -64,6 +65,8 @@ class PlayerMovement : public s3d::Script {
   s3d::Ref<MoveCamera> camScript;
   s3d::Ref<s3d::Animator> myAnimCtr;
   bool startOnce = false;
+  // The house rules the token's moves follow (set by the turn controller).
+  boardRules::RuleSet rules;
 
   // --- Route planning ----------------------------------------------------
   // Starts a move of a die value. The token announces its moves through the
@@ -72,6 +75,9 @@ class PlayerMovement : public s3d::Script {
   // The box a move of this die value from where the token stands walks to,
   // or none when it is refused ("No move": the count passes box 100).
   std::optional<int> targetOf(int numberOfSteps) const;
+  // Puts the token straight back on the box (the third 6 of a turn), then
+  // comes to rest there as after a move.
+  void moveBackTo(int box);
   int myCurrentNumber() const { return currentBoxNumber; }
   void resetToStart();
   // Stands the token at rest on a box (0, the start square, to 99), as a
@@ -118,5 +124,7 @@ class PlayerMovement : public s3d::Script {
 
   bool moveInProgress_ = false;
   bool walking_ = false;
+  // The walk goes back along its row (bounced off box 100).
+  bool walksBack_ = false;
   std::deque<int> waitingMoves_;
 };

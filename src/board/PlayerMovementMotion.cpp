@@ -65,7 +65,8 @@ void PlayerMovement::moveX() {
   placeBody(now);
   if (now.z < toZ) return;
   if (log::enabled(log::Level::Debug)) trace(fmt::format("{}toX--{}", now.x, goal.x));
-  const bool reached = rowCount % 2 != 0 ? now.x >= goal.x : now.x <= goal.x;
+  const bool alongX = (rowCount % 2 != 0) != walksBack_;
+  const bool reached = alongX ? now.x >= goal.x : now.x <= goal.x;
   if (reached) {
     placeBody(goal);
     checkForNextX();

@@ -1,21 +1,30 @@
 #include "board/TurnCycle.h"
 
+#include <algorithm>
 #include <utility>
 
 TurnCycle::TurnCycle(bool online, std::function<int()> playersSide, bool& throwGate)
-    : online_(online), playersSide_(std::move(playersSide)), gate_(throwGate) {}
+    : TurnCycle(online, std::move(playersSide), throwGate, Setup{}) {}
 
-void TurnCycle::begin(int side) {
-  sideToMove_ = side == 2 ? 2 : 1;
-  // A fresh start opens the gate on every device (online, the tap itself
-  // asks whether this device owns the turn).
-  if (sideToMove_ == 1 || !handlers.turnChanged) {
-    gate_ = true;
-  } else {
-    gate_ = false;
-    handlers.turnChanged(sideToMove_);
-  }
+TurnCycle::TurnCycle(bool online, std::function<int()> playersSide, bool& throwGate, Setup setup)
+    : online_(online), playersSide_(std::move(playersSide)), gate_(throwGate), setup_(std::move(setup)) {
+  setup_.seats = std::clamp(setup_.seats, 2, kMaxSeats);
+  if (!setup_.persons.empty()) setup_.persons.resize(static_cast<std::size_t>(setup_.seats), false);
 }
+
+void TurnCycle::begin() { gate_ = true; }
+
+void TurnCycle::begin(int firstSide) {
+  sideToMove_ = firstSide >= 1 && firstSide <= setup_.seats ? firstSide : 1;
+  gate_ = isPersonsSide(sideToMove_);
+}
+
+bool TurnCycle::isPersonsSide(int side) const {
+  if (setup_.persons.empty()) return playersSide_() == side;
+  return side >= 1 && side <= setup_.seats && setup_.persons[static_cast<std::size_t>(side - 1)];
+}
+
+bool TurnCycle::thirdSixInRow(int value) const { return setup_.rules.throwAgainOnSix && value == 6 && sixes_ == 2; }
 
 void TurnCycle::throwAsked() { ++throwsAsked_; }
 
@@ -31,11 +40,17 @@ void TurnCycle::thrown() {
   }
 }
 
-int TurnCycle::valueRead(bool refused) {
+int TurnCycle::valueRead(bool refused, int value) {
   reading_ = false;
   const int mover = sideToMove_;
-  // Every value passes the turn, whether the token could move or not.
-  sideToMove_ = mover == 1 ? 2 : 1;
+  lastMover_ = mover;
+  // Every value passes the turn, whether the token could move or not; with
+  // another throw after a 6, a 6 keeps it, up to the third in a row.
+  const bool again = setup_.rules.throwAgainOnSix && value == 6 && ++sixes_ < 3;
+  if (!again) {
+    sixes_ = 0;
+    sideToMove_ = mover % setup_.seats + 1;
+  }
   moving_[slot(mover)] = true;
   walking_[slot(mover)] = !refused;
   return mover;
@@ -59,7 +74,7 @@ void TurnCycle::announceNextTurn() {
 void TurnCycle::endGame() {
   ended_ = true;
   // The side that gave the last value reached box 100.
-  const int winner = sideToMove_ == 2 ? 1 : 2;
+  const int winner = lastMover_ != 0 ? lastMover_ : (sideToMove_ + setup_.seats - 2) % setup_.seats + 1;
   if (handlers.gameEnded) handlers.gameEnded(winner);
 }
 
@@ -79,6 +94,7 @@ void TurnCycle::matchEnded() {
 
 void TurnCycle::tokensReset() {
   walking_ = {};
+  sixes_ = 0;
   gate_ = true;
 }
 
@@ -90,21 +106,29 @@ void TurnCycle::openGateForPlayer() {
 }
 
 bool TurnCycle::playerMayThrow() const {
-  if (ended_ || playersSide_() != sideToMove_ || throwUnderWay()) return false;
+  if (ended_ || !isPersonsSide(sideToMove_) || throwUnderWay()) return false;
   // Online the turn is handed over only once both devices have finished the
   // last move: a banner shown before that ("No move") must not let this
   // device throw while the other is still reading the last die.
   if (online_ && awaitingHandOver_) return false;
-  return !walking_[0] && !walking_[1];
+  return !anyWalking();
 }
 
-bool TurnCycle::turnAlreadyUnderWay() const { return moving_[0] || moving_[1] || throwUnderWay(); }
+bool TurnCycle::anyWalking() const {
+  return std::any_of(walking_.begin(), walking_.end(), [](bool b) { return b; });
+}
+
+bool TurnCycle::anyMoving() const {
+  return std::any_of(moving_.begin(), moving_.end(), [](bool b) { return b; });
+}
+
+bool TurnCycle::turnAlreadyUnderWay() const { return anyMoving() || throwUnderWay(); }
 
 TurnCycle::Phase TurnCycle::phase() const {
   if (ended_) return Phase::Ended;
   if (reading_) return Phase::Reading;
   if (throwsAsked_ > 0) return Phase::Throwing;
-  if (walking_[0] || walking_[1]) return Phase::Moving;
-  if (moving_[0] || moving_[1] || (online_ && awaitingHandOver_)) return Phase::HandingOver;
+  if (anyWalking()) return Phase::Moving;
+  if (anyMoving() || (online_ && awaitingHandOver_)) return Phase::HandingOver;
   return Phase::AwaitingThrow;
 }

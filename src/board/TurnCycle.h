@@ -13,8 +13,11 @@
 // the one furthest along.
 #pragma once
 
+#include "board/RuleSet.h"
+
 #include <array>
 #include <functional>
+#include <vector>
 
 class TurnCycle {
  public:
@@ -29,33 +32,51 @@ class TurnCycle {
 
   // What the cycle announces.
   struct Handlers {
-    // The side (1 or 2) whose throw comes next, once the last move is over.
+    // The side (1 to the seats) whose throw comes next, once the last move is over.
     std::function<void(int side)> turnChanged;
     // The side that reached box 100.
     std::function<void(int side)> gameEnded;
+  };
+
+  // The most seats a board takes.
+  static constexpr int kMaxSeats = 4;
+
+  // Who plays and by which rules. The default is the classic game: two
+  // seats, the one `playersSide` answers thrown by this device's player,
+  // the classic rules.
+  struct Setup {
+    int seats = 2;  // 2 to kMaxSeats, thrown in seat order
+    // One entry a seat: whether a person on this device throws for it.
+    // Empty: the seat `playersSide` answers is the only person's.
+    std::vector<bool> persons;
+    boardRules::RuleSet rules;
   };
 
   // `playersSide` answers the side this device's player throws for (1
   // against the computer; online, the room's master client plays side 1).
   // `throwGate` is the gate the die reads; the cycle alone writes it.
   TurnCycle(bool online, std::function<int()> playersSide, bool& throwGate);
+  TurnCycle(bool online, std::function<int()> playersSide, bool& throwGate, Setup setup);
 
   Handlers handlers;
 
   // --- Inputs --------------------------------------------------------------
-  // The scene has started: side 1 may throw at once. A resumed game starts
-  // with the side whose throw came next when it was left; side 2's turn is
-  // announced (against the computer, that asks for its throw).
-  void begin(int side = 1);
+  // The scene has started: side 1 may throw at once.
+  void begin();
+  // The scene has started with another seat first (a rule set's first seat,
+  // or a resumed game's side to move): the gate opens only for a person's
+  // seat; the turn controller announces that seat's turn.
+  void begin(int firstSide);
   // The computer's throw (or a throw again) is scheduled.
   void throwAsked();
   // The die was pushed: a tap, the computer's throw or an online throw
   // message. Closes the gate.
   void thrown();
-  // The die's number was read; the side to move passes the turn on and
-  // answers the side whose token moves. A refused move ("No move") never
-  // walks.
-  int valueRead(bool refused);
+  // The die's number was read; the side to move passes the turn on to the
+  // next seat and answers the side whose token moves. A refused move ("No
+  // move") never walks. With another throw after a 6, a 6 keeps the turn
+  // unless it is the third in a row.
+  int valueRead(bool refused, int value = 0);
   // That side's token came to rest.
   void tokenSettled(int side);
   // That side's move is over (two seconds at rest).
@@ -78,6 +99,15 @@ class TurnCycle {
 
   // --- Answers -------------------------------------------------------------
   int sideToMove() const { return sideToMove_; }
+  int seats() const { return setup_.seats; }
+  const boardRules::RuleSet& rules() const { return setup_.rules; }
+  // Whether a person on this device throws for the side.
+  bool isPersonsSide(int side) const;
+  // Whether the value, read now, would be the third 6 of the side's turn:
+  // its token then goes back to the box the turn began on.
+  bool thirdSixInRow(int value) const;
+  // The 6s the side to move has thrown in a row this turn.
+  int sixesInRow() const { return sixes_; }
   Phase phase() const;
   bool gateOpen() const { return gate_; }
   // The game goes on, the player's side gives the next value, no throw is
@@ -91,16 +121,23 @@ class TurnCycle {
 
  private:
   bool throwUnderWay() const { return throwsAsked_ > 0 || reading_; }
-  static std::size_t slot(int side) { return side == 2 ? 1 : 0; }
+  std::size_t slot(int side) const {
+    return side >= 1 && side <= setup_.seats ? static_cast<std::size_t>(side - 1) : 0;
+  }
+  bool anyWalking() const;
+  bool anyMoving() const;
 
   bool online_;
   std::function<int()> playersSide_;
   bool& gate_;
+  Setup setup_;
   int sideToMove_ = 1;
+  int lastMover_ = 0;
+  int sixes_ = 0;
   int throwsAsked_ = 0;
   bool reading_ = false;
-  std::array<bool, 2> walking_{};
-  std::array<bool, 2> moving_{};
+  std::array<bool, kMaxSeats> walking_{};
+  std::array<bool, kMaxSeats> moving_{};
   bool awaitingHandOver_ = false;  // online: a move whose two reports are not both in
   int movesDone_ = 0;
   bool ended_ = false;

@@ -40,7 +40,8 @@ void buildMenu() {
   GameObject& main = kit::panel(ui, "newGamePanel", {0.5f, 0.5f}, {0, 55}, {560, 450});
   kit::label(main, "title", "Snakes 3D", {0.5f, 1}, {0, -50}, {520, 70}, 56);
   kit::button(main, menu, "onNewGame", "Play against the computer", {0.5f, 1}, {0, -135}, {440, 70});
-  kit::button(main, menu, "OnMultiPlayerBtn", "Play online", {0.5f, 1}, {0, -215}, {440, 70});
+  kit::button(main, menu, "OnMultiPlayerBtn", "Play online", {0.5f, 1}, {-115, -215}, {210, 70});
+  kit::button(main, menu, "onPassAndPlay", "Pass and play", {0.5f, 1}, {115, -215}, {210, 70});
   kit::button(main, menu, "onShowHelpMenu", "How to play", {0.5f, 1}, {-115, -293}, {210, 60}, kit::kSecondary);
   kit::button(main, menu, "onShowLeaderboard", "Leaderboard", {0.5f, 1}, {115, -293}, {210, 60}, kit::kSecondary);
   kit::button(main, menu, "gotoZorvane", "More games", {0.5f, 1}, {-115, -373}, {210, 60}, kit::kSecondary);

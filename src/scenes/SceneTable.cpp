@@ -7,6 +7,7 @@
 #include "scenes/DemoScriptScenes.h"
 #include "scenes/MenuScene.h"
 #include "scenes/OnlineScenes.h"
+#include "scenes/PassAndPlayScene.h"
 #include "scenes/SelectionScene.h"
 #include "scenes/ServiceTestScene.h"
 
@@ -21,6 +22,7 @@ const std::vector<std::string>& buildIndexTable() {
       "OnlineSelection",  // 4: characters for an online match
       "Lobby",            // 5: the online lobby
       "ServiceTest",      // 6: the services' developer screens
+      "PassAndPlay",      // 7: seats, house rules and speed of a game on one screen
   };
   return table;
 }
@@ -34,6 +36,7 @@ void registerAll() {
   registerMenuScene();
   registerSelectionScene();
   registerOnlineScenes();
+  registerPassAndPlayScene();
   registerDemoScriptScenes();
 }
 

@@ -2,6 +2,7 @@
 
 #include "board/GameConfi.h"
 #include "board/SavedGame.h"
+#include "board/TokenSpeed.h"
 #include "online/NetRoomFn.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -22,6 +23,7 @@ LandMenu::LandMenu(GameObject& owner) : Script(owner) {
   registerOperation("onResumeGame", [this] { onResumeGame(); });
   registerOperation("onShowLeaderboard", [this] { onShowLeaderboard(); });
   registerOperation("OnMultiPlayerBtn", [this] { OnMultiPlayerBtn(); });
+  registerOperation("onPassAndPlay", [this] { onPassAndPlay(); });
   registerOperation("onShowHelpMenu", [this] { onShowHelpMenu(); });
   registerOperation("onHelpCloseBtn", [this] { onHelpCloseBtn(); });
   registerOperation("onQuitGame", [this] { onQuitGame(); });
@@ -37,6 +39,10 @@ void LandMenu::start() {
   if (!GameConfi::isAppOpened) GameConfi::isAppOpened = true;
   // A game left from its pause or quit screens may have left time slowed.
   Time::setTimeScale(1);
+  // The tokens walk at the player's stored speed; a game against the
+  // computer or online is the classic two sides.
+  tokenSpeed::apply();
+  GameConfi::seats.clear();
   resetGame();
   if (!GameConfi::isAdSkip) {
     if (GameServiceHandler::instance && GameServiceHandler::instance->adsManager) {
@@ -119,6 +125,7 @@ void LandMenu::showHelpMenu(bool val) {
 
 void LandMenu::onNewGame() { SceneManager::loadScene("PlayerSelection"); }
 void LandMenu::OnMultiPlayerBtn() { SceneManager::loadScene("Lobby"); }
+void LandMenu::onPassAndPlay() { SceneManager::loadScene("PassAndPlay"); }
 void LandMenu::onShowHelpMenu() { showHelpMenu(true); }
 void LandMenu::onHelpCloseBtn() { showHelpMenu(false); }
 void LandMenu::onQuitGame() { ShowQuitMenu(true); }

@@ -33,6 +33,8 @@ class LandMenu : public s3d::Script {
   void onResumeGame();
   bool resumeShown() const { return resumeShown_; }
   void OnMultiPlayerBtn();
+  // Friends on one screen: the seats, rules and speed first.
+  void onPassAndPlay();
   void onShowHelpMenu();
   void onHelpCloseBtn();
   void onQuitGame();

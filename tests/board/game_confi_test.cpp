@@ -74,7 +74,8 @@ TEST(GameConfiTest, DefaultsOfAFreshProcess) {
         const bool ok = GameConfi::charMoveSpeed == 1 && GameConfi::charPlayer1 == GameConfi::GameChars::Spider &&
                         GameConfi::charPlayer2 == GameConfi::GameChars::Minotaur && GameConfi::vol == 1.0f &&
                         !GameConfi::isAdSkip && !GameConfi::canAskfeedBack && !GameConfi::ratedApp &&
-                        !GameConfi::isAppOpened && !GameConfi::isMultiplayerGame;
+                        !GameConfi::isAppOpened && !GameConfi::isMultiplayerGame && GameConfi::seats.empty() &&
+                        GameConfi::rules.isDefault() && GameConfi::gamesBegun == 0;
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

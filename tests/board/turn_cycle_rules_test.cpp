@@ -156,3 +156,70 @@ TEST(TurnCycleCountTest, OnlineReportsAreCountedFromTheLastThrow) {
 }
 
 }  // namespace
+
+namespace {
+
+// One whole move of the side to move: thrown, read, at rest, handed back,
+// the next turn announced. Answers the side that moved.
+int playMove(TurnCycle& cycle, int value, bool refused) {
+  if (!cycle.isPersonsSide(cycle.sideToMove())) cycle.throwAsked();
+  cycle.thrown();
+  const int mover = cycle.valueRead(refused, value);
+  cycle.tokenSettled(mover);
+  cycle.moveHandedBack(mover);
+  cycle.announceNextTurn();
+  return mover;
+}
+
+TEST(TurnCycleSeatsTest, FourSeatsTwoPersonsTwoComputersThrowInSeatOrder) {
+  bool gate = false;
+  TurnCycle::Setup setup;
+  setup.seats = 4;
+  setup.persons = {true, true, false, false};
+  TurnCycle cycle(false, [] { return 1; }, gate, setup);
+  std::vector<int> announced;
+  cycle.handlers.turnChanged = [&](int side) { announced.push_back(side); };
+  cycle.begin();
+  // A plain move, a refusal ("No move"), a 6, a value onto a ladder or a
+  // snake: the same to the cycle, which passes the turn on every time.
+  const struct {
+    int value;
+    bool refused;
+  } moves[] = {{3, false}, {5, true}, {6, false}, {1, false}, {4, false}, {6, true}, {2, false}, {6, false}};
+  std::vector<int> movers;
+  for (const auto& move : moves) {
+    const int side = cycle.sideToMove();
+    EXPECT_EQ(cycle.playerMayThrow(), side <= 2) << "seat " << side;
+    movers.push_back(playMove(cycle, move.value, move.refused));
+  }
+  EXPECT_EQ(movers, (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4}));
+  EXPECT_EQ(announced, (std::vector<int>{2, 3, 4, 1, 2, 3, 4, 1}));
+  cycle.endGame();
+  EXPECT_EQ(cycle.phase(), TurnCycle::Phase::Ended);
+}
+
+TEST(TurnCycleSeatsTest, SixAgainKeepsTheTurnUntilTheThirdSix) {
+  bool gate = false;
+  TurnCycle::Setup setup;
+  setup.seats = 3;
+  setup.rules.throwAgainOnSix = true;
+  TurnCycle cycle(false, [] { return 1; }, gate, setup);
+  cycle.begin(3);
+  EXPECT_FALSE(gate);  // seat 3 is the computer's
+  std::vector<int> movers;
+  std::vector<bool> thirdSix;
+  for (const int value : {6, 2, 6, 6, 6, 6, 1}) {
+    thirdSix.push_back(cycle.thirdSixInRow(value));
+    movers.push_back(playMove(cycle, value, false));
+  }
+  // 6 again for seat 3, then 2 passes; seat 1's three 6s; seat 2 and on.
+  EXPECT_EQ(movers, (std::vector<int>{3, 3, 1, 1, 1, 2, 2}));
+  EXPECT_EQ(thirdSix, (std::vector<bool>{false, false, false, false, true, false, false}));
+  EXPECT_EQ(cycle.sideToMove(), 3);
+  int winner = 0;
+  cycle.handlers.gameEnded = [&](int side) { winner = side; };
+  cycle.endGame();
+  EXPECT_EQ(winner, 2);  // the side that gave the last value
+}
+
+}  // namespace

@@ -28,6 +28,9 @@ void restoreGameDefaults() {
   GameConfi::ratedApp = false;
   GameConfi::isAppOpened = false;
   GameConfi::isMultiplayerGame = false;
+  GameConfi::seats.clear();
+  GameConfi::rules = {};
+  GameConfi::gamesBegun = 0;
   DieApplyFource::enableClickNow = false;
   MainGameObject::multiPlayerMovementDone = 0;
   savedGame::enabled = true;
