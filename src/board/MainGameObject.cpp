@@ -182,6 +182,7 @@ Routine MainGameObject::handBackRoutine(int side, bool finished) {
   co_await WaitForSeconds{PlayerMovement::kRestSeconds};
   turns_->moveHandedBack(side);
   if (finished) {
+    finishedSide_ = side;
     endGame();
   } else {
     checkForUserTurn();
@@ -225,7 +226,10 @@ void MainGameObject::onTurnChanged(int side) {
 
 void MainGameObject::endGame() {
   if (GameConfi::isMultiplayerGame) {
-    sendToAll("RPC_EndGame", whosTrun());
+    // The side whose token came to rest on box 100 here: the other device
+    // may hear this before its own die has rested and its turn has passed.
+    const int winner = finishedSide_ != 0 ? finishedSide_ : (turns_->sideToMove() == 1 ? 2 : 1);
+    sendToAll("RPC_EndGame", std::to_string(winner));
     return;
   }
   turns_->endGame();
@@ -257,6 +261,10 @@ void MainGameObject::updateMyLastBox(int lastBoxValue) {
 // --------------------------------------------------------------- controls
 
 void MainGameObject::pausePlayToggleGame() {
+  if (GameConfi::isMultiplayerGame) {
+    toggleMatchMenu();
+    return;
+  }
   auto* moving = movementOf(toBeMoveChar);
   if (Time::timeScale() == 0) {
     Time::setTimeScale(1);
@@ -271,6 +279,15 @@ void MainGameObject::pausePlayToggleGame() {
   Time::setTimeScale(0);
   if (moving) moving->pauseVolume(true);
   if (playBUtton) playBUtton->setEnabled(true);
+}
+
+void MainGameObject::toggleMatchMenu() {
+  // The other device plays on whatever this one shows, so an online match
+  // is never frozen here: the menu offers the sound and leaving only.
+  matchMenuOpen_ = !matchMenuOpen_;
+  if (matchMenuOpen_) boardLinks::clearAds();
+  if (boardLinks::isPauseShow() != matchMenuOpen_) boardLinks::showPauseMenu(matchMenuOpen_);
+  if (playBUtton) playBUtton->setEnabled(matchMenuOpen_);
 }
 
 void MainGameObject::upateVolumeInfo() {
@@ -337,13 +354,31 @@ void MainGameObject::RPC_MyMovementDone(std::string _whosTurn) {
   multiPlayerMovementDone = turns_->movesDoneReported();
 }
 
-void MainGameObject::RPC_EndGame(std::string /*whosTurn*/) {
-  // Our own whosTrun tells who moved last: side 2 when it is "1" again.
-  const bool won = (turns_->sideToMove() == 1 ? 2 : 1) == playersSide();
+void MainGameObject::RPC_EndGame(std::string winningSide) {
+  // Decided once, on the first of the two arrivals; the second shows the same.
+  turns_->matchEnded(matchWinner(winningSide));
+  const bool won = turns_->winner() == playersSide();
   log::info("RPC_EndGame: the {} won the match", won ? "local player" : "other player");
-  // Told once, on the first of the two arrivals.
-  turns_->matchEnded();
   boardLinks::showWinPanel(true, won ? kWon : kLost, won);
+}
+
+int MainGameObject::matchWinner(const std::string& reported) const {
+  // What this board shows outranks the report: a token of its own side on
+  // box 100 (unless both sides play one token, which tells no side apart).
+  PlayerMovement* one = movementOf(player1);
+  PlayerMovement* two = movementOf(player2);
+  if (one && two && one != two) {
+    const bool oneHome = one->currentBoxNumber == boardModel::kLastBox;
+    const bool twoHome = two->currentBoxNumber == boardModel::kLastBox;
+    if (oneHome != twoHome) return oneHome ? 1 : 2;
+  }
+  // The sender's own board had settled the finishing move; this one may not
+  // have read that die yet.
+  if (reported == "1" || reported == "2") return reported == "1" ? 1 : 2;
+  const int lastMover = turns_->sideToMove() == 1 ? 2 : 1;
+  log::warn("RPC_EndGame: the report \"{}\" names no side; side {}, which gave the last value here, won", reported,
+            lastMover);
+  return lastMover;
 }
 
 void MainGameObject::RestartMultiplayerGame() {
@@ -357,7 +392,13 @@ void MainGameObject::RPC_RequestForRestartGame() {
   boardLinks::showMultiplayerRequestPanel();
 }
 
+void MainGameObject::endRestartRequest() {
+  // However a restart request ends, the slow motion of its wait ends with it.
+  Time::setTimeScale(1);
+}
+
 void MainGameObject::RestartResponse(bool isAccepted) {
+  endRestartRequest();
   if (isAccepted) {
     if (pv) pv->RPC("RPC_RestartGame", RpcTarget::All);
     return;
@@ -373,6 +414,7 @@ void MainGameObject::RPC_RestartGame() {
     return;
   }
   restartAsked_ = false;
+  endRestartRequest();
   dropMatchSubscriptions();
   log::info("RPC_RestartGame: the board starts again");
   // One load per device: the master client loads the board and the other
@@ -392,18 +434,21 @@ void MainGameObject::RPC_RestartGame() {
 }
 
 void MainGameObject::RPC_DeclineRestart() {
+  endRestartRequest();
   boardLinks::showBlocker("Decline Restart.. Exiting game..");
   invoke("ExitMultiplayerGame", 5.0f);
 }
 
 void MainGameObject::OnUserExit(std::string userName) {
   log::info("OnUserExit: {} left the match", userName);
+  endRestartRequest();
   boardLinks::showBlocker(userName + " Disconnected the game you won the game!!!");
   invoke("ExitMultiplayerGame", 5.0f);
 }
 
 void MainGameObject::OnConnectionLost(std::string cause) {
   log::warn("OnConnectionLost: {}; leaving the match for the main menu", cause);
+  endRestartRequest();
   boardLinks::showBlocker(NetRoomFn::kConnectionLostText);
   if (!isInvoking("ExitMultiplayerGame")) invoke("ExitMultiplayerGame", 5.0f);
 }

@@ -68,7 +68,8 @@ class MainGameObject : public s3d::Script {
 
   // --- Online: remote calls ----------------------------------------------
   void RPC_MyMovementDone(std::string _whosTurn);
-  void RPC_EndGame(std::string whosTurn);
+  // Names the side ("1" or "2") whose token reached box 100 on the sender.
+  void RPC_EndGame(std::string winningSide);
   void RPC_RequestForRestartGame();
   void RPC_RestartGame();
   void RPC_DeclineRestart();
@@ -103,6 +104,10 @@ class MainGameObject : public s3d::Script {
 
  private:
   void onBackKey();
+  // Online: opens or closes the pause menu while the match plays on.
+  void toggleMatchMenu();
+  // A restart request is over (accepted, declined, or a player gone).
+  void endRestartRequest();
   // "1" or "2", from the turn cycle.
   std::string whosTrun() const;
   int playersSide() const;
@@ -115,11 +120,14 @@ class MainGameObject : public s3d::Script {
   void startBanner(const std::string& text, bool waitAndDisplay);
   void sendToAll(const std::string& method, const std::string& argument);
   void dropMatchSubscriptions();
+  // The side that won an online match, from this board and the report.
+  int matchWinner(const std::string& reported) const;
 
   s3d::Ref<s3d::GameObject> player1;
   s3d::Ref<s3d::GameObject> player2;
   s3d::Ref<s3d::GameObject> toBeMoveChar;
-  int movingSide_ = 1;  // the side of toBeMoveChar
+  int movingSide_ = 1;    // the side of toBeMoveChar
+  int finishedSide_ = 0;  // the side whose token came to rest on box 100
   std::shared_ptr<TurnCycle> turns_;
   std::vector<s3d::Ref<s3d::GameObject>> gameCharsLisArr;
   s3d::Ref<s3d::NetworkView> pv;
@@ -128,4 +136,5 @@ class MainGameObject : public s3d::Script {
   // carried out: an acceptance restarts the board only then, so two
   // acceptances of requests that crossed restart it once.
   bool restartAsked_ = false;
+  bool matchMenuOpen_ = false;  // online: the pause menu, which freezes nothing
 };

@@ -49,8 +49,8 @@ void TurnCycle::announceNextTurn() {
 void TurnCycle::endGame() {
   ended_ = true;
   // The side that gave the last value reached box 100.
-  const int winner = sideToMove_ == 2 ? 1 : 2;
-  if (handlers.gameEnded) handlers.gameEnded(winner);
+  winner_ = sideToMove_ == 2 ? 1 : 2;
+  if (handlers.gameEnded) handlers.gameEnded(winner_);
 }
 
 void TurnCycle::moveDoneReported(int nextSide) {
@@ -60,11 +60,11 @@ void TurnCycle::moveDoneReported(int nextSide) {
   if (handlers.turnChanged) handlers.turnChanged(nextSide);
 }
 
-void TurnCycle::matchEnded() {
+void TurnCycle::matchEnded(int winner) {
   if (ended_) return;
   ended_ = true;
-  // The side that moved last: side 2 when side 1 throws next.
-  if (handlers.gameEnded) handlers.gameEnded(sideToMove_ == 1 ? 2 : 1);
+  winner_ = winner == 2 ? 2 : 1;
+  if (handlers.gameEnded) handlers.gameEnded(winner_);
 }
 
 void TurnCycle::tokensReset() {
