@@ -17,6 +17,8 @@
 #include "platform/physics/Camera.h"
 #include "platform/physics/Physics.h"
 
+#include <cmath>
+
 using namespace s3d;
 
 namespace {
@@ -37,6 +39,7 @@ MainGameObject::MainGameObject(GameObject& owner)
   // What the die and the tokens announce, forwarded to the turn cycle.
   BoardEvents::dieThrown.subscribe(this, [this] {
     turns_->thrown();
+    stopTurnClock();
     if (GameConfi::isMultiplayerGame) multiPlayerMovementDone = turns_->movesDoneReported();
   });
   BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { moveCharNow(value); });
@@ -56,6 +59,8 @@ MainGameObject::MainGameObject(GameObject& owner)
   registerRemote("RPC_RequestForRestartGame", &MainGameObject::RPC_RequestForRestartGame);
   registerRemote("RPC_RestartGame", &MainGameObject::RPC_RestartGame);
   registerRemote("RPC_DeclineRestart", &MainGameObject::RPC_DeclineRestart);
+  registerRemote("RPC_TurnClock", &MainGameObject::RPC_TurnClock);
+  registerOperation("showTurnClock", [this] { showTurnClock(); });
 }
 
 MainGameObject::~MainGameObject() {
@@ -355,6 +360,7 @@ void MainGameObject::RPC_MyMovementDone(std::string _whosTurn) {
 }
 
 void MainGameObject::RPC_EndGame(std::string winningSide) {
+  stopTurnClock();
   // Decided once, on the first of the two arrivals; the second shows the same.
   turns_->matchEnded(matchWinner(winningSide));
   const bool won = turns_->winner() == playersSide();
@@ -379,6 +385,58 @@ int MainGameObject::matchWinner(const std::string& reported) const {
   log::warn("RPC_EndGame: the report \"{}\" names no side; side {}, which gave the last value here, won", reported,
             lastMover);
   return lastMover;
+}
+
+void MainGameObject::RPC_TurnClock(std::int32_t side, std::int32_t msLeft) {
+  if ((side != 1 && side != 2) || msLeft < 0) {
+    log::warn("RPC_TurnClock({}, {}) refused: a side is 1 or 2 and the time left is not negative", side, msLeft);
+    return;
+  }
+  cancelInvoke("showTurnClock");
+  if (msLeft > 0) {
+    // The server keeps the clock; this device only counts down to show it.
+    turnClockEndsAt_ = Time::unscaledTime() + msLeft / 1000.0;
+    showTurnClock();
+    return;
+  }
+  turnClockEndsAt_ = 0;
+  showTurnClock();
+  throwForLateTurn(side);
+}
+
+void MainGameObject::stopTurnClock() {
+  if (turnClockEndsAt_ == 0) return;
+  turnClockEndsAt_ = 0;
+  cancelInvoke("showTurnClock");
+  if (turnClockText) turnClockText->setText("");
+}
+
+void MainGameObject::showTurnClock() {
+  const double left = turnClockEndsAt_ - Time::unscaledTime();
+  const bool shown = turnClockEndsAt_ > 0 && left <= kTurnClockShownSeconds && left > 0 && !turns_->turnAlreadyUnderWay();
+  if (turnClockText) turnClockText->setText(shown ? std::to_string(static_cast<int>(std::ceil(left))) : "");
+  if (turnClockEndsAt_ <= 0 || left <= 0) return;
+  // Again at the next whole second left (at once when the last ten begin).
+  const double untilWhole = left - std::floor(left);
+  const double wait = left > kTurnClockShownSeconds ? left - kTurnClockShownSeconds : (untilWhole > 0 ? untilWhole : 1.0);
+  invokeRealtime("showTurnClock", static_cast<float>(wait) + 0.001f);
+}
+
+void MainGameObject::throwForLateTurn(int side) {
+  // Each device throws only for its own player; the other's device throws
+  // for the other when its own notice comes.
+  if (side != playersSide()) return;
+  DieApplyFource* die = DieApplyFource::myObj.get();
+  if (!die) {
+    log::error("the turn's time is up but the board has no die to throw");
+    return;
+  }
+  if (!turns_->playerMayThrow() || die->isAwaitingThrowMessage()) {
+    log::info("the turn's time is up, but its throw is already under way");
+    return;
+  }
+  log::info("the turn's time is up: the die is thrown for the player");
+  die->throwDieNow();
 }
 
 void MainGameObject::RestartMultiplayerGame() {

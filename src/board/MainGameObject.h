@@ -39,6 +39,7 @@ class MainGameObject : public s3d::Script {
   s3d::Ref<s3d::Text> diceValueTextBox;
   s3d::Ref<s3d::Text> userInfoText;  // the turn line
   s3d::Ref<s3d::Transform> gameChars;
+  s3d::Ref<s3d::Text> turnClockText;  // online: the turn clock's last seconds
 
   // Finished moves counted in an online match since the last throw message
   // (the turn cycle's count, shown here).
@@ -73,6 +74,9 @@ class MainGameObject : public s3d::Script {
   void RPC_RequestForRestartGame();
   void RPC_RestartGame();
   void RPC_DeclineRestart();
+  // From the room server: a turn of that side began with msLeft to go, or
+  // (0 left) its time is up and its device throws for its player.
+  void RPC_TurnClock(std::int32_t side, std::int32_t msLeft);
 
   // --- Online: handlers of the screens' and the room's events ------------
   void RestartMultiplayerGame();
@@ -106,6 +110,11 @@ class MainGameObject : public s3d::Script {
   void onBackKey();
   // Online: opens or closes the pause menu while the match plays on.
   void toggleMatchMenu();
+  // The turn clock's count-down, for its last seconds.
+  void showTurnClock();
+  // The turn was taken (or the match is over): no count-down.
+  void stopTurnClock();
+  void throwForLateTurn(int side);
   // A restart request is over (accepted, declined, or a player gone).
   void endRestartRequest();
   // "1" or "2", from the turn cycle.
@@ -136,5 +145,7 @@ class MainGameObject : public s3d::Script {
   // carried out: an acceptance restarts the board only then, so two
   // acceptances of requests that crossed restart it once.
   bool restartAsked_ = false;
-  bool matchMenuOpen_ = false;  // online: the pause menu, which freezes nothing
+  bool matchMenuOpen_ = false;
+  static constexpr double kTurnClockShownSeconds = 10;
+  double turnClockEndsAt_ = 0;  // unscaled time the turn's time is up; 0: no clock  // online: the pause menu, which freezes nothing
 };

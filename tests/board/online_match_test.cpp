@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/ui/Text.h"
 #include "scenes/SceneTable.h"
 #include "support/BoardFixture.h"
 #include "support/FakeRoomService.h"
@@ -242,6 +243,43 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+std::string turnClockLine() { return GameObject::find("turnClockText")->getComponent<Text>()->text(); }
+
+// The server's notice that a turn's time is up throws for the player on its
+// own device only, as a tap would; both show the last ten seconds.
+TEST_F(OnlineMatchTest, TheTurnClockThrowsForTheLatePlayerOnItsOwnDevice) {
+  for (const bool master : {true, false}) {
+    SCOPED_TRACE(master ? "master" : "other device");
+    room.setMaster(master);
+    loadBoard();
+    room.clearSent();
+    run.seconds(1.5);  // the banner has opened the tap
+    fromOtherDevice("RPC_TurnClock", {makeValue(1), makeValue(12000)});
+    EXPECT_EQ(turnClockLine(), "");
+    run.seconds(3.2);  // 8.8 s left
+    EXPECT_EQ(turnClockLine(), "9");
+    fromOtherDevice("RPC_TurnClock", {makeValue(1), makeValue(0)});
+    EXPECT_EQ(turnClockLine(), "");
+    EXPECT_EQ(room.sentCount("RPC_RoolDiceWithValue"), master ? 1 : 0);
+    // A second notice while that throw is under way throws nothing more.
+    fromOtherDevice("RPC_TurnClock", {makeValue(1), makeValue(0)});
+    EXPECT_EQ(room.sentCount("RPC_RoolDiceWithValue"), master ? 1 : 0);
+    Engine::get().reset();
+    restoreGameDefaults();
+    GameConfi::isMultiplayerGame = true;
+    scenes::registerAll();
+  }
+}
+
+TEST_F(OnlineMatchTest, ATurnClockNoticeOutOfRangeIsRefusedWithALogLine) {
+  loadBoard();
+  log::LogCapture capture;
+  fromOtherDevice("RPC_TurnClock", {makeValue(3), makeValue(0)});
+  fromOtherDevice("RPC_TurnClock", {makeValue(1), makeValue(-5)});
+  EXPECT_EQ(capture.count("RPC_TurnClock("), 2);
+  EXPECT_EQ(room.sentCount("RPC_RoolDiceWithValue"), 0);
+}
 
 TEST_F(OnlineMatchTest, UnknownCallsAndWrongArgumentsAreRefusedWithALogLine) {
   loadBoard();
