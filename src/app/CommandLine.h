@@ -57,6 +57,7 @@ struct Options {
   // Online: --autoplay --online plays one match through the room server.
   bool online = false;
   std::string room;  // the friend room to meet in; empty: a random match
+  bool neverTap = false;  // the player never taps: the turn clock throws
 };
 
 // What parsing decided: run with the options, or exit at once with this
