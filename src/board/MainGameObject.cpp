@@ -440,12 +440,20 @@ void MainGameObject::throwForLateTurn(int side) {
 }
 
 void MainGameObject::RestartMultiplayerGame() {
+  // Both players asked to play again: that is the answer to either request.
+  if (restartAskedThere_) return RestartResponse(true);
+  restartAskedHere_ = true;
   restartAsked_ = true;
   boardLinks::showBlocker(" Restart Request Pending...");
   if (pv) pv->RPC("RPC_RequestForRestartGame", RpcTarget::Others);
 }
 
 void MainGameObject::RPC_RequestForRestartGame() {
+  if (restartAskedHere_) {
+    log::info("RPC_RequestForRestartGame: both players asked to play again; the board starts again");
+    return RestartResponse(true);
+  }
+  restartAskedThere_ = true;
   restartAsked_ = true;
   boardLinks::showMultiplayerRequestPanel();
 }

@@ -145,6 +145,9 @@ class MainGameObject : public s3d::Script {
   // carried out: an acceptance restarts the board only then, so two
   // acceptances of requests that crossed restart it once.
   bool restartAsked_ = false;
+  // Who asked: when both have, neither waits for an answer.
+  bool restartAskedHere_ = false;
+  bool restartAskedThere_ = false;
   bool matchMenuOpen_ = false;
   static constexpr double kTurnClockShownSeconds = 10;
   double turnClockEndsAt_ = 0;  // unscaled time the turn's time is up; 0: no clock  // online: the pause menu, which freezes nothing

@@ -152,6 +152,31 @@ TEST_F(OnlineMatchTest, AnAcceptedRestartReloadsTheBoardOnThisDevice) {
   EXPECT_EQ(controller().whosTurn(), "1");
 }
 
+// Both pressed "Play again" (in either order): the board starts again at
+// once, with no request panel to answer.
+TEST_F(OnlineMatchTest, TwoRequestsToPlayAgainAnswerEachOther) {
+  for (const bool hereFirst : {true, false}) {
+    SCOPED_TRACE(hereFirst ? "this device asked first" : "the other asked first");
+    loadBoard();
+    log::LogCapture capture;
+    room.clearSent();
+    if (hereFirst) {
+      controller().RestartMultiplayerGame();
+      fromOtherDevice("RPC_RequestForRestartGame");
+      EXPECT_FALSE(capture.contains("restart request panel"));
+    } else {
+      fromOtherDevice("RPC_RequestForRestartGame");
+      controller().RestartMultiplayerGame();
+      EXPECT_EQ(room.sentCount("RPC_RequestForRestartGame"), 0);
+    }
+    ASSERT_EQ(room.sentCount("RPC_RestartGame"), 1);
+    const int loads = SceneManager::loadCount();
+    run.frames(2);
+    EXPECT_EQ(SceneManager::loadCount(), loads + 1);
+    EXPECT_EQ(SceneManager::activeSceneName(), "boardGame");
+  }
+}
+
 TEST_F(OnlineMatchTest, ADeclinedRestartLeavesAfterFiveSeconds) {
   loadBoard();
   log::LogCapture capture;
