@@ -1,4 +1,5 @@
 #include "server/src/RoomLoop.h"
+#include "server/src/TurnClock.h"
 
 #include "platform/log/Log.h"
 #include "server/src/InMemoryRoomDirectory.h"
@@ -14,12 +15,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,6 +91,7 @@ struct Room {
   int masterActor = 0;
   std::uint64_t seq = 0;  // creation order, for matchmaking
   bool joinable = false;  // listed for random matchmaking
+  TurnClock clock;
 };
 
 // The loop whose hosts are being serviced on this thread: the transport's
@@ -155,6 +159,9 @@ struct RoomLoop::Impl {
   std::uint64_t nextSeq = 1;
   std::size_t connectedCount = 0;
   double now = 0;
+  // Rooms whose turn clock runs, and the loop time they were last looked at.
+  std::unordered_set<Room*> clocked;
+  double lastClockCheck = 0;
   enet_uint32 lastSilenceScan = 0;
   enet_uint32 lastRoundTripSample = 0;
   static constexpr enet_uint32 kRoundTripSampleMs = 5000;
@@ -304,6 +311,9 @@ struct RoomLoop::Impl {
     const Member gone = *it;
     room->players.erase(it);
     directory->update(record(*room, static_cast<int>(room->players.size())));
+    // A match with a player gone has no turn to keep.
+    room->clock.stop();
+    clocked.erase(room);
     if (room->players.empty()) {
       rooms.erase(room->key);
       return;
@@ -331,6 +341,7 @@ struct RoomLoop::Impl {
 
   Room& makeRoom(const RoomRecord& r) {
     auto room = std::make_unique<Room>();
+    room->clock = TurnClock(settings.turnSeconds);
     room->key = roomKey(r.version, r.name);
     room->name = r.name;
     room->version = r.version;
@@ -530,6 +541,10 @@ struct RoomLoop::Impl {
         return notice(c, kBadCall, "Remote call \"" + m.method() + "\" dropped: an argument without a value");
       }
     }
+    if (m.method() == kTurnClockCall) {
+      return notice(c, kBadCall, "Remote call \"" + m.method() + "\" dropped: only the server sends it");
+    }
+    followTurn(c, m);
     out.Clear();
     auto* call = out.mutable_rpc_call();
     call->set_view_id(m.view_id());
@@ -541,6 +556,60 @@ struct RoomLoop::Impl {
     counters.callsRelayed += sendToRoom(*c.room, m.target() == wire::TARGET_OTHERS ? &c : nullptr);
   }
 
+  // ---- the turn clock ----------------------------------------------------
+
+  // The master client plays side 1, the other player side 2.
+  static int sideOf(const Client& c) { return c.actor == c.room->masterActor ? 1 : 2; }
+
+  void followTurn(Client& c, const wire::Rpc& m) {
+    std::string text;
+    for (const wire::Arg& a : m.args()) {
+      if (a.value_case() == wire::Arg::kStringValue) {
+        text = a.string_value();
+        break;
+      }
+    }
+    Room& room = *c.room;
+    if (room.clock.callRelayed(sideOf(c), m.method(), text, now)) {
+      turnStarted(room);
+    } else if (!room.clock.running()) {
+      clocked.erase(&room);
+    }
+  }
+
+  void turnStarted(Room& room) {
+    clocked.insert(&room);
+    sendTurnClock(room, room.clock.side(), static_cast<std::int32_t>(room.clock.limit() * 1000));
+  }
+
+  // Both devices hear it: the side to move's device throws when the time
+  // is up (0 left); both show the count-down.
+  void sendTurnClock(Room& room, int side, std::int32_t msLeft) {
+    out.Clear();
+    auto* call = out.mutable_rpc_call();
+    call->set_view_id(kTurnClockView);
+    call->set_method(kTurnClockCall);
+    call->set_sender_actor(0);
+    call->add_args()->set_int_value(side);
+    call->add_args()->set_int_value(msLeft);
+    sendToRoom(room, nullptr);
+  }
+
+  void expireTurnClocks() {
+    if (clocked.empty() || now - lastClockCheck < 0.05) return;
+    lastClockCheck = now;
+    std::vector<std::pair<Room*, int>> due;
+    for (Room* room : clocked) {
+      if (auto side = room->clock.expire(now)) due.emplace_back(room, *side);
+    }
+    for (auto [room, side] : due) {
+      clocked.erase(room);
+      log::info("room server: room \"{}\": side {} let its turn run past {} s; its device throws", room->name, side,
+                room->clock.limit());
+      sendTurnClock(*room, side, 0);
+    }
+  }
+
   void loadLevel(Client& c, const wire::LoadLevel& m) {
     if (c.room == nullptr) return notice(c, kNotInRoom, "Level load not followed: not in a room");
     if (c.actor != c.room->masterActor) {
@@ -550,6 +619,8 @@ struct RoomLoop::Impl {
     out.mutable_level_load()->set_build_index(m.build_index());
     out.mutable_level_load()->set_sender_actor(c.actor);
     sendToRoom(*c.room, &c);
+    // A new board (or a board again): side 1 throws first.
+    if (c.room->players.size() >= 2 && c.room->clock.levelLoaded(now)) turnStarted(*c.room);
   }
 
   void setPlayer(Client& c, const wire::SetPlayer& m) {
@@ -925,6 +996,7 @@ struct RoomLoop::Impl {
         if (wire::timeDifference(t, slot.lastService) >= timerMs(slot)) service(h);
       }
       dropSilentPeers(t);
+      expireTurnClocks();
       refreshDirectory(t);
       publish(t);
     }

@@ -79,6 +79,9 @@ struct ServerSettings {
   // Peers one IP address may hold on each transport host, so one sender
   // cannot fill a host (players behind one NAT spread over the hosts).
   std::size_t maxPeersPerAddress = 16;
+  // A match's turn not taken within this many seconds is thrown by the
+  // device of the side to move (the server tells it); 0: no turn clock.
+  double turnSeconds = 30;
 };
 
 // Refusal codes carried with every refused request or notice.

@@ -212,6 +212,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
                  "instead of a random match")
       ->type_name("NAME")
       ->needs(online);
+  cli.add_flag("--never-tap", options.neverTap,
+               "With --online: this player never taps; every throw of its side comes from the turn clock")
+      ->needs(online);
   auto* flow = cli.add_flag("--flow", options.flow,
                             "With --autoplay: go from the boot scene through the menus, a game, a restart and "
                             "back to the main menu, pressing the screens' own controls")

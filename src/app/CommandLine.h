@@ -67,6 +67,7 @@ struct Options {
   std::string room;  // the friend room to meet in; empty: a random match
   // A recorded game (board/GameReplay.h) to play again, headless.
   std::string replay;
+  bool neverTap = false;  // the player never taps: the turn clock throws
 };
 
 // What parsing decided: run with the options, or exit at once with this

@@ -242,7 +242,7 @@ class Match {
             return true;
           }
           MainGameObject* turns = scriptOnView<MainGameObject>(MainGameObject::kViewId);
-          tapper.beforeFrame(DieApplyFource::enableClickNow && turns && turns->playerMayThrow());
+          tapper.beforeFrame(!options_.neverTap && DieApplyFource::enableClickNow && turns && turns->playerMayThrow());
           return false;
         },
         options_.maxRunSeconds, "playing the match", out);

@@ -40,6 +40,8 @@ struct OnlineOptions {
   // The player's reaction after the tap gate opens, in game seconds.
   float minTapDelay = 0.15f;
   float maxTapDelay = 0.6f;
+  // The player never taps: its throws are the turn clock's.
+  bool neverTap = false;
 };
 
 // How the run ended.

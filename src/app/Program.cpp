@@ -106,6 +106,7 @@ int runOnlineAutoplay(const Options& options, const std::optional<std::filesyste
                   ? options.seed
                   : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   play.room = options.room;
+  play.neverTap = options.neverTap;
   autoplay::OnlineReport report;
   {
     Wiring wiring(options, dataDir);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <cmath>
 
 using namespace s3d;
 
@@ -56,6 +57,7 @@ MainGameObject::MainGameObject(GameObject& owner)
   // What the die and the tokens announce, forwarded to the turn cycle.
   BoardEvents::dieThrown.subscribe(this, [this] {
     turns_->thrown();
+    stopTurnClock();
     if (GameConfi::isMultiplayerGame) multiPlayerMovementDone = turns_->movesDoneReported();
   });
   BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { moveCharNow(value); });
@@ -75,6 +77,8 @@ MainGameObject::MainGameObject(GameObject& owner)
   registerRemote("RPC_RequestForRestartGame", &MainGameObject::RPC_RequestForRestartGame);
   registerRemote("RPC_RestartGame", &MainGameObject::RPC_RestartGame);
   registerRemote("RPC_DeclineRestart", &MainGameObject::RPC_DeclineRestart);
+  registerRemote("RPC_TurnClock", &MainGameObject::RPC_TurnClock);
+  registerOperation("showTurnClock", [this] { showTurnClock(); });
 }
 
 MainGameObject::~MainGameObject() {
@@ -250,6 +254,7 @@ Routine MainGameObject::handBackRoutine(int side, bool finished) {
   co_await WaitForSeconds{PlayerMovement::kRestSeconds};
   turns_->moveHandedBack(side);
   if (finished) {
+    finishedSide_ = side;
     endGame();
   } else {
     checkForUserTurn();
@@ -293,7 +298,10 @@ void MainGameObject::onTurnChanged(int side) {
 
 void MainGameObject::endGame() {
   if (GameConfi::isMultiplayerGame) {
-    sendToAll("RPC_EndGame", whosTrun());
+    // The side whose token came to rest on box 100 here: the other device
+    // may hear this before its own die has rested and its turn has passed.
+    const int winner = finishedSide_ != 0 ? finishedSide_ : (turns_->sideToMove() == 1 ? 2 : 1);
+    sendToAll("RPC_EndGame", std::to_string(winner));
     return;
   }
   turns_->endGame();
@@ -330,6 +338,10 @@ void MainGameObject::updateMyLastBox(int lastBoxValue) {
 // --------------------------------------------------------------- controls
 
 void MainGameObject::pausePlayToggleGame() {
+  if (GameConfi::isMultiplayerGame) {
+    toggleMatchMenu();
+    return;
+  }
   auto* moving = movementOf(toBeMoveChar);
   if (Time::timeScale() == 0) {
     Time::setTimeScale(1);
@@ -344,6 +356,15 @@ void MainGameObject::pausePlayToggleGame() {
   Time::setTimeScale(0);
   if (moving) moving->pauseVolume(true);
   if (playBUtton) playBUtton->setEnabled(true);
+}
+
+void MainGameObject::toggleMatchMenu() {
+  // The other device plays on whatever this one shows, so an online match
+  // is never frozen here: the menu offers the sound and leaving only.
+  matchMenuOpen_ = !matchMenuOpen_;
+  if (matchMenuOpen_) boardLinks::clearAds();
+  if (boardLinks::isPauseShow() != matchMenuOpen_) boardLinks::showPauseMenu(matchMenuOpen_);
+  if (playBUtton) playBUtton->setEnabled(matchMenuOpen_);
 }
 
 void MainGameObject::upateVolumeInfo() {
@@ -413,27 +434,112 @@ void MainGameObject::RPC_MyMovementDone(std::string _whosTurn) {
   multiPlayerMovementDone = turns_->movesDoneReported();
 }
 
-void MainGameObject::RPC_EndGame(std::string /*whosTurn*/) {
-  // Our own whosTrun tells who moved last: side 2 when it is "1" again.
-  const bool won = (turns_->sideToMove() == 1 ? 2 : 1) == playersSide();
+void MainGameObject::RPC_EndGame(std::string winningSide) {
+  stopTurnClock();
+  // Decided once, on the first of the two arrivals; the second shows the same.
+  turns_->matchEnded(matchWinner(winningSide));
+  const bool won = turns_->winner() == playersSide();
   log::info("RPC_EndGame: the {} won the match", won ? "local player" : "other player");
-  // Told once, on the first of the two arrivals.
-  turns_->matchEnded();
   boardLinks::showWinPanel(true, won ? kWon : kLost, won);
 }
 
+int MainGameObject::matchWinner(const std::string& reported) const {
+  // What this board shows outranks the report: a token of its own side on
+  // box 100 (unless both sides play one token, which tells no side apart).
+  PlayerMovement* one = movementOf(tokenOf(1));
+  PlayerMovement* two = movementOf(tokenOf(2));
+  if (one && two && one != two) {
+    const bool oneHome = one->currentBoxNumber == boardModel::kLastBox;
+    const bool twoHome = two->currentBoxNumber == boardModel::kLastBox;
+    if (oneHome != twoHome) return oneHome ? 1 : 2;
+  }
+  // The sender's own board had settled the finishing move; this one may not
+  // have read that die yet.
+  if (reported == "1" || reported == "2") return reported == "1" ? 1 : 2;
+  const int lastMover = turns_->sideToMove() == 1 ? 2 : 1;
+  log::warn("RPC_EndGame: the report \"{}\" names no side; side {}, which gave the last value here, won", reported,
+            lastMover);
+  return lastMover;
+}
+
+void MainGameObject::RPC_TurnClock(std::int32_t side, std::int32_t msLeft) {
+  if ((side != 1 && side != 2) || msLeft < 0) {
+    log::warn("RPC_TurnClock({}, {}) refused: a side is 1 or 2 and the time left is not negative", side, msLeft);
+    return;
+  }
+  cancelInvoke("showTurnClock");
+  if (msLeft > 0) {
+    // The server keeps the clock; this device only counts down to show it.
+    turnClockEndsAt_ = Time::unscaledTime() + msLeft / 1000.0;
+    showTurnClock();
+    return;
+  }
+  turnClockEndsAt_ = 0;
+  showTurnClock();
+  throwForLateTurn(side);
+}
+
+void MainGameObject::stopTurnClock() {
+  if (turnClockEndsAt_ == 0) return;
+  turnClockEndsAt_ = 0;
+  cancelInvoke("showTurnClock");
+  if (turnClockText) turnClockText->setText("");
+}
+
+void MainGameObject::showTurnClock() {
+  const double left = turnClockEndsAt_ - Time::unscaledTime();
+  const bool shown = turnClockEndsAt_ > 0 && left <= kTurnClockShownSeconds && left > 0 && !turns_->turnAlreadyUnderWay();
+  if (turnClockText) turnClockText->setText(shown ? std::to_string(static_cast<int>(std::ceil(left))) : "");
+  if (turnClockEndsAt_ <= 0 || left <= 0) return;
+  // Again at the next whole second left (at once when the last ten begin).
+  const double untilWhole = left - std::floor(left);
+  const double wait = left > kTurnClockShownSeconds ? left - kTurnClockShownSeconds : (untilWhole > 0 ? untilWhole : 1.0);
+  invokeRealtime("showTurnClock", static_cast<float>(wait) + 0.001f);
+}
+
+void MainGameObject::throwForLateTurn(int side) {
+  // Each device throws only for its own player; the other's device throws
+  // for the other when its own notice comes.
+  if (side != playersSide()) return;
+  DieApplyFource* die = DieApplyFource::myObj.get();
+  if (!die) {
+    log::error("the turn's time is up but the board has no die to throw");
+    return;
+  }
+  if (!turns_->playerMayThrow() || die->isAwaitingThrowMessage()) {
+    log::info("the turn's time is up, but its throw is already under way");
+    return;
+  }
+  log::info("the turn's time is up: the die is thrown for the player");
+  die->throwDieNow();
+}
+
 void MainGameObject::RestartMultiplayerGame() {
+  // Both players asked to play again: that is the answer to either request.
+  if (restartAskedThere_) return RestartResponse(true);
+  restartAskedHere_ = true;
   restartAsked_ = true;
   boardLinks::showBlocker(" Restart Request Pending...");
   if (pv) pv->RPC("RPC_RequestForRestartGame", RpcTarget::Others);
 }
 
 void MainGameObject::RPC_RequestForRestartGame() {
+  if (restartAskedHere_) {
+    log::info("RPC_RequestForRestartGame: both players asked to play again; the board starts again");
+    return RestartResponse(true);
+  }
+  restartAskedThere_ = true;
   restartAsked_ = true;
   boardLinks::showMultiplayerRequestPanel();
 }
 
+void MainGameObject::endRestartRequest() {
+  // However a restart request ends, the slow motion of its wait ends with it.
+  Time::setTimeScale(1);
+}
+
 void MainGameObject::RestartResponse(bool isAccepted) {
+  endRestartRequest();
   if (isAccepted) {
     if (pv) pv->RPC("RPC_RestartGame", RpcTarget::All);
     return;
@@ -449,6 +555,7 @@ void MainGameObject::RPC_RestartGame() {
     return;
   }
   restartAsked_ = false;
+  endRestartRequest();
   dropMatchSubscriptions();
   log::info("RPC_RestartGame: the board starts again");
   // One load per device: the master client loads the board and the other
@@ -468,18 +575,21 @@ void MainGameObject::RPC_RestartGame() {
 }
 
 void MainGameObject::RPC_DeclineRestart() {
+  endRestartRequest();
   boardLinks::showBlocker("Decline Restart.. Exiting game..");
   invoke("ExitMultiplayerGame", 5.0f);
 }
 
 void MainGameObject::OnUserExit(std::string userName) {
   log::info("OnUserExit: {} left the match", userName);
+  endRestartRequest();
   boardLinks::showBlocker(userName + " Disconnected the game you won the game!!!");
   invoke("ExitMultiplayerGame", 5.0f);
 }
 
 void MainGameObject::OnConnectionLost(std::string cause) {
   log::warn("OnConnectionLost: {}; leaving the match for the main menu", cause);
+  endRestartRequest();
   boardLinks::showBlocker(NetRoomFn::kConnectionLostText);
   if (!isInvoking("ExitMultiplayerGame")) invoke("ExitMultiplayerGame", 5.0f);
 }

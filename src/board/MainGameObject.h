@@ -40,6 +40,7 @@ class MainGameObject : public s3d::Script {
   s3d::Ref<s3d::Text> diceValueTextBox;
   s3d::Ref<s3d::Text> userInfoText;  // the turn line
   s3d::Ref<s3d::Transform> gameChars;
+  s3d::Ref<s3d::Text> turnClockText;  // online: the turn clock's last seconds
 
   // Finished moves counted in an online match since the last throw message
   // (the turn cycle's count, shown here).
@@ -69,10 +70,14 @@ class MainGameObject : public s3d::Script {
 
   // --- Online: remote calls ----------------------------------------------
   void RPC_MyMovementDone(std::string _whosTurn);
-  void RPC_EndGame(std::string whosTurn);
+  // Names the side ("1" or "2") whose token reached box 100 on the sender.
+  void RPC_EndGame(std::string winningSide);
   void RPC_RequestForRestartGame();
   void RPC_RestartGame();
   void RPC_DeclineRestart();
+  // From the room server: a turn of that side began with msLeft to go, or
+  // (0 left) its time is up and its device throws for its player.
+  void RPC_TurnClock(std::int32_t side, std::int32_t msLeft);
 
   // --- Online: handlers of the screens' and the room's events ------------
   void RestartMultiplayerGame();
@@ -108,6 +113,15 @@ class MainGameObject : public s3d::Script {
 
  private:
   void onBackKey();
+  // Online: opens or closes the pause menu while the match plays on.
+  void toggleMatchMenu();
+  // The turn clock's count-down, for its last seconds.
+  void showTurnClock();
+  // The turn was taken (or the match is over): no count-down.
+  void stopTurnClock();
+  void throwForLateTurn(int side);
+  // A restart request is over (accepted, declined, or a player gone).
+  void endRestartRequest();
   // "1" or "2", from the turn cycle.
   std::string whosTrun() const;
   int playersSide() const;
@@ -127,6 +141,8 @@ class MainGameObject : public s3d::Script {
   void startBanner(const std::string& text, bool waitAndDisplay);
   void sendToAll(const std::string& method, const std::string& argument);
   void dropMatchSubscriptions();
+  // The side that won an online match, from this board and the report.
+  int matchWinner(const std::string& reported) const;
 
   std::vector<GameConfi::Seat> seatList_;
   std::vector<s3d::Ref<s3d::GameObject>> seatTokens_;  // one a seat, in turn order
@@ -134,6 +150,7 @@ class MainGameObject : public s3d::Script {
   int firstSide_ = 0;
   int turnBeganOn_ = 0;  // the box the token of the turn under way stood on
   int movingSide_ = 1;  // the side of toBeMoveChar
+  int finishedSide_ = 0;  // the side whose token came to rest on box 100
   std::shared_ptr<TurnCycle> turns_;
   std::vector<s3d::Ref<s3d::GameObject>> gameCharsLisArr;
   s3d::Ref<s3d::NetworkView> pv;
@@ -144,4 +161,10 @@ class MainGameObject : public s3d::Script {
   bool restartAsked_ = false;
   // Against the computer: the record a left game is resumed from.
   SavedGameKeeper saved_;
+  // Who asked: when both have, neither waits for an answer.
+  bool restartAskedHere_ = false;
+  bool restartAskedThere_ = false;
+  bool matchMenuOpen_ = false;  // online: the pause menu, which freezes nothing
+  static constexpr double kTurnClockShownSeconds = 10;
+  double turnClockEndsAt_ = 0;  // unscaled time the turn's time is up; 0: no clock
 };

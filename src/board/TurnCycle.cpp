@@ -74,8 +74,8 @@ void TurnCycle::announceNextTurn() {
 void TurnCycle::endGame() {
   ended_ = true;
   // The side that gave the last value reached box 100.
-  const int winner = lastMover_ != 0 ? lastMover_ : (sideToMove_ + setup_.seats - 2) % setup_.seats + 1;
-  if (handlers.gameEnded) handlers.gameEnded(winner);
+  winner_ = lastMover_ != 0 ? lastMover_ : (sideToMove_ + setup_.seats - 2) % setup_.seats + 1;
+  if (handlers.gameEnded) handlers.gameEnded(winner_);
 }
 
 void TurnCycle::moveDoneReported(int nextSide) {
@@ -85,11 +85,11 @@ void TurnCycle::moveDoneReported(int nextSide) {
   if (handlers.turnChanged) handlers.turnChanged(nextSide);
 }
 
-void TurnCycle::matchEnded() {
+void TurnCycle::matchEnded(int winner) {
   if (ended_) return;
   ended_ = true;
-  // The side that moved last: side 2 when side 1 throws next.
-  if (handlers.gameEnded) handlers.gameEnded(sideToMove_ == 1 ? 2 : 1);
+  winner_ = winner == 2 ? 2 : 1;
+  if (handlers.gameEnded) handlers.gameEnded(winner_);
 }
 
 void TurnCycle::tokensReset() {

@@ -90,8 +90,9 @@ class TurnCycle {
   // Online: one device's end-of-move report (each device sends one to both),
   // naming the side whose throw comes next; the second hands the turn over.
   void moveDoneReported(int nextSide);
-  // Online: an end-of-match report; the first ends the game.
-  void matchEnded();
+  // Online: an end-of-match report naming the side that reached box 100;
+  // the first ends the game and fixes the winner, later ones change nothing.
+  void matchEnded(int winner);
   // Both tokens were put back on the start square: the gate opens.
   void tokensReset();
   // The banner shows its text: the gate opens if the player may throw.
@@ -118,6 +119,8 @@ class TurnCycle {
   bool turnAlreadyUnderWay() const;
   // Online: end-of-move reports since the last throw.
   int movesDoneReported() const { return movesDone_; }
+  // The side that reached box 100 once the game is over, else 0.
+  int winner() const { return winner_; }
 
  private:
   bool throwUnderWay() const { return throwsAsked_ > 0 || reading_; }
@@ -141,4 +144,5 @@ class TurnCycle {
   bool awaitingHandOver_ = false;  // online: a move whose two reports are not both in
   int movesDone_ = 0;
   bool ended_ = false;
+  int winner_ = 0;
 };

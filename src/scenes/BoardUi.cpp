@@ -68,6 +68,7 @@ void buildBoardUi(MainGameObject& controller) {
   plate("lastBoxPlate", canvas, {0, 1}, {110, -58}, {160, 84});
   plate("diceValuePlate", canvas, {1, 1}, {-110, -58}, {160, 84});
   controller.userInfoText = label("userInfoText", canvas, {0.5f, 1}, {0, -40}, {640, 56}, "It's Your Turn", 34);
+  controller.turnClockText = label("turnClockText", canvas, {0.5f, 1}, {0, -90}, {200, 44}, "", 30);
   label("lastBoxCaption", canvas, {0, 1}, {110, -40}, {200, 30}, "Last box", 20);
   controller.playersLastBoxValue = label("playersLastBoxValue", canvas, {0, 1}, {110, -75}, {200, 40}, "0", 30);
   label("diceValueCaption", canvas, {1, 1}, {-110, -40}, {200, 30}, "Die", 20);

@@ -170,6 +170,9 @@ void PauseMenuScript::quitYes() {
 }
 
 void PauseMenuScript::endAdWait() {
+  // The slow motion lasts as long as the wait, and no longer: online the
+  // match goes on (and a restart request waits) at full speed.
+  if (awaitingAd_) Time::setTimeScale(1);
   awaitingAd_ = false;
   cancelInvoke("adWaitingTimeOut");
   SceneManager::sceneLoaded.unsubscribe(this, &PauseMenuScript::destroyTimerOnLoad);

@@ -7,6 +7,8 @@
 #include "engine/log/LogCapture.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/ui/Text.h"
 #include "scenes/SceneTable.h"
 #include "support/BoardFixture.h"
 #include "support/FakeRoomService.h"
@@ -83,30 +85,54 @@ TEST_F(OnlineMatchTest, TheTurnPassesOnlyWhenBothDevicesHaveFinishedTheMove) {
 
 struct EndCase {
   bool master;
-  int lastSide;  // the side whose value came last
+  int lastSide;          // the side whose value came last on this device
+  const char* reported;  // the winning side the other device names
+  int homeHere;          // the side whose token stands on box 100 here (0: none)
   const char* text;
   bool sound;
 };
 
 class OnlineEnd : public OnlineMatchTest, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(OnlineEnd, EachDeviceShowsItsOwnResult) {
+// Both devices must name the same winner, even when the other device's
+// report arrives before this device's own die has rested.
+TEST_P(OnlineEnd, BothDevicesAgreeOnTheWinner) {
   const EndCase c = GetParam();
   room.setMaster(c.master);
   loadBoard();
   controller().moveCharNow(1);  // whosTrun "2": side 1 moved last
   if (c.lastSide == 2) controller().moveCharNow(1);
+  if (c.homeHere != 0) token(c.homeHere).currentBoxNumber = 100;
   log::LogCapture capture;
-  fromOtherDevice("RPC_EndGame", {makeValue("ignored")});
+  fromOtherDevice("RPC_EndGame", {makeValue(c.reported)});
   EXPECT_TRUE(capture.contains(c.text));
   EXPECT_EQ(capture.contains("with the win sound"), c.sound);
+  // The device's own report comes second and changes nothing.
+  log::LogCapture second;
+  room.receive(MainGameObject::kViewId, "RPC_EndGame", {makeValue(c.master ? "1" : "2")}, room.localActor());
+  run.frames(1);
+  EXPECT_TRUE(second.contains(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Results, OnlineEnd,
-                         ::testing::Values(EndCase{true, 1, "Won the game!!!", true},
-                                           EndCase{true, 2, "Better luck next time :(", false},
-                                           EndCase{false, 2, "Won the game!!!", true},
-                                           EndCase{false, 1, "Better luck next time :(", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Results, OnlineEnd,
+    ::testing::Values(EndCase{true, 1, "1", 0, "Won the game!!!", true},
+                      EndCase{false, 2, "2", 0, "Won the game!!!", true},
+                      // early: side 2 finished there; here its die has not rested yet
+                      EndCase{true, 1, "2", 0, "Better luck next time :(", false},
+                      EndCase{false, 1, "2", 0, "Won the game!!!", true},
+                      // the token on box 100 here outranks the report
+                      EndCase{true, 2, "1", 2, "Better luck next time :(", false},
+                      // a report that names no side: the side that moved last here
+                      EndCase{true, 2, "ignored", 0, "Better luck next time :(", false},
+                      EndCase{false, 2, "ignored", 0, "Won the game!!!", true}));
+
+TEST_F(OnlineMatchTest, AReportThatNamesNoSideIsLogged) {
+  loadBoard();
+  log::LogCapture capture;
+  fromOtherDevice("RPC_EndGame", {makeValue("ignored")});
+  EXPECT_TRUE(capture.contains("names no side"));
+}
 
 TEST_F(OnlineMatchTest, AnAcceptedRestartReloadsTheBoardOnThisDevice) {
   loadBoard();
@@ -124,6 +150,31 @@ TEST_F(OnlineMatchTest, AnAcceptedRestartReloadsTheBoardOnThisDevice) {
   EXPECT_EQ(SceneManager::loadCount(), loads + 1);
   EXPECT_EQ(SceneManager::activeSceneName(), "boardGame");
   EXPECT_EQ(controller().whosTurn(), "1");
+}
+
+// Both pressed "Play again" (in either order): the board starts again at
+// once, with no request panel to answer.
+TEST_F(OnlineMatchTest, TwoRequestsToPlayAgainAnswerEachOther) {
+  for (const bool hereFirst : {true, false}) {
+    SCOPED_TRACE(hereFirst ? "this device asked first" : "the other asked first");
+    loadBoard();
+    log::LogCapture capture;
+    room.clearSent();
+    if (hereFirst) {
+      controller().RestartMultiplayerGame();
+      fromOtherDevice("RPC_RequestForRestartGame");
+      EXPECT_FALSE(capture.contains("restart request panel"));
+    } else {
+      fromOtherDevice("RPC_RequestForRestartGame");
+      controller().RestartMultiplayerGame();
+      EXPECT_EQ(room.sentCount("RPC_RequestForRestartGame"), 0);
+    }
+    ASSERT_EQ(room.sentCount("RPC_RestartGame"), 1);
+    const int loads = SceneManager::loadCount();
+    run.frames(2);
+    EXPECT_EQ(SceneManager::loadCount(), loads + 1);
+    EXPECT_EQ(SceneManager::activeSceneName(), "boardGame");
+  }
 }
 
 TEST_F(OnlineMatchTest, ADeclinedRestartLeavesAfterFiveSeconds) {
@@ -162,6 +213,97 @@ TEST_F(OnlineMatchTest, TheOtherPlayerLeavingEndsTheMatchOnceAfterFiveSeconds) {
   // Leaving dropped the subscription: a late event is not heard.
   room.playerLeaves("Bob");
   EXPECT_EQ(capture.count("Disconnected the game"), 1);
+}
+
+// A restart request waits in slow motion while its advertisement runs; the
+// match must be back at full speed however the request ends.
+struct RestartEnding {
+  const char* name;
+  bool askedHere;  // this device sent the request (else the other did)
+  void (*end)(OnlineMatchTest&, FakeRoomService&, MainGameObject&);
+};
+
+class RestartEndings : public OnlineMatchTest, public ::testing::WithParamInterface<RestartEnding> {
+ public:
+  static void other(FakeRoomService& room, const std::string& method) {
+    room.receive(MainGameObject::kViewId, method, {});
+  }
+};
+
+TEST_P(RestartEndings, LeaveTheTimeScaleAtOne) {
+  const RestartEnding c = GetParam();
+  loadBoard();
+  Time::setTimeScale(0.1f);
+  if (c.askedHere) {
+    controller().RestartMultiplayerGame();
+  } else {
+    fromOtherDevice("RPC_RequestForRestartGame");
+  }
+  c.end(*this, room, controller());
+  run.frames(2);
+  EXPECT_EQ(Time::timeScale(), 1.0f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RestartEndings,
+    ::testing::Values(
+        RestartEnding{"accepted here", false,
+                      [](OnlineMatchTest&, FakeRoomService&, MainGameObject& g) { g.RestartResponse(true); }},
+        RestartEnding{"declined here", false,
+                      [](OnlineMatchTest&, FakeRoomService&, MainGameObject& g) { g.RestartResponse(false); }},
+        RestartEnding{"accepted there", true,
+                      [](OnlineMatchTest&, FakeRoomService& r, MainGameObject&) {
+                        RestartEndings::other(r, "RPC_RestartGame");
+                      }},
+        RestartEnding{"declined there", true,
+                      [](OnlineMatchTest&, FakeRoomService& r, MainGameObject&) {
+                        RestartEndings::other(r, "RPC_DeclineRestart");
+                      }},
+        RestartEnding{"the other left", true,
+                      [](OnlineMatchTest&, FakeRoomService& r, MainGameObject&) { r.playerLeaves("Bob"); }}),
+    [](const ::testing::TestParamInfo<RestartEnding>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) {
+        if (ch == ' ') ch = '_';
+      }
+      return name;
+    });
+
+std::string turnClockLine() { return GameObject::find("turnClockText")->getComponent<Text>()->text(); }
+
+// The server's notice that a turn's time is up throws for the player on its
+// own device only, as a tap would; both show the last ten seconds.
+TEST_F(OnlineMatchTest, TheTurnClockThrowsForTheLatePlayerOnItsOwnDevice) {
+  for (const bool master : {true, false}) {
+    SCOPED_TRACE(master ? "master" : "other device");
+    room.setMaster(master);
+    loadBoard();
+    room.clearSent();
+    run.seconds(1.5);  // the banner has opened the tap
+    fromOtherDevice("RPC_TurnClock", {makeValue(1), makeValue(12000)});
+    EXPECT_EQ(turnClockLine(), "");
+    run.seconds(3.2);  // 8.8 s left
+    EXPECT_EQ(turnClockLine(), "9");
+    fromOtherDevice("RPC_TurnClock", {makeValue(1), makeValue(0)});
+    EXPECT_EQ(turnClockLine(), "");
+    EXPECT_EQ(room.sentCount("RPC_RoolDiceWithValue"), master ? 1 : 0);
+    // A second notice while that throw is under way throws nothing more.
+    fromOtherDevice("RPC_TurnClock", {makeValue(1), makeValue(0)});
+    EXPECT_EQ(room.sentCount("RPC_RoolDiceWithValue"), master ? 1 : 0);
+    Engine::get().reset();
+    restoreGameDefaults();
+    GameConfi::isMultiplayerGame = true;
+    scenes::registerAll();
+  }
+}
+
+TEST_F(OnlineMatchTest, ATurnClockNoticeOutOfRangeIsRefusedWithALogLine) {
+  loadBoard();
+  log::LogCapture capture;
+  fromOtherDevice("RPC_TurnClock", {makeValue(3), makeValue(0)});
+  fromOtherDevice("RPC_TurnClock", {makeValue(1), makeValue(-5)});
+  EXPECT_EQ(capture.count("RPC_TurnClock("), 2);
+  EXPECT_EQ(room.sentCount("RPC_RoolDiceWithValue"), 0);
 }
 
 TEST_F(OnlineMatchTest, UnknownCallsAndWrongArgumentsAreRefusedWithALogLine) {

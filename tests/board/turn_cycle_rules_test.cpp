@@ -15,7 +15,7 @@ using Phase = TurnCycle::Phase;
 // One step of a sequence, written as text so that a table reads as a story:
 // "thrown", "read", "read refused", "settled 1", "over 1", "announce",
 // "end", "asked", "done 1" (an online end-of-move report naming side 1),
-// "match end", "reset", "banner".
+// "match end N", "reset", "banner".
 struct Case {
   const char* name;
   bool online;
@@ -60,8 +60,8 @@ TEST_P(Sequences, ReachTheirPhase) {
       cycle.throwAsked();
     } else if (step.starts_with("done ")) {
       cycle.moveDoneReported(std::stoi(step.substr(5)));
-    } else if (step == "match end") {
-      cycle.matchEnded();
+    } else if (step.starts_with("match end ")) {
+      cycle.matchEnded(std::stoi(step.substr(10)));
     } else if (step == "reset") {
       cycle.tokensReset();
     } else if (step == "banner") {
@@ -138,7 +138,7 @@ const Case kOnline[] = {
     {"a throw message starts the count again", true, 1,
      {"thrown", "read", "settled 1", "over 1", "done 2", "thrown"}, Phase::Reading, 2, false, false, ""},
     {"the first end report ends the match, the second changes nothing", true, 1,
-     {"thrown", "read", "settled 1", "over 1", "match end", "match end"}, Phase::Ended, 2, false, false, "end 1"},
+     {"thrown", "read", "settled 1", "over 1", "match end 1", "match end 2"}, Phase::Ended, 2, false, false, "end 1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Online, Sequences, ::testing::ValuesIn(kOnline));

@@ -76,9 +76,9 @@ TEST_F(MatchMendsTest, TheEndOfTheMatchIsToldOnceWithTheSideThatReachedTheLastBo
     loadBoard();
     std::vector<int> ends;
     BoardEvents::gameEnded.subscribe(this, [&](std::int32_t side) { ends.push_back(side); });
-    // whosTrun is still "1": side 2 moved last, on both devices alike.
-    room.receive(MainGameObject::kViewId, "RPC_EndGame", {makeValue("1")});
-    room.receive(MainGameObject::kViewId, "RPC_EndGame", {makeValue("1")}, room.localActor());
+    // Both reports name side 2, whose token came to rest on box 100.
+    room.receive(MainGameObject::kViewId, "RPC_EndGame", {makeValue("2")});
+    room.receive(MainGameObject::kViewId, "RPC_EndGame", {makeValue("2")}, room.localActor());
     run.frames(1);
     BoardEvents::gameEnded.unsubscribe(this);
     EXPECT_EQ(ends, std::vector<int>{2});

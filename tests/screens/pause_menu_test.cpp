@@ -267,6 +267,7 @@ TEST_F(PauseMenuTest, AnOnlineRestartRaisesItsEventOnceKeepsTheBlockerAndLoadsNo
   ASSERT_TRUE(click("close"));
   run.frames(2);
   EXPECT_EQ(raised, 1);
+  EXPECT_EQ(Time::timeScale(), 1.0f);  // the request waits at full speed
   EXPECT_EQ(room->sentCount("RPC_RequestForRestartGame"), 1);
   EXPECT_TRUE(shown("adBlocker"));
   EXPECT_EQ(blockerText(), " Restart Request Pending...");
@@ -345,6 +346,29 @@ TEST_F(PauseMenuTest, ThePauseMenuComesWithItsBannerAndGoesWithTheResume) {
   EXPECT_FALSE(shown("myPanelMenu"));
   EXPECT_EQ(Time::timeScale(), 1.0f);
   EXPECT_EQ(handler->adsManager->bannerAd->bannerView, nullptr);
+}
+
+// Online the other device plays on, so pausing freezes nothing here: the
+// menu comes and goes (by its resume, the resume image or the back key)
+// with the match running at full speed.
+TEST_F(PauseMenuTest, OnlineThePauseMenuFreezesNothing) {
+  loadOnlineBoard();
+  ASSERT_TRUE(click("pausePlayToggleGame"));
+  EXPECT_TRUE(shown("myPanelMenu"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  ASSERT_TRUE(click("resumeGame"));
+  EXPECT_FALSE(shown("myPanelMenu"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  controller().pausePlayToggleGame();
+  EXPECT_TRUE(shown("myPanelMenu"));
+  controller().pausePlayToggleGame();  // the resume image
+  EXPECT_FALSE(shown("myPanelMenu"));
+  controller().pausePlayToggleGame();
+  releaseKey(Key::Escape);
+  EXPECT_FALSE(shown("myPanelMenu"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  controller().pausePlayToggleGame();  // opens again after the back key closed it
+  EXPECT_TRUE(shown("myPanelMenu"));
 }
 
 TEST_F(PauseMenuTest, TheBackKeyOverThePauseMenuResumesAndTheResumeImageClosesTheMenuToo) {
