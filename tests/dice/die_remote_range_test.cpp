@@ -2,6 +2,7 @@
 // die shows: refused for its number (not for its sender), so nothing moves,
 // and the next good message throws as usual.
 #include "board/MainGameObject.h"
+#include "board/PlayerMovement.h"
 #include "dice/DieApplyFource.h"
 #include "dice/DisplayDieValue.h"
 #include "engine/log/LogCapture.h"
