@@ -2,14 +2,11 @@
 // on a base in its player's colour that a screenshot shows, at the default
 // size and in a small window, and two tokens on one box stand apart.
 #include "board/MainGameObject.h"
-#include "frontend/Image.h"
-#include "frontend/Window.h"
+#include "WindowShotTest.h"
 #include "models/BoardArt.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/physics/Camera.h"
 #include "screens/PlayersPanel.h"
-#include "support/BoardFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,34 +21,11 @@ using Shot = frontend::Image;
 
 namespace {
 
-class TokenLookTest : public s3d::testing::BoardTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+class TokenLookTest : public s3d::testing::WindowShotTest, public ::testing::WithParamInterface<std::pair<int, int>> {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
-    std::string reason;
-    if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
-    frontend::WindowOptions options;
-    options.frameCap = 0;
-    options.width = GetParam().first;
-    options.height = GetParam().second;
-    std::string error;
-    ASSERT_TRUE(window.open(options, error)) << error;
-  }
-  void TearDown() override {
-    window.close();
-    BoardTest::TearDown();
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(window.frame(1.0f / 60));
-  }
-  Shot capture() {
-    window.captureNextFrame();
-    frames(1);
-    return window.lastCapture();
-  }
-  static Vec2 screenOf(Vec3 world) {
-    const Vec3 p = Camera::main()->worldToScreenPoint(world);
-    return {p.x, p.y};
+    WindowShotTest::SetUp();
+    openWindow(GetParam().first, GetParam().second);
   }
   // Pixels within `radius` of a screen point whose colour is close to `colour`.
   static int pixelsOf(const Shot& shot, Vec2 centre, float radius, Color colour) {
@@ -61,9 +35,9 @@ class TokenLookTest : public s3d::testing::BoardTest, public ::testing::WithPara
       for (int dx = -r; dx <= r; ++dx) {
         if (dx * dx + dy * dy > radius * radius) continue;
         const int x = static_cast<int>(centre.x) + dx;
-        const int y = shot.height - 1 - (static_cast<int>(centre.y) + dy);
+        const int y = static_cast<int>(centre.y) + dy;
         if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
-        const Vec4 c = shot.at(x, y);
+        const Vec4 c = pixel(shot, x, y);
         // Light and shade change the brightness a little, not the colour.
         if (std::abs(c.x - colour.r) < 0.16f && std::abs(c.y - colour.g) < 0.16f && std::abs(c.z - colour.b) < 0.16f) {
           ++count;
@@ -81,8 +55,6 @@ class TokenLookTest : public s3d::testing::BoardTest, public ::testing::WithPara
     ADD_FAILURE() << token.name() << " has no base";
     return token.transform().position();
   }
-
-  frontend::Window window;
 };
 
 TEST_P(TokenLookTest, EachTokenStandsOnItsPlayersColourAndTwoOnOneBoxStandApart) {
