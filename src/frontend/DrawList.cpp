@@ -50,7 +50,13 @@ s3d::Pose poseOf(const s3d::GameObject& object, const s3d::Figure& figure) {
   pose.phase = static_cast<float>(s3d::Time::unscaledTime()) + static_cast<float>(object.handle().index % 7);
   s3d::MotionCue cue;
   bool animated = false;
-  if (const auto* animator = object.getComponent<s3d::Animator>(); animator && animator->controller()) {
+  // A model hung under the object that moves it takes its motion from the
+  // nearest animator up its parents.
+  const s3d::Animator* animator = nullptr;
+  for (const s3d::Transform* t = &object.transform(); t && !animator; t = t->parent()) {
+    animator = t->gameObject().getComponent<s3d::Animator>();
+  }
+  if (animator && animator->controller()) {
     cue.state = animator->currentStateName();
     for (const auto& state : animator->controller()->states) {
       if (state.name == animator->currentStateName()) cue.clip = state.clip.name;

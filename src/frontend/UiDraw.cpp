@@ -245,7 +245,8 @@ void drawCanvases(ImDrawList& draw, const UiFonts& fonts, int /*screenWidth*/, i
   const Vec2 pointer = s3d::Input::mousePosition();
   const s3d::GameObject* hovered = s3d::EventSystem::topmostTarget(pointer);
   const bool held = s3d::Input::getMouseButton(0);
-  const Vec4 accent = hexColor(0xFF8C42);
+  // Deep enough for white text on it.
+  const Vec4 accent = hexColor(0xC2410C);
   const Vec4 disabled = hexColor(0xB0B0B0);
   const s3d::GameObject* keyFocus = s3d::UiSystem::instance().keyboardFocus();
 

@@ -320,4 +320,17 @@ Mesh biteBurstModel() {
   return Mesh::lazy("biteBurst", [] { return biteBurst(Vec4(1)); });
 }
 
+MeshData tokenBase() {
+  MeshData base = cylinder(kTokenBaseRadius, 0.04f, Vec4(1), 40);
+  // A thin dark edge around the colour, so that the puck stands apart from
+  // a box of a similar shade.
+  MeshData edge = cylinder(kTokenBaseRadius + 0.02f, 0.03f, Vec4(0.15f, 0.15f, 0.15f, 1), 40);
+  base.append(edge);
+  return base;
+}
+
+Mesh tokenBaseModel() {
+  return Mesh::lazy("tokenBase", [] { return tokenBase(); });
+}
+
 }  // namespace models

@@ -63,4 +63,11 @@ s3d::Vec4 snakeColour(int index);
 s3d::MeshData biteBurst(s3d::Vec4 color);
 s3d::Mesh biteBurstModel();
 
+// The base a token stands on: a low puck a little wider than the figure,
+// white with a light centre so its tint (the player's colour) reads from
+// above around the figure's feet.
+inline constexpr float kTokenBaseRadius = 0.23f;
+s3d::MeshData tokenBase();
+s3d::Mesh tokenBaseModel();
+
 }  // namespace models

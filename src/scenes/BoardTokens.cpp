@@ -12,6 +12,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Pulse.h"
+#include "screens/PlayersPanel.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr float kTokenRadius = 0.22f;
 constexpr float kTokenHeight = 0.8f;
+// Of a box, as a figure reads from the overview.
+constexpr float kTokenFigureHeight = 0.6f;
 
 const Color kTokenColours[GameConfi::kCharacterCount] = {
     {0.75f, 0.75f, 0.8f, 1}, {0.7f, 0.35f, 0.2f, 1}, {0.25f, 0.55f, 0.9f, 1}, {0.2f, 0.2f, 0.2f, 1},
@@ -58,7 +61,23 @@ GameObject& buildToken(GameConfi::GameChars character, Transform* parent) {
   GameObject& token = createObject(name, parent);
   token.transform().setPosition(boardModel::positionOf(0));
   token.transform().setRotation(quatFromEuler({0, 90, 0}));
-  token.addComponent<MeshRenderer>(models::figureOf(name), kTokenColours[static_cast<int>(character)]);
+  // What is drawn hangs under the token, so that it can stand aside on a
+  // shared box without moving the token the game reads its box from: the
+  // figure, scaled to the height a token stands on the board, and under
+  // its feet the base its player's colour tints (the players' panel sets it).
+  GameObject& model = createObject(kTokenModelObject, &token.transform());
+  const auto figure = models::figureOf(name);
+  // Low, wide figures (the spider) keep their own size rather than grow
+  // across the box.
+  const float scale = figure && figure->height > 0 ? std::min(1.0f, kTokenFigureHeight / figure->height) : 1.0f;
+  model.transform().setLocalScale(Vec3(scale));
+  model.addComponent<MeshRenderer>(figure, kTokenColours[static_cast<int>(character)]);
+  GameObject& base = createObject(kTokenBaseObject, &model.transform());
+  base.transform().setLocalScale(Vec3(1 / scale));
+  base.transform().setLocalPosition({0, 0.005f, 0});
+  auto& baseRenderer = base.addComponent<MeshRenderer>(models::tokenBaseModel(), Color::white());
+  baseRenderer.setCastShadows(false);
+  baseRenderer.setGlow(0.45f);
 
   auto& body = token.addComponent<Rigidbody>();
   body.setIsKinematic(true);

@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "screens/PlayersPanel.h"
 
 #include <memory>
 
@@ -73,6 +74,25 @@ void buildBoardUi(MainGameObject& controller) {
   controller.playersLastBoxValue = label("playersLastBoxValue", canvas, {0, 1}, {110, -75}, {200, 40}, "0", 30);
   label("diceValueCaption", canvas, {1, 1}, {-110, -40}, {200, 30}, "Die", 20);
   controller.diceValueTextBox = label("diceValueTextBox", canvas, {1, 1}, {-110, -75}, {200, 40}, "---", 30);
+
+  // The players' panel under the last box: a row per seat, as many rows as
+  // a game may seat; the rows of empty seats stay hidden.
+  GameObject& players = element("playersPanel", canvas, {0, 1}, {160, -112 - 2 * 64}, {260, 4 * 64});
+  auto& panel = players.addComponent<PlayersPanel>();
+  panel.controller = controller;
+  for (int i = 0; i < PlayersPanel::kMaxSeats; ++i) {
+    GameObject& row = element("playerRow", players, {0, 1}, {130, -32 - 64.0f * i}, {260, 58});
+    auto& rowPlate = row.addComponent<Image>();
+    rowPlate.setColor({0, 0, 0, 0.62f});
+    rowPlate.setRaycastTarget(false);
+    auto& swatch = element("playerSwatch", row, {0, 0.5f}, {20, 0}, {24, 24}).addComponent<Image>();
+    swatch.setRaycastTarget(false);
+    Text& name = label("playerName", row, {0, 1}, {146, -16}, {208, 26}, "", 20);
+    name.setAlignment(TextAlign::Left);
+    Text& box = label("playerBox", row, {0, 0}, {146, 16}, {208, 26}, "", 18);
+    box.setAlignment(TextAlign::Left);
+    panel.rows.push_back({row, swatch, name, box});
+  }
 
   // The banner: a band across the middle that the animator shows while its
   // text is up.

@@ -17,9 +17,11 @@ class Text;
 namespace scenes::kit {
 
 // The palette of the menus.
-inline constexpr s3d::Color kAccent{1.0f, 0.549f, 0.259f, 1};     // main buttons
-inline constexpr s3d::Color kSecondary{0.29f, 0.565f, 0.851f, 1};  // other buttons
-inline constexpr s3d::Color kPanel{1, 1, 1, 0.92f};
+// Deep enough that white captions on them read at 5:1 and more.
+inline constexpr s3d::Color kAccent{0xC2 / 255.0f, 0x41 / 255.0f, 0x0C / 255.0f, 1};     // main buttons
+inline constexpr s3d::Color kSecondary{0x2B / 255.0f, 0x6C / 255.0f, 0xB0 / 255.0f, 1};  // other buttons
+// Opaque: nothing of the screen behind shows through a panel's text.
+inline constexpr s3d::Color kPanel{0xFA / 255.0f, 0xFA / 255.0f, 0xFA / 255.0f, 1};
 inline constexpr s3d::Color kBackdrop{0, 0, 0, 0.45f};
 inline constexpr s3d::Color kInk{0.16f, 0.16f, 0.16f, 1};
 

@@ -365,7 +365,7 @@ TEST_F(WindowTest, TheTurnBannerGrowsInHoldsAndFades) {
   const Vec2 probe(rect.min.x + rect.size().x * 0.04f, rect.center().y);
   auto bandShown = [&](const Image& shot) {
     const Vec4 c = pixel(shot, probe);
-    return c.x > 0.85f && c.y > 0.4f && c.y < 0.7f && c.z < 0.4f;  // the accent orange
+    return c.x > 0.6f && c.x > c.y + 0.35f && c.z < 0.3f;  // the deep accent orange
   };
   EXPECT_FALSE(bandShown(capture())) << "the banner shows while hidden";
   banner->getComponent<UserInfoText>()->startTextAnimation("It's Your Turn", false);

@@ -1,0 +1,146 @@
+#include "screens/PlayersPanel.h"
+
+#include "board/MainGameObject.h"
+#include "board/PlayerMovement.h"
+#include "platform/core/Transform.h"
+#include "platform/net/Network.h"
+#include "platform/render/MeshRenderer.h"
+#include "screens/CharacterNames.h"
+
+#include <cmath>
+#include <cstddef>
+
+using namespace s3d;
+
+namespace {
+
+Color hex(std::uint32_t rgb) {
+  return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1};
+}
+
+// Tokens nearer than this on the board's plane share a box.
+constexpr float kSharedDistance = 0.45f;
+
+Transform* modelOf(GameObject& token) {
+  for (Transform* child : token.transform().children()) {
+    if (child->gameObject().name() == kTokenModelObject) return child;
+  }
+  return nullptr;
+}
+
+Transform* baseOf(Transform& model) {
+  for (Transform* child : model.children()) {
+    if (child->gameObject().name() == kTokenBaseObject) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Color PlayersPanel::seatColour(int side) {
+  // The accent orange and the secondary blue of the buttons, then a green
+  // and a purple: none is the cream or the mint of the boxes.
+  static const Color kColours[kMaxSeats] = {hex(0xC2410C), hex(0x2B6CB0), hex(0x2F855A), hex(0x7B3FA0)};
+  const int index = side - 1;
+  return index >= 0 && index < kMaxSeats ? kColours[index] : Color::white();
+}
+
+std::vector<Seat> PlayersPanel::seatsOf(const MainGameObject& controller) {
+  std::vector<Seat> seats;
+  const bool online = GameConfi::isMultiplayerGame;
+  // Online the room's master client plays side 1; against the computer the
+  // player always does.
+  const int ownSide = online && !Network::service().isMasterClient() ? 2 : 1;
+  const std::string toPlay = controller.whosTurn();
+  for (int side = 1; side <= 2; ++side) {
+    GameObject* token = controller.player(side);
+    if (!token) continue;
+    Seat seat;
+    seat.side = side;
+    seat.name = side == ownSide ? "You" : (online ? "Opponent" : "Computer");
+    seat.colour = seatColour(side);
+    seat.token = token;
+    if (const auto* movement = token->getComponent<PlayerMovement>()) {
+      seat.character = movement->myCharname;
+      seat.box = movement->myCurrentNumber();
+    }
+    seat.toPlay = toPlay == std::to_string(side);
+    seats.push_back(std::move(seat));
+  }
+  return seats;
+}
+
+std::vector<Vec3> PlayersPanel::spreadOnShared(const std::vector<Vec3>& positions) {
+  std::vector<Vec3> offsets(positions.size(), Vec3(0));
+  std::vector<int> group(positions.size(), -1);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (group[i] >= 0) continue;
+    std::vector<std::size_t> members{i};
+    group[i] = static_cast<int>(i);
+    for (std::size_t j = i + 1; j < positions.size(); ++j) {
+      const Vec3 d = positions[j] - positions[i];
+      if (group[j] < 0 && std::hypot(d.x, d.z) < kSharedDistance) {
+        group[j] = static_cast<int>(i);
+        members.push_back(j);
+      }
+    }
+    const std::size_t n = members.size();
+    if (n < 2) continue;
+    // Two or three in a row across the box, four in a square.
+    for (std::size_t k = 0; k < n; ++k) {
+      Vec3 offset(0);
+      if (n == 4) {
+        offset = {(static_cast<float>(k % 2) - 0.5f) * kSpacing, 0, (static_cast<float>(k / 2) - 0.5f) * kSpacing};
+      } else {
+        offset.x = (static_cast<float>(k) - static_cast<float>(n - 1) / 2) * kSpacing;
+      }
+      offsets[members[k]] = offset;
+    }
+  }
+  return offsets;
+}
+
+void PlayersPanel::update() {
+  const MainGameObject* game = controller.get();
+  if (!game) return;
+  const std::vector<Seat> seats = seatsOf(*game);
+  show(seats);
+  spread(seats);
+}
+
+void PlayersPanel::show(const std::vector<Seat>& seats) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    Row& row = rows[i];
+    GameObject* root = row.root.get();
+    if (!root) continue;
+    const bool shown = i < seats.size();
+    if (root->activeSelf() != shown) root->setActive(shown);
+    if (!shown) continue;
+    const Seat& seat = seats[i];
+    if (row.swatch && row.swatch->color() != seat.colour) row.swatch->setColor(seat.colour);
+    const std::string name = seat.name + " (" + characterTitle(seat.character) + ")";
+    if (row.name && row.name->text() != name) row.name->setText(name);
+    std::string where = seat.box <= 0 ? std::string("Start") : "Box " + std::to_string(seat.box);
+    if (seat.toPlay) where += "  -  to play";
+    if (row.box && row.box->text() != where) row.box->setText(where);
+  }
+}
+
+void PlayersPanel::spread(const std::vector<Seat>& seats) {
+  std::vector<Vec3> positions;
+  for (const Seat& seat : seats) positions.push_back(seat.token->transform().position());
+  const std::vector<Vec3> offsets = spreadOnShared(positions);
+  for (std::size_t i = 0; i < seats.size(); ++i) {
+    Transform* model = modelOf(*seats[i].token);
+    if (!model) continue;
+    // The offset is on the board's plane; the token turns as it walks.
+    const Quat turn = seats[i].token->transform().rotation();
+    const Vec3 local = glm::inverse(turn) * offsets[i];
+    if (glm::length(model->localPosition() - local) > 1e-4f) model->setLocalPosition(local);
+    if (Transform* base = baseOf(*model)) {
+      if (auto* renderer = base->gameObject().getComponent<MeshRenderer>(); renderer && renderer->color() != seats[i].colour) {
+        renderer->setColor(seats[i].colour);
+      }
+    }
+  }
+}
