@@ -7,6 +7,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "screens/CharacterNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -52,12 +53,22 @@ std::vector<Seat> PlayersPanel::seatsOf(const MainGameObject& controller) {
   // player always does.
   const int ownSide = online && !Network::service().isMasterClient() ? 2 : 1;
   const std::string toPlay = controller.whosTurn();
-  for (int side = 1; side <= 2; ++side) {
+  // A game on one screen names its seats as they were chosen; the classic
+  // game has the player and the computer.
+  const std::vector<GameConfi::Seat>& chosen = controller.seatList();
+  const bool onOneScreen = !online && !GameConfi::seats.empty();
+  const int count = onOneScreen ? std::clamp(static_cast<int>(chosen.size()), 2, kMaxSeats) : 2;
+  for (int side = 1; side <= count; ++side) {
     GameObject* token = controller.player(side);
     if (!token) continue;
     Seat seat;
     seat.side = side;
-    seat.name = side == ownSide ? "You" : (online ? "Opponent" : "Computer");
+    if (onOneScreen) {
+      const GameConfi::Seat& s = chosen[static_cast<std::size_t>(side - 1)];
+      seat.name = !s.name.empty() ? s.name : (s.person ? "Player " + std::to_string(side) : "Computer");
+    } else {
+      seat.name = side == ownSide ? "You" : (online ? "Opponent" : "Computer");
+    }
     seat.colour = seatColour(side);
     seat.token = token;
     if (const auto* movement = token->getComponent<PlayerMovement>()) {
