@@ -7,7 +7,6 @@
 
 #include "platform/math/Types.h"
 
-#include <vector>
 
 namespace boardModel {
 
@@ -22,16 +21,6 @@ int columnOf(int box);
 s3d::Vec3 positionOf(int box, float height = 0);
 // The box a position reads back as: floor(x) is the column, floor(z) the row.
 int boxAt(s3d::Vec3 position);
-// How far a drawn token stands from the point of its box, in board units
-// (x, 0, z), so that tokens of different seats on one box stand side by
-// side: one each seat, in seat order; seats alone on their box stand on
-// its point, two sharing a box stand apart along x, three or four on the
-// corners of a square. The bodies keep their points: a box is read back
-// from where the body stands, so only the drawn figure moves.
-std::vector<s3d::Vec3> sideBySide(const std::vector<int>& seatBoxes);
-// The distance between neighbours sharing a box, more than two tokens'
-// radii.
-inline constexpr float kSideBySideSpacing = 0.5f;
 
 // Whether a row counts up along +x (odd rows).
 inline bool countsUp(int row) { return row % 2 != 0; }

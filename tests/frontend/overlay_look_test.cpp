@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,19 @@ TEST_F(OverlayLookTest, TheInterstitialsActionIsTheAccentButtonWithLightText) {
   const GameObject* action = GameObject::find(houseads::kOpenButton);
   ASSERT_NE(action, nullptr);
   const Color face = action->getComponent<Image>()->color();
-  EXPECT_NEAR(face.r, 0xFF / 255.0f, 0.01f);
-  EXPECT_NEAR(face.g, 0x8C / 255.0f, 0.01f);
-  EXPECT_NEAR(face.b, 0x42 / 255.0f, 0.01f);
+  EXPECT_GT(face.r, face.g + 0.3f) << "the action is in the game's orange accent";
   const Text* caption = action->getComponentInChildren<Text>();
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->text(), "Get it now");
   EXPECT_GT(caption->color().r + caption->color().g + caption->color().b, 2.7f) << "the caption is not white";
+  // The sRGB relative luminance and contrast ratio of text on its face.
+  const auto luminance = [](const Color& c) {
+    const auto channel = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+  };
+  const float light = std::max(luminance(face), luminance(caption->color()));
+  const float dark = std::min(luminance(face), luminance(caption->color()));
+  EXPECT_GE((light + 0.05f) / (dark + 0.05f), 4.5f) << "the caption must read on its face";
 }
 
 }  // namespace

@@ -380,14 +380,15 @@ void AdCore::buildOverlay() {
       overlay::panel(backdrop, "HouseAdCard", {0.5f, 0.5f}, {0, 20}, {900, 480}, Color{0.95f, 0.93f, 0.85f, 1});
   overlay::label(card, "HouseAdTitle", ad.title, {0.5f, 1}, {0, -70}, {840, 70}, 48).setColor(ink);
   overlay::label(card, "HouseAdText", ad.text, {0.5f, 0.5f}, {0, 30}, {840, 120}, 28).setColor(ink);
-  // The card's one action, in the game's accent with white bold text: a
-  // pale face on the cream card did not read as a button.
+  // The card's one action, in the game's deep accent with white bold text:
+  // a pale face on the cream card did not read as a button, and the light
+  // orange left white text at 2.3:1.
   Button& open = overlay::button(card, houseads::kOpenButton, "Get it now", {0.5f, 0}, {0, 70}, {320, 80}, script, "open");
   open.setInteractable(false);
   script.action = open;
   script.notice = overlay::label(card, "HouseAdNotice", "", {0.5f, 0}, {0, 135}, {840, 36}, 24);
   script.notice->setColor(ink);
-  if (auto* face = open.gameObject().getComponent<Image>()) face->setColor(Color{1.0f, 0.549f, 0.259f, 1});
+  if (auto* face = open.gameObject().getComponent<Image>()) face->setColor(Color{0xC2 / 255.0f, 0x41 / 255.0f, 0x0C / 255.0f, 1});
   if (auto* caption = open.gameObject().getComponentInChildren<Text>()) {
     caption->setColor(Color::white());
     caption->setFontSize(30);
