@@ -118,10 +118,10 @@ void MainGameObject::start() {
     if (auto* movement = movementOf(token)) movement->rules = turns_->rules();
   }
   boardLinks::registerWithPauseScreen(*this);
-  // A resumed game goes on where it was left (the classic game against the
-  // computer only); any other starts with the rule set's first seat.
-  const bool resumable = !GameConfi::isMultiplayerGame && GameConfi::seats.empty() && turns_->rules().isDefault();
-  const std::optional<SavedGame> resumed = saved_.begin(resumable, GameConfi::charPlayer1, GameConfi::charPlayer2);
+  // A resumed game goes on where it was left (any game on this machine);
+  // any other starts with the rule set's first seat.
+  const bool resumable = !GameConfi::isMultiplayerGame;
+  const std::optional<SavedGame> resumed = saved_.begin(resumable, seatList_, turns_->rules());
   bool classicStart = true;
   if (resumed) {
     for (std::size_t i = 0; i < seatTokens_.size() && i < resumed->seats.size(); ++i) {

@@ -5,13 +5,15 @@
 // moment loses at most the move under way) and removed when the game ends or
 // starts afresh.
 //
-// The record carries a version and a list of seats so that later games (a
-// rule set other than the default, more than two seats) fit in it; this
-// build reads version 1 with two seats and the default rules, and ignores
-// anything else with a log line.
+// The record carries a version, the rule set by its name and two to four
+// seats, so a game on one screen with house rules resumes as well as the
+// classic one. Records from builds that wrote "default" (or no name) for the
+// rules are classic games; anything else unreadable is ignored with a log
+// line.
 #pragma once
 
 #include "board/GameConfi.h"
+#include "board/RuleSet.h"
 #include "platform/records/Record.h"
 
 #include <cstdint>
@@ -23,12 +25,13 @@ struct SavedSeat {
   std::int32_t character = 0;  // GameConfi::GameChars
   std::int32_t box = 0;        // 0 (the start square) .. 99
   bool computer = false;
+  std::string name;            // empty: the classic texts
 };
-S3D_RECORD(SavedSeat, character, box, computer)
+S3D_RECORD(SavedSeat, character, box, computer, name)
 
 struct SavedGame {
   std::int32_t version = 1;
-  std::string rules = "default";
+  std::string rules = "classic";  // boardRules::ruleSetName
   std::int32_t sideToMove = 1;  // the seat (1-based) whose throw comes next
   std::int32_t moves = 0;       // finished moves so far
   std::vector<SavedSeat> seats;
@@ -53,6 +56,12 @@ inline std::optional<SavedGame> pending;
 // can resume answers none, with the reason in `why`.
 std::string toText(const SavedGame& game);
 std::optional<SavedGame> fromText(const std::string& text, std::string& why);
+
+// The rule set and seats the record was played with, as the next game's
+// GameConfi::rules and GameConfi::seats take them (no seats: the classic
+// game against the computer). Only for a record fromText accepted.
+boardRules::RuleSet rulesOf(const SavedGame& game);
+std::vector<GameConfi::Seat> seatsOf(const SavedGame& game);
 
 // Writes the record; false (logged) when the write was not durable.
 bool store(const SavedGame& game);

@@ -5,21 +5,40 @@
 
 using namespace s3d;
 
-std::optional<SavedGame> SavedGameKeeper::begin(bool keep, GameConfi::GameChars player1,
-                                                GameConfi::GameChars player2) {
+namespace {
+// In turn order: each seat is followed by the next, the last by the first.
+std::vector<int> seatOrder(std::size_t seats) {
+  std::vector<int> next;
+  for (std::size_t i = 0; i < seats; ++i) next.push_back(static_cast<int>((i + 1) % seats) + 1);
+  return next;
+}
+}  // namespace
+
+std::size_t SavedGameKeeper::slot(int side) const {
+  const std::size_t seats = game_.seats.empty() ? 1 : game_.seats.size();
+  return side >= 1 && static_cast<std::size_t>(side) <= seats ? static_cast<std::size_t>(side - 1) : 0;
+}
+
+std::optional<SavedGame> SavedGameKeeper::begin(bool keep, const std::vector<GameConfi::Seat>& seats,
+                                                const boardRules::RuleSet& rules) {
   keep_ = keep && savedGame::enabled;
   std::optional<SavedGame> resumed = std::move(savedGame::pending);
   savedGame::pending.reset();
   if (!keep_) return std::nullopt;
   if (resumed) {
     game_ = *resumed;
-    log::info("resuming a game after {} moves: boxes {} and {}, seat {} to throw", game_.moves, game_.seats[0].box,
-              game_.seats[1].box, game_.sideToMove);
+    nextAfter_ = seatOrder(game_.seats.size());
+    std::string boxes;
+    for (const SavedSeat& seat : game_.seats) boxes += fmt::format("{}{}", boxes.empty() ? "" : ", ", seat.box);
+    log::info("resuming a game after {} moves: boxes {}, seat {} to throw", game_.moves, boxes, game_.sideToMove);
     return resumed;
   }
   game_ = SavedGame{};
-  game_.seats = {SavedSeat{static_cast<std::int32_t>(player1), 0, false},
-                 SavedSeat{static_cast<std::int32_t>(player2), 0, true}};
+  game_.rules = boardRules::ruleSetName(rules);
+  for (const GameConfi::Seat& seat : seats) {
+    game_.seats.push_back(SavedSeat{static_cast<std::int32_t>(seat.character), 0, !seat.person, seat.name});
+  }
+  nextAfter_ = seatOrder(game_.seats.size());
   savedGame::clear();
   return std::nullopt;
 }
@@ -45,6 +64,6 @@ void SavedGameKeeper::restarted() {
   for (SavedSeat& seat : game_.seats) seat.box = 0;
   game_.sideToMove = 1;
   game_.moves = 0;
-  nextAfter_ = {2, 1};
+  nextAfter_ = seatOrder(game_.seats.size());
   savedGame::clear();
 }

@@ -84,6 +84,9 @@ void LandMenu::onResumeGame() {
   GameConfi::isMultiplayerGame = false;
   GameConfi::charPlayer1 = static_cast<GameConfi::GameChars>(game->seats[0].character);
   GameConfi::charPlayer2 = static_cast<GameConfi::GameChars>(game->seats[1].character);
+  // The left game's seats and rules, whatever the menu had chosen since.
+  GameConfi::seats = savedGame::seatsOf(*game);
+  GameConfi::rules = savedGame::rulesOf(*game);
   savedGame::pending = std::move(game);
   SceneManager::loadScene("boardGame");
 }

@@ -5,6 +5,7 @@
 #include "app/Autoplay.h"
 #include "board/GameConfi.h"
 #include "board/PlayerMovement.h"
+#include "board/RuleSet.h"
 #include "board/SavedGame.h"
 #include "dice/DieApplyFource.h"
 #include "engine/log/LogCapture.h"
@@ -153,7 +154,13 @@ TEST_F(ResumeTest, ARecordThatCannotBeResumedIsRefusedWithItsReason) {
   ASSERT_TRUE(read) << why;
   EXPECT_EQ(read->sideToMove, 2);
   EXPECT_EQ(read->seats[0].box, 41);
-  EXPECT_EQ(savedGame::toText(*read), good);
+  // Written back, it reads as the same game; "default" is the classic rules.
+  const std::optional<SavedGame> again = savedGame::fromText(savedGame::toText(*read), why);
+  ASSERT_TRUE(again) << why;
+  EXPECT_EQ(again->seats[0].box, 41);
+  EXPECT_EQ(again->seats[1].character, 4);
+  EXPECT_TRUE(savedGame::rulesOf(*again).isDefault());
+  EXPECT_TRUE(savedGame::seatsOf(*again).empty()) << "the classic game against the computer";
 
   auto with = [&](const std::string& from, const std::string& to) {
     std::string text = good;
@@ -169,13 +176,18 @@ TEST_F(ResumeTest, ARecordThatCannotBeResumedIsRefusedWithItsReason) {
       {"[]", "not a saved game"},
       {with(R"("version":1)", R"("version":"1")"), "not a saved game"},
       {with(R"("version":1)", R"("version":2)"), "version 2"},
-      {with(R"("default")", R"("bounce")"), "rule set"},
+      {with(R"("default")", R"("no-such-rule")"), "rule set \"no-such-rule\""},
+      {with(R"("default")", R"("bounce,bounce")"), "rule set"},
       {with(R"(,{"character":4,"box":0,"computer":true})", ""), "1 seats"},
+      {with(R"({"character":4,"box":0,"computer":true})",
+            R"({"character":4,"box":0,"computer":true},{"character":0,"box":0,"computer":true},)"
+            R"({"character":1,"box":0,"computer":true},{"character":2,"box":0,"computer":true})"),
+       "5 seats"},
+      {with(R"("character":4)", R"("character":3)"), "both play character 3"},
       {with(R"("character":3)", R"("character":8)"), "no character 8"},
       {with(R"("box":41)", R"("box":100)"), "box 100"},
       {with(R"("box":41)", R"("box":-1)"), "box -1"},
       {with(R"("sideToMove":2)", R"("sideToMove":3)"), "seat 3"},
-      {with(R"("computer":true)", R"("computer":false)"), "against the computer"},
       {with(R"("moves":7)", R"("moves":-7)"), "-7 moves"},
   };
   for (const auto& c : cases) {
@@ -195,9 +207,90 @@ TEST_F(ResumeTest, ARecordThatCannotBeResumedIsRefusedWithItsReason) {
   EXPECT_TRUE(logs.contains("cannot be resumed"));
 }
 
+TEST_F(ResumeTest, AGameOnOneScreenWithHouseRulesReadsBackItsSeatsAndRules) {
+  const std::string text =
+      R"({"version":1,"rules":"six-again,bounce","sideToMove":3,"moves":5,"seats":[)"
+      R"({"character":3,"box":12,"computer":false,"name":"Ann"},)"
+      R"({"character":4,"box":0,"computer":true,"name":"Bot"},)"
+      R"({"character":1,"box":33,"computer":false,"name":"Cy"}]})";
+  std::string why;
+  const std::optional<SavedGame> game = savedGame::fromText(text, why);
+  ASSERT_TRUE(game) << why;
+  boardRules::RuleSet expected;
+  ASSERT_TRUE(boardRules::parseRuleSet("six-again,bounce", expected, why));
+  EXPECT_TRUE(savedGame::rulesOf(*game) == expected);
+  const std::vector<GameConfi::Seat> seats = savedGame::seatsOf(*game);
+  ASSERT_EQ(seats.size(), 3u);
+  EXPECT_EQ(seats[0].name, "Ann");
+  EXPECT_TRUE(seats[0].person);
+  EXPECT_FALSE(seats[1].person);
+  EXPECT_EQ(seats[2].character, static_cast<GameConfi::GameChars>(1));
+}
+
+TEST_F(ResumeTest, AThreeSeatGameWithHouseRulesLeftMidGameResumesInSeatOrderToItsEnd) {
+  using C = GameConfi::GameChars;
+  const std::vector<GameConfi::Seat> seats = {
+      {static_cast<C>(3), true, "Ann"}, {static_cast<C>(4), false, "Bot"}, {static_cast<C>(0), false, "Cy"}};
+  boardRules::RuleSet rules;
+  std::string why;
+  ASSERT_TRUE(boardRules::parseRuleSet("bounce", rules, why)) << why;
+  GameConfi::seats = seats;
+  GameConfi::rules = rules;
+  Random::seed(11);
+  loadBoard();
+  {
+    autoplay::GameRecord first;
+    autoplay::GameListener listener(first);
+    autoplay::BoardTapper tapper(0.15f, 0.6f);
+    for (int f = 0; f < 60 * 40 && first.winner == 0; ++f) frame(tapper);
+    tapper.release();
+    ASSERT_EQ(first.winner, 0) << "the game must still be under way when it is left";
+  }
+  Engine::get().reset();
+  restoreGameDefaults();
+
+  std::optional<SavedGame> left = savedGame::load();
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->rules, "bounce");
+  ASSERT_EQ(left->seats.size(), 3u);
+  EXPECT_GT(left->moves, 0);
+  EXPECT_EQ(left->seats[2].name, "Cy");
+
+  SceneManager::loadScene("StartGame");
+  run.frames(2);
+  auto* menu = GameObject::find("LandMenu")->getComponent<LandMenu>();
+  ASSERT_TRUE(menu->resumeShown());
+  menu->onResumeGame();
+  run.frames(2);
+  ASSERT_EQ(SceneManager::activeSceneName(), "boardGame");
+  ASSERT_EQ(GameConfi::seats.size(), 3u);
+  EXPECT_EQ(GameConfi::seats[1].name, "Bot");
+  EXPECT_TRUE(GameConfi::rules == rules);
+  for (int seat = 1; seat <= 3; ++seat) {
+    EXPECT_EQ(token(seat).currentBoxNumber, left->seats[static_cast<std::size_t>(seat - 1)].box) << "seat " << seat;
+  }
+
+  autoplay::GameRecord rest;
+  autoplay::GameListener listener(rest);
+  autoplay::BoardTapper tapper(0.15f, 0.6f);
+  for (int f = 0; f < 60 * 3600 && rest.winner == 0; ++f) frame(tapper);
+  tapper.release();
+  ASSERT_NE(rest.winner, 0) << "the resumed game did not end";
+  // Without another throw after a 6, each move goes to the next seat, from
+  // the one the record named; the winner's move is the last.
+  const std::vector<int>* boxes[3] = {&rest.boxes1, &rest.boxes2, &rest.boxes3};
+  const std::size_t moves = rest.boxes1.size() + rest.boxes2.size() + rest.boxes3.size();
+  std::array<std::size_t, 3> expectedMoves{0, 0, 0};
+  for (std::size_t m = 0; m < moves; ++m) ++expectedMoves[(static_cast<std::size_t>(left->sideToMove) - 1 + m) % 3];
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(boxes[i]->size(), expectedMoves[i]) << "seat " << i + 1;
+  EXPECT_EQ(boxes[rest.winner - 1]->back(), 100);
+  EXPECT_EQ((static_cast<std::size_t>(left->sideToMove) - 1 + moves - 1) % 3 + 1, static_cast<std::size_t>(rest.winner));
+  EXPECT_FALSE(StoredSettings::has(savedGame::kKey)) << "a finished game leaves nothing to resume";
+}
+
 TEST_F(ResumeTest, ANewGameDropsTheOneLeftBefore) {
   SavedGame left;
-  left.seats = {SavedSeat{3, 30, false}, SavedSeat{4, 20, true}};
+  left.seats = {SavedSeat{3, 30, false, ""}, SavedSeat{4, 20, true, ""}};
   ASSERT_TRUE(savedGame::store(left));
   loadBoard();  // a new game, not a resume
   EXPECT_FALSE(StoredSettings::has(savedGame::kKey));
