@@ -2,6 +2,7 @@
 
 #include "board/BoardModel.h"
 #include "board/MainGameObject.h"
+#include "models/Confetti.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
@@ -94,7 +95,9 @@ void buildBoardOverlay(MainGameObject& controller) {
   confetti.transform().setPosition((boardModel::positionOf(1) + boardModel::positionOf(10) + boardModel::positionOf(91) +
                                     boardModel::positionOf(100)) *
                                    0.25f);
-  screens.celebration = confetti.addComponent<WinCelebration>();
+  auto& celebration = confetti.addComponent<WinCelebration>();
+  celebration.build(models::confettiPieceModel());
+  screens.celebration = celebration;
 
   // The restart request of the other player.
   GameObject* requestRoot = nullptr;

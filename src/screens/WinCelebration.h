@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/core/Script.h"
+#include "platform/render/Mesh.h"
 
 #include <vector>
 
@@ -21,13 +22,14 @@ class WinCelebration : public s3d::Script {
 
   explicit WinCelebration(s3d::GameObject& owner);
 
+  // Makes the pieces, hidden, each a copy of this mesh in a colour of its own.
+  void build(const s3d::Mesh& piece);
   // Starts the burst again from the beginning.
   void play();
   bool playing() const { return playing_; }
   const std::vector<s3d::GameObject*>& pieces() const { return pieces_; }
 
  protected:
-  void awake() override;
   void update() override;
   bool idle() const override { return !playing_; }
 
