@@ -1,6 +1,8 @@
 #include "scenes/BoardOverlay.h"
 
+#include "board/BoardModel.h"
 #include "board/MainGameObject.h"
+#include "models/Confetti.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/ScreenKit.h"
 #include "screens/PauseMenuScript.h"
+#include "screens/WinCelebration.h"
 
 using namespace s3d;
 
@@ -86,6 +89,15 @@ void buildBoardOverlay(MainGameObject& controller) {
   winRoot->addComponent<AudioSource>();
   screens.winPanel = *winRoot;
   screens.userWinSound = {kWinSoundName, 1.2f, {SoundRecipe::Kind::Chime, 523.25f, 1046.5f, 0.8f}};
+  // The confetti of a win, thrown from the middle of the board so that it
+  // rains around the panel, which is drawn over it.
+  GameObject& confetti = createObject("winCelebration");
+  confetti.transform().setPosition((boardModel::positionOf(1) + boardModel::positionOf(10) + boardModel::positionOf(91) +
+                                    boardModel::positionOf(100)) *
+                                   0.25f);
+  auto& celebration = confetti.addComponent<WinCelebration>();
+  celebration.build(models::confettiPieceModel());
+  screens.celebration = celebration;
 
   // The restart request of the other player.
   GameObject* requestRoot = nullptr;

@@ -268,6 +268,7 @@ void PauseMenuScript::showWinPanel(bool val, const std::string& textVal, bool is
     winRecord::recordWin();
   }
   setShown(winPanel, val);
+  if (val && isPlayerWin && celebration) celebration->play();
   if (isPlayerWin && playSound) {
     playSound->setVolume(GameConfi::vol);
     playSound->stop();

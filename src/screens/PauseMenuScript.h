@@ -22,6 +22,7 @@
 #include "platform/core/Script.h"
 #include "platform/core/StaticEvent.h"
 #include "platform/ui/Text.h"
+#include "screens/WinCelebration.h"
 #include "services/AdManager.h"
 
 #include <string>
@@ -66,6 +67,8 @@ class PauseMenuScript : public s3d::Script {
   // On the win panel: where "Save replay" wrote the game, or why it could not.
   s3d::Ref<s3d::Text> replaySavedText;
   s3d::AudioClip userWinSound;
+  // Thrown with the win sound.
+  s3d::Ref<WinCelebration> celebration;
 
  private:
   s3d::Ref<s3d::AudioSource> playSound;

@@ -18,6 +18,7 @@
 #include "scenes/BoardOverlay.h"
 #include "screens/PauseMenuScript.h"
 #include "screens/ScreensFixture.h"
+#include "screens/WinCelebration.h"
 #include "services/AdManager.h"
 #include "services/BannerAd.h"
 #include "services/GameServiceHandler.h"
@@ -237,6 +238,42 @@ TEST_F(PauseMenuTest, TheWinPanelKeepsItsTextForAnEmptyOneAndRestartsItsSound) {
   EXPECT_EQ(sound.volume(), 0.0f);
   screens().showWinPanel(false, "", false);
   EXPECT_FALSE(shown("winPanel"));
+}
+
+// The confetti of a win: none for a loss; for a win every piece is out
+// and moving within the first second, on the real clock even when the
+// game's clock stands still, and all are hidden again once it has ended.
+TEST_F(PauseMenuTest, AWinThrowsConfettiThatMovesAndEndsAndALossThrowsNone) {
+  loadBoard();
+  ASSERT_TRUE(screens().celebration);
+  const WinCelebration& confetti = *screens().celebration;
+  auto shownPieces = [&] {
+    int n = 0;
+    for (const GameObject* piece : confetti.pieces()) n += piece->activeInHierarchy() ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(static_cast<int>(confetti.pieces().size()), WinCelebration::kPieces);
+  EXPECT_EQ(shownPieces(), 0) << "nothing before the end";
+
+  screens().showWinPanel(true, "Better luck next time :(", false);
+  runRealSeconds(0.5);
+  EXPECT_EQ(shownPieces(), 0) << "nothing on a loss";
+
+  Time::setTimeScale(0);
+  screens().showWinPanel(true, "Won the game!!!", true);
+  EXPECT_EQ(shownPieces(), WinCelebration::kPieces);
+  std::vector<Vec3> before;
+  for (const GameObject* piece : confetti.pieces()) before.push_back(piece->transform().position());
+  runRealSeconds(0.5);
+  EXPECT_EQ(shownPieces(), WinCelebration::kPieces);
+  for (std::size_t i = 0; i < before.size(); ++i)
+    EXPECT_GT(glm::distance(before[i], confetti.pieces()[i]->transform().position()), 0.1f) << "piece " << i;
+
+  runRealSeconds(WinCelebration::kSeconds);
+  EXPECT_EQ(shownPieces(), 0) << "all gone once it has ended";
+  EXPECT_FALSE(confetti.playing());
+  EXPECT_TRUE(shown("winPanel")) << "the panel stays";
+  Time::setTimeScale(1);
 }
 
 TEST_F(PauseMenuTest, PlayingAgainFromTheWinPanelStopsTheSoundAndReloadsTheBoard) {
