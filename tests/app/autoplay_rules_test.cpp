@@ -1,4 +1,4 @@
-// Seeded autoplay games under each house rule, and with four seats: every
+// Seeded autoplay games under each variant of the rules, and with four seats: every
 // move in the report lands where the tests' own reading of the rules puts
 // it, the seats throw in seat order, and the classic game's report does
 // not name any of it.
