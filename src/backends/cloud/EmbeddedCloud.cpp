@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/cloud/KeyPathCheck.h"
 #include "engine/records/KeyPath.h"
 #include "engine/records/JsonTree.h"
 #include "engine/records/JsonValue.h"
@@ -96,11 +97,7 @@ std::pair<cloud::DatabaseLocation, unsigned long long> EmbeddedCloudDatabase::cu
 }
 
 PendingDone EmbeddedCloudDatabase::setRawJsonValue(const std::string& path, std::string json) {
-  std::string why;
-  if (!cloud::validateKeyPath(path, nullptr, &why)) {
-    log::warn("cloud database: write refused for the key path '{}': {}", cloud::printablePath(path), why);
-    return PendingDone::failed("invalid key path: " + why);
-  }
+  if (auto refused = cloud::refusedKeyPath(path, "write")) return PendingDone::failed(*refused);
   PendingDone result;
   auto [location, version] = currentLocation();
   Store* store = store_.get();
@@ -143,11 +140,7 @@ PendingDone EmbeddedCloudDatabase::setRawJsonValue(const std::string& path, std:
 
 Pending<DataSnapshot> EmbeddedCloudDatabase::getValue(const std::string& path) {
   std::vector<std::string> segments;
-  std::string why;
-  if (!cloud::validateKeyPath(path, &segments, &why)) {
-    log::warn("cloud database: read refused for the key path '{}': {}", cloud::printablePath(path), why);
-    return Pending<DataSnapshot>::failed("invalid key path: " + why);
-  }
+  if (auto refused = cloud::refusedKeyPath(path, "read", &segments)) return Pending<DataSnapshot>::failed(*refused);
   Pending<DataSnapshot> result;
   auto [location, version] = currentLocation();
   Store* store = store_.get();

@@ -1,5 +1,6 @@
 #include "backends/cloud/ServerCloud.h"
 
+#include "backends/cloud/KeyPathCheck.h"
 #include "engine/records/KeyPath.h"
 #include "platform/core/MainThread.h"
 #include "platform/log/Log.h"
@@ -11,11 +12,7 @@ ServerCloudDatabase::ServerCloudDatabase(std::shared_ptr<net::RecordsLink> link)
 std::string ServerCloudDatabase::describe() const { return "records on " + link_->describe(); }
 
 PendingDone ServerCloudDatabase::setRawJsonValue(const std::string& path, std::string json) {
-  std::string why;
-  if (!cloud::validateKeyPath(path, nullptr, &why)) {
-    log::warn("cloud database: write refused for the key path '{}': {}", cloud::printablePath(path), why);
-    return PendingDone::failed("invalid key path: " + why);
-  }
+  if (auto refused = cloud::refusedKeyPath(path, "write")) return PendingDone::failed(*refused);
   PendingDone result;
   wire::ClientMessage m;
   m.mutable_write_record()->set_path(path);
@@ -33,11 +30,7 @@ PendingDone ServerCloudDatabase::setRawJsonValue(const std::string& path, std::s
 
 Pending<DataSnapshot> ServerCloudDatabase::getValue(const std::string& path) {
   std::vector<std::string> segments;
-  std::string why;
-  if (!cloud::validateKeyPath(path, &segments, &why)) {
-    log::warn("cloud database: read refused for the key path '{}': {}", cloud::printablePath(path), why);
-    return Pending<DataSnapshot>::failed("invalid key path: " + why);
-  }
+  if (auto refused = cloud::refusedKeyPath(path, "read", &segments)) return Pending<DataSnapshot>::failed(*refused);
   Pending<DataSnapshot> result;
   wire::ClientMessage m;
   m.mutable_read_record()->set_path(path);
