@@ -1,6 +1,7 @@
 #include "app/Autoplay.h"
 
 #include "board/BoardEvents.h"
+#include "board/BoardRules.h"
 #include "board/GameConfi.h"
 #include "board/SavedGame.h"
 #include "board/MainGameObject.h"
@@ -63,6 +64,22 @@ GameListener::GameListener(GameRecord& record) : record_(record) {
   BoardEvents::gameEnded.subscribe(this, [this](std::int32_t side) {
     if (record_.winner == 0) record_.winner = side;
   });
+  // A device that came back to an online match: the match so far is what
+  // the room kept, whatever this record heard of it before.
+  BoardEvents::matchRebuilt.subscribe(this, [this](std::vector<std::int32_t> values, std::int32_t first) {
+    record_.values.assign(values.begin(), values.end());
+    record_.throws = static_cast<int>(values.size());
+    record_.first = first;
+    record_.boxes1.clear();
+    record_.boxes2.clear();
+    int boxes[2] = {0, 0};
+    int side = first == 2 ? 2 : 1;
+    for (const int value : values) {
+      boxes[side - 1] = boardRules::boxAfterMove(boxes[side - 1], value);
+      (side == 1 ? record_.boxes1 : record_.boxes2).push_back(boxes[side - 1]);
+      side = 3 - side;
+    }
+  });
 }
 
 void BoardTapper::release() {
@@ -91,6 +108,7 @@ GameListener::~GameListener() {
   BoardEvents::dieValueReported.unsubscribe(this);
   BoardEvents::tokenSettled.unsubscribe(this);
   BoardEvents::gameEnded.unsubscribe(this);
+  BoardEvents::matchRebuilt.unsubscribe(this);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // A bad link between one client and a UDP server, for tests: the client
 // sends to the relay's port, the relay passes each datagram on after a
 // delay with jitter (so some overtake others), drops a share of them each
-// way, and can cut the link for good. Single-threaded: the owner calls
+// way, and can cut the link (and restore it). Single-threaded: the owner calls
 // pump() often (or wait() then pump() in a loop of its own). One client per
 // relay: replies go to whoever last sent to the front port.
 //
@@ -85,6 +85,8 @@ class UdpRelay {
     cut_ = true;
     pending_.clear();
   }
+  // The link passes datagrams again (what was sent while cut is lost).
+  void restore() { cut_ = false; }
   bool isCut() const { return cut_; }
   int passed() const { return passed_; }
   int dropped() const { return dropped_; }
