@@ -54,8 +54,10 @@ GameListener::GameListener(GameRecord& record) : record_(record) {
   });
   BoardEvents::dieRescued.subscribe(this, [this] { ++record_.rescues; });
   BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { record_.values.push_back(value); });
-  const std::vector<GameConfi::Seat> seats = GameConfi::seatList();
-  BoardEvents::tokenSettled.subscribe(this, [this, seats](GameConfi::GameChars who, std::int32_t box) {
+  // The seats as they stand when a token settles: an online match's
+  // characters are chosen after this record begins.
+  BoardEvents::tokenSettled.subscribe(this, [this](GameConfi::GameChars who, std::int32_t box) {
+    const std::vector<GameConfi::Seat> seats = GameConfi::seatList();
     std::vector<int>* boxes[] = {&record_.boxes1, &record_.boxes2, &record_.boxes3, &record_.boxes4};
     for (std::size_t i = 0; i < seats.size() && i < 4; ++i) {
       if (seats[i].character == who) boxes[i]->push_back(box);
