@@ -292,6 +292,19 @@ TEST_F(OnlineMatchTest, TheOtherPlayerLeavingEndsTheMatchOnceAfterFiveSeconds) {
   EXPECT_EQ(capture.count("Disconnected the game"), 1);
 }
 
+TEST_F(OnlineMatchTest, AfterTheEndTheOtherPlayerLeavingSendsThisOneToTheLobbyInPlainWords) {
+  loadBoard();
+  fromOtherDevice("RPC_EndGame", {makeValue("2")});
+  log::LogCapture capture;
+  room.playerLeaves("Bob");
+  EXPECT_TRUE(capture.contains("\"Bob left the room. The match is over; back to the lobby.\""));
+  EXPECT_FALSE(capture.contains("you won the game"));
+  run.seconds(3 + kFrame);
+  run.frames(2);
+  EXPECT_EQ(room.leaves(), 1);
+  EXPECT_EQ(SceneManager::activeSceneName(), "Lobby");
+}
+
 // A restart request waits in slow motion while its advertisement runs; the
 // match must be back at full speed however the request ends.
 struct RestartEnding {
