@@ -99,7 +99,7 @@ TEST(MatchRecord, AnEndedMatchIsNoLongerUnderWay) {
 
 // ---- the server ---------------------------------------------------------
 
-std::vector<std::pair<int, int>> clockCalls(const WireClient& c) {
+std::vector<std::pair<int, int>> heardClockCalls(const WireClient& c) {
   std::vector<std::pair<int, int>> out;
   for (const wire::RpcCall& call : c.calls()) {
     if (call.method() == server::kTurnClockCall) out.emplace_back(call.args(0).int_value(), call.args(1).int_value());
@@ -212,8 +212,8 @@ TEST(KeptSeat, OnlyTheSeatsTokenBringsADroppedPlayerBackToItsMatch) {
   // Calls reach the returned player again, and its own count as side 2's.
   a.call(server::kMoveDoneCall, wire::TARGET_ALL, 0, "1");
   back.call(server::kMoveDoneCall, wire::TARGET_ALL, 0, "1");
-  ASSERT_TRUE(rig.pumpUntil([&] { return back.calls().size() >= 3 && clockCalls(a).size() == 1; }));
-  EXPECT_EQ(clockCalls(a).front(), std::make_pair(1, 30000));
+  ASSERT_TRUE(rig.pumpUntil([&] { return back.calls().size() >= 3 && heardClockCalls(a).size() == 1; }));
+  EXPECT_EQ(heardClockCalls(a).front(), std::make_pair(1, 30000));
 
   // The token that brought it back is spent.
   WireClient& replay = rig.connect("bob");
@@ -232,23 +232,23 @@ TEST(KeptSeat, ASeatNotComeBackToInTimeIsADepartureAndTheClockNeverThrowsForIt) 
   // turn begins; side 2 drops before it throws.
   a.call(server::kMoveDoneCall, wire::TARGET_ALL, 0, "1");
   b.call(server::kMoveDoneCall, wire::TARGET_ALL, 0, "1");
-  ASSERT_TRUE(rig.pumpUntil([&] { return clockCalls(a).size() == 1; }));
+  ASSERT_TRUE(rig.pumpUntil([&] { return heardClockCalls(a).size() == 1; }));
   a.call(server::kThrowCall, wire::TARGET_ALL, 2);
   a.call(server::kMoveDoneCall, wire::TARGET_ALL, 0, "2");
   ASSERT_TRUE(rig.pumpUntil([&] { return b.calls().size() == 5; }));
   b.call(server::kMoveDoneCall, wire::TARGET_ALL, 0, "2");
-  ASSERT_TRUE(rig.pumpUntil([&] { return clockCalls(a).size() == 2; }));
-  EXPECT_EQ(clockCalls(a).back(), std::make_pair(2, 1000));
+  ASSERT_TRUE(rig.pumpUntil([&] { return heardClockCalls(a).size() == 2; }));
+  EXPECT_EQ(heardClockCalls(a).back(), std::make_pair(2, 1000));
   b.vanish();
   ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kPlayerAway); }, 8));
   rig.now += 2;
   rig.settle(0.2);
-  EXPECT_EQ(clockCalls(a).size(), 2u) << "the clock threw for an absent player";
+  EXPECT_EQ(heardClockCalls(a).size(), 2u) << "the clock threw for an absent player";
   EXPECT_FALSE(a.has(K::kPlayerLeft));
   rig.now += 1.1;
   ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kPlayerLeft); }));
   EXPECT_EQ(a.take(K::kPlayerLeft)->player_left().player().nick_name(), "bob");
-  EXPECT_EQ(clockCalls(a).size(), 2u);
+  EXPECT_EQ(heardClockCalls(a).size(), 2u);
   WireClient& late = rig.connect("bob");
   late.rejoin("match", token);
   ASSERT_TRUE(rig.pumpUntil([&] { return late.has(K::kRefused); }));
@@ -299,11 +299,11 @@ TEST(KeptSeat, ARematchBeginsWithTheSideThatThrewSecond) {
   auto [a, b, token] = boardUnderWay(rig);
   a.call(server::kEndCall, wire::TARGET_ALL, 0, "1");
   a.loadLevel(2);
-  ASSERT_TRUE(rig.pumpUntil([&] { return clockCalls(b).size() == 1; }));
-  EXPECT_EQ(clockCalls(b).front(), std::make_pair(2, 5000));
+  ASSERT_TRUE(rig.pumpUntil([&] { return heardClockCalls(b).size() == 1; }));
+  EXPECT_EQ(heardClockCalls(b).front(), std::make_pair(2, 5000));
   a.loadLevel(2);
-  ASSERT_TRUE(rig.pumpUntil([&] { return clockCalls(b).size() == 2; }));
-  EXPECT_EQ(clockCalls(b).back(), std::make_pair(1, 5000));
+  ASSERT_TRUE(rig.pumpUntil([&] { return heardClockCalls(b).size() == 2; }));
+  EXPECT_EQ(heardClockCalls(b).back(), std::make_pair(1, 5000));
 }
 
 }  // namespace
