@@ -53,7 +53,7 @@ void buildMenu() {
   menu.resumeGameButton = resume;
   // Shown, the same way, while the seat of an online match is kept.
   GameObject& back =
-      kit::button(main, menu, "onReturnToMatch", "Return to your match", {0.5f, 0}, {0, 45}, {440, 60});
+      kit::button(main, menu, "onReturnToMatch", "Return to your match", {0.5f, 0}, {0, 77}, {440, 60});
   back.setActive(false);
   menu.returnToMatchButton = back;
   menu.newGamePanel = main;
