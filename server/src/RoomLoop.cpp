@@ -1,10 +1,12 @@
 #include "server/src/RoomLoop.h"
 #include "server/src/TurnClock.h"
+#include "server/src/MatchRecord.h"
 
 #include "platform/log/Log.h"
 #include "server/src/InMemoryRoomDirectory.h"
 #include "server/src/OversizedMessages.h"
 #include "server/records/RecordsService.h"
+#include "server/records/Tokens.h"
 #include "server/wire/Wire.h"
 
 #include <enet/enet.h>
@@ -75,8 +77,12 @@ struct HostSlot {
 };
 
 struct Member {
-  Client* client;
+  Client* client;  // none while the seat is kept for a player whose link dropped
   int actor;
+  std::string nickName;
+  std::string seatHash;  // SHA-256 of the seat's token; the token itself is the player's alone
+  double awayUntil = 0;  // loop time at which a kept seat is given up
+  bool away() const { return client == nullptr; }
 };
 
 struct Room {
@@ -92,6 +98,7 @@ struct Room {
   std::uint64_t seq = 0;  // creation order, for matchmaking
   bool joinable = false;  // listed for random matchmaking
   TurnClock clock;
+  MatchRecord match;
 };
 
 // The loop whose hosts are being serviced on this thread: the transport's
@@ -161,6 +168,8 @@ struct RoomLoop::Impl {
   double now = 0;
   // Rooms whose turn clock runs, and the loop time they were last looked at.
   std::unordered_set<Room*> clocked;
+  // Rooms holding a seat kept for a player whose link dropped.
+  std::unordered_set<Room*> keptSeats;
   double lastClockCheck = 0;
   enet_uint32 lastSilenceScan = 0;
   enet_uint32 lastRoundTripSample = 0;
@@ -219,7 +228,7 @@ struct RoomLoop::Impl {
     if (packet == nullptr) return 0;
     std::size_t sent = 0;
     for (const Member& m : room.players) {
-      if (m.client == skip) continue;
+      if (m.client == skip || m.away()) continue;
       if (enet_peer_send(m.client->peer, 0, packet) == 0) ++sent;
       markDirty(m.client->host);
     }
@@ -267,12 +276,12 @@ struct RoomLoop::Impl {
 
   void fillPlayer(wire::Player* p, const Member& m) {
     p->set_actor_number(m.actor);
-    p->set_nick_name(m.client->nickName);
+    p->set_nick_name(m.nickName);
   }
 
   // Seats a client the directory has already counted in the room.
   void enter(Client& c, Room& room, bool created) {
-    Member member{&c, room.nextActor++};
+    Member member{&c, room.nextActor++, c.nickName, {}, 0};
     room.players.push_back(member);
     if (created) room.masterActor = member.actor;
     c.room = &room;
@@ -281,15 +290,7 @@ struct RoomLoop::Impl {
     ++counters.joins;
 
     out.Clear();
-    auto* j = out.mutable_joined();
-    j->set_name(room.name);
-    j->set_created(created);
-    j->set_is_open(room.isOpen);
-    j->set_is_visible(room.isVisible);
-    j->set_max_players(room.maxPlayers);
-    j->set_local_actor(member.actor);
-    j->set_master_actor(room.masterActor);
-    for (const Member& m : room.players) fillPlayer(j->add_players(), m);
+    fillJoined(*out.mutable_joined(), room, room.players.back(), created);
     send(c);
 
     if (room.players.size() > 1) {
@@ -299,32 +300,198 @@ struct RoomLoop::Impl {
     }
   }
 
-  // A player who leaves is gone, whether it asked to stay inactive or not:
-  // the others hear player-left, and the master passes on in join order.
-  void leaveRoom(Client& c) {
+  // The seat's token goes to the seated client alone; the room keeps only
+  // its hash. Every Joined carries a fresh one, so a token that brought a
+  // player back is spent.
+  void issueSeatToken(Member& member, wire::Joined& j) {
+    const std::optional<std::string> token = newSignInToken();
+    if (!token) {
+      // No token: the seat cannot be come back to, and a drop is a departure.
+      log::error("room server: the system's random generator failed; {}'s seat gets no token", member.nickName);
+      member.seatHash.clear();
+      return;
+    }
+    member.seatHash = tokenHash(*token);
+    j.set_seat_token(*token);
+    j.set_seat_seconds(static_cast<std::int32_t>(std::max(0.0, settings.seatSeconds)));
+  }
+
+  void fillJoined(wire::Joined& j, const Room& room, Member& member, bool created) {
+    j.set_name(room.name);
+    j.set_created(created);
+    j.set_is_open(room.isOpen);
+    j.set_is_visible(room.isVisible);
+    j.set_max_players(room.maxPlayers);
+    j.set_local_actor(member.actor);
+    j.set_master_actor(room.masterActor);
+    for (const Member& m : room.players) fillPlayer(j.add_players(), m);
+    issueSeatToken(member, j);
+  }
+
+  // A client that vanished mid-match (a lost link, a killed program) keeps
+  // its seat for a while; one that asked to leave, or whose match is not
+  // under way, is gone at once.
+  void leaveRoom(Client& c, bool keepSeat = false) {
     Room* room = c.room;
     if (room == nullptr) return;
     c.room = nullptr;
     if (c.phase == ClientPhase::InRoom) c.phase = ClientPhase::Lobby;
     auto it = std::find_if(room->players.begin(), room->players.end(), [&](const Member& m) { return m.client == &c; });
     if (it == room->players.end()) return;
-    const Member gone = *it;
-    room->players.erase(it);
-    directory->update(record(*room, static_cast<int>(room->players.size())));
-    // A match with a player gone has no turn to keep.
-    room->clock.stop();
-    clocked.erase(room);
-    if (room->players.empty()) {
-      rooms.erase(room->key);
-      return;
+    if (keepSeat && settings.seatSeconds > 0 && room->match.underWay() && !it->seatHash.empty()) {
+      return keepSeatOf(*room, *it);
     }
-    if (gone.actor == room->masterActor) room->masterActor = room->players.front().actor;
+    removeMember(*room, it);
+  }
+
+  // A player who leaves is gone: the others hear player-left, and the
+  // master passes on in join order. False when the room went with it.
+  bool removeMember(Room& room, std::vector<Member>::iterator it) {
+    const Member gone = *it;
+    room.players.erase(it);
+    directory->update(record(room, static_cast<int>(room.players.size())));
+    // A match with a player gone has no turn to keep.
+    room.clock.stop();
+    clocked.erase(&room);
+    if (room.players.empty()) {
+      keptSeats.erase(&room);
+      rooms.erase(room.key);
+      return false;
+    }
+    if (gone.actor == room.masterActor) room.masterActor = room.players.front().actor;
     out.Clear();
     auto* left = out.mutable_player_left();
     left->mutable_player()->set_actor_number(gone.actor);
-    left->mutable_player()->set_nick_name(c.nickName);
-    left->set_master_actor(room->masterActor);
-    sendToRoom(*room, nullptr);
+    left->mutable_player()->set_nick_name(gone.nickName);
+    left->set_master_actor(room.masterActor);
+    sendToRoom(room, nullptr);
+    return true;
+  }
+
+  // The seat, its actor number and the master stay; the turn clock stops
+  // (an absent player's turn is never thrown for it: the seat's time
+  // decides), and the others are told how long the seat is kept.
+  void keepSeatOf(Room& room, Member& member) {
+    member.client = nullptr;
+    member.awayUntil = now + settings.seatSeconds;
+    keptSeats.insert(&room);
+    room.clock.stop();
+    clocked.erase(&room);
+    log::info("room server: room \"{}\": {}'s link dropped mid-match; the seat is kept {} s", room.name,
+              member.nickName, settings.seatSeconds);
+    out.Clear();
+    auto* away = out.mutable_player_away();
+    fillPlayer(away->mutable_player(), member);
+    away->set_ms_left(static_cast<std::int32_t>(settings.seatSeconds * 1000));
+    sendToRoom(room, nullptr);
+  }
+
+  // Kept seats whose time is up: their players are gone, as if they had left.
+  void expireKeptSeats() {
+    if (keptSeats.empty()) return;
+    const std::vector<Room*> held(keptSeats.begin(), keptSeats.end());
+    for (Room* room : held) {
+      bool stands = true;
+      while (stands) {
+        auto it = std::find_if(room->players.begin(), room->players.end(),
+                               [&](const Member& m) { return m.away() && now >= m.awayUntil; });
+        if (it == room->players.end()) break;
+        log::info("room server: room \"{}\": {} did not come back within {} s; gone", room->name, it->nickName,
+                  settings.seatSeconds);
+        stands = removeMember(*room, it);
+      }
+      if (stands && std::none_of(room->players.begin(), room->players.end(), [](const Member& m) { return m.away(); })) {
+        keptSeats.erase(room);
+      }
+    }
+  }
+
+  // Both hashes are hex digests of one length; the comparison takes the same
+  // time wherever they differ, so answers tell nothing about a token.
+  static bool sameDigest(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+  }
+
+  // A player comes back to its kept seat with the seat's token; a nickname
+  // or a room name alone seats no one.
+  void rejoin(Client& c, const wire::Rejoin& m) {
+    constexpr auto kind = wire::REQUEST_REJOIN;
+    if (c.room != nullptr) return refuse(c, kind, kAlreadyInRoom, "Already in room \"" + c.room->name + "\"");
+    Room* room = nameFits(m.name()) ? localRoom(c.gameVersion, m.name()) : nullptr;
+    Member* seat = nullptr;
+    if (room != nullptr && !m.seat_token().empty() && m.seat_token().size() <= 128) {
+      const std::string digest = tokenHash(m.seat_token());
+      for (Member& member : room->players) {
+        if (sameDigest(member.seatHash, digest)) seat = &member;
+      }
+    }
+    if (seat == nullptr) {
+      log::warn("room server: {} asked to come back to room \"{}\" without a token of a seat kept there; refused",
+                who(c), m.name());
+      return refuse(c, kind, kSeatNotKept,
+                    "No seat is kept for you in room \"" + m.name() + "\": the match is over or the token is not its own");
+    }
+    if (seat->client != nullptr) {
+      // The same player on a new connection before the old one was noticed
+      // dead (a network change, a quick restart): the new one takes over.
+      Client& old = *seat->client;
+      old.room = nullptr;
+      seat->client = nullptr;
+      dropClient(old, kSeatTakenBack, "Your seat in room \"" + room->name + "\" was taken back by a new connection");
+    }
+    seat->client = &c;
+    seat->awayUntil = 0;
+    c.room = room;
+    c.phase = ClientPhase::InRoom;
+    c.actor = seat->actor;
+    ++counters.joins;
+    log::info("room server: room \"{}\": {} came back to its seat", room->name, seat->nickName);
+
+    out.Clear();
+    auto* j = out.mutable_joined();
+    fillJoined(*j, *room, *seat, false);
+    j->set_rejoined(true);
+    fillRecord(*j->mutable_record(), *room, seat->actor == room->masterActor ? 1 : 2);
+    send(c);
+    const MatchRecord& match = room->match;
+    if (match.buildIndex() >= 0) {
+      // The level the match is played in, as if the master had just loaded it.
+      out.Clear();
+      out.mutable_level_load()->set_build_index(match.buildIndex());
+      out.mutable_level_load()->set_sender_actor(room->masterActor);
+      send(c);
+    }
+    out.Clear();
+    fillPlayer(out.mutable_player_back()->mutable_player(), *seat);
+    sendToRoom(*room, &c);
+    if (std::any_of(room->players.begin(), room->players.end(), [](const Member& p) { return p.away(); })) return;
+    keptSeats.erase(room);
+    // A turn that was waiting for its throw starts again with the whole
+    // limit; a move still being handed over starts the next turn as usual.
+    if (match.underWay() && !match.handingOver() && room->players.size() >= 2 &&
+        room->clock.restart(match.sideToMove(), now)) {
+      turnStarted(*room);
+    }
+  }
+
+  void fillRecord(wire::MatchRecord& r, const Room& room, int side) {
+    const MatchRecord& match = room.match;
+    for (std::int32_t v : match.values()) r.add_values(v);
+    r.set_side_to_move(match.sideToMove());
+    r.set_first_side(match.firstSide());
+    r.add_characters(match.character(1));
+    r.add_characters(match.character(2));
+    std::string names[2];
+    for (const Member& m : room.players) names[m.actor == room.masterActor ? 0 : 1] = m.nickName;
+    r.add_names(names[0]);
+    r.add_names(names[1]);
+    r.set_handing_over(match.handingOver());
+    r.set_reports(match.reports());
+    r.set_reported_by_you(match.reportedBy(side));
+    r.set_build_index(match.buildIndex());
   }
 
   // Lengths in characters (UTF-8 code points): what a player counts. The
@@ -570,7 +737,28 @@ struct RoomLoop::Impl {
       }
     }
     Room& room = *c.room;
-    if (room.clock.callRelayed(sideOf(c), m.method(), text, now)) {
+    MatchRecord::Call call;
+    call.method = m.method();
+    call.text = text;
+    for (const wire::Arg& a : m.args()) {
+      if (a.value_case() == wire::Arg::kIntValue) {
+        call.number = a.int_value();
+        break;
+      }
+    }
+    for (const wire::Arg& a : m.args()) {
+      if (a.value_case() == wire::Arg::kBoolValue) {
+        call.flag = a.bool_value();
+        break;
+      }
+    }
+    room.match.callRelayed(sideOf(c), call);
+    const bool started = room.clock.callRelayed(sideOf(c), m.method(), text, now);
+    if (started && keptSeats.count(&room) != 0) {
+      // No clock runs while a seat is kept: its return starts the turn.
+      room.clock.stop();
+      clocked.erase(&room);
+    } else if (started) {
       turnStarted(room);
     } else if (!room.clock.running()) {
       clocked.erase(&room);
@@ -619,8 +807,11 @@ struct RoomLoop::Impl {
     out.mutable_level_load()->set_build_index(m.build_index());
     out.mutable_level_load()->set_sender_actor(c.actor);
     sendToRoom(*c.room, &c);
-    // A new board (or a board again): side 1 throws first.
-    if (c.room->players.size() >= 2 && c.room->clock.levelLoaded(now)) turnStarted(*c.room);
+    // A new board throws first for side 1; the same board again (a
+    // rematch) for the side that threw second last time.
+    if (c.room->players.size() < 2) return;
+    c.room->match.levelLoaded(m.build_index());
+    if (c.room->clock.levelLoaded(now, c.room->match.firstSide())) turnStarted(*c.room);
   }
 
   void setPlayer(Client& c, const wire::SetPlayer& m) {
@@ -696,6 +887,7 @@ struct RoomLoop::Impl {
         out.mutable_count()->set_players_online(static_cast<int>(connectedCount));
         return send(c);
       case wire::ClientMessage::kRedeem: return redeem(c, in.redeem());
+      case wire::ClientMessage::kRejoin: return rejoin(c, in.rejoin());
       case wire::ClientMessage::BODY_NOT_SET: return;
       default: return recordsRequest(c);
     }
@@ -783,11 +975,11 @@ struct RoomLoop::Impl {
     ++counters.roundTripCount;
   }
 
-  void disconnected(std::uint32_t h, ENetPeer* peer) {
+  void disconnected(std::uint32_t h, ENetPeer* peer, bool keepSeat = true) {
     Client& c = clientOf(h, peer);
     if (c.phase == ClientPhase::Unused) return;
     log::debug("room server: {} disconnected", who(c));
-    leaveRoom(c);
+    leaveRoom(c, keepSeat);
     if (records) records->forget(static_cast<std::size_t>(&c - clients.data()));
     const bool wasCounted = c.counted();
     c.phase = ClientPhase::Unused;
@@ -804,7 +996,9 @@ struct RoomLoop::Impl {
         received(clientOf(h, event.peer), *event.packet);
         enet_packet_destroy(event.packet);
         break;
-      case ENET_EVENT_TYPE_DISCONNECT: disconnected(h, event.peer); break;
+      // A client that says it leaves gives its seat up; any other end of a
+      // connection (a time-out) is a drop.
+      case ENET_EVENT_TYPE_DISCONNECT: disconnected(h, event.peer, event.data != wire::kLeavingDisconnect); break;
       case ENET_EVENT_TYPE_NONE: break;
     }
   }
@@ -997,6 +1191,7 @@ struct RoomLoop::Impl {
       }
       dropSilentPeers(t);
       expireTurnClocks();
+      expireKeptSeats();
       refreshDirectory(t);
       publish(t);
     }

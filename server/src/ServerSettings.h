@@ -82,6 +82,10 @@ struct ServerSettings {
   // A match's turn not taken within this many seconds is thrown by the
   // device of the side to move (the server tells it); 0: no turn clock.
   double turnSeconds = 30;
+  // A player whose link drops mid-match keeps its seat this many seconds:
+  // the others wait for it, and it comes back with the seat's token; 0: a
+  // drop is a departure at once.
+  double seatSeconds = 30;
 };
 
 // Refusal codes carried with every refused request or notice.
@@ -104,7 +108,9 @@ enum RefusalCode : int {
   kServerFull = 16,
   kDirectoryUnavailable = 17,
   kBadTicket = 18,
+  kSeatNotKept = 19,
+  kSeatTakenBack = 20,
 };
-inline constexpr int kRefusalCodeCount = 19;
+inline constexpr int kRefusalCodeCount = 21;
 
 }  // namespace s3d::server

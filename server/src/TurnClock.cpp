@@ -10,7 +10,7 @@ bool TurnClock::arm(int side, double now) {
   return true;
 }
 
-bool TurnClock::levelLoaded(double now) { return arm(1, now); }
+bool TurnClock::levelLoaded(double now, int firstSide) { return arm(firstSide == 2 ? 2 : 1, now); }
 
 bool TurnClock::callRelayed(int senderSide, const std::string& method, const std::string& text, double now) {
   if (method == kThrowCall) {

@@ -27,7 +27,11 @@ class TurnClock {
   // What a relayed call means to the clock. `senderSide` is 1 for the
   // master client, 2 for the other player; `text` the call's first text
   // argument. Answers true when a turn started (the clock was armed).
-  bool levelLoaded(double now);
+  // A board loaded by the master: `firstSide` throws first.
+  bool levelLoaded(double now, int firstSide = 1);
+  // Starts a turn of that side with the whole limit (a player who came back
+  // to a match whose turn was waiting).
+  bool restart(int side, double now) { return arm(side, now); }
   bool callRelayed(int senderSide, const std::string& method, const std::string& text, double now);
   void stop() { side_ = 0; }
 

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
                  "A match's turn not taken within it is thrown for its player (0: no turn clock)")
       ->check(CLI::Range(0.0, 3600.0))
       ->capture_default_str();
+  app.add_option("--seat-seconds", settings.seatSeconds,
+                 "A player whose link drops mid-match keeps its seat this long (0: a drop is a departure)")
+      ->check(CLI::Range(0.0, 3600.0))
+      ->capture_default_str();
   app.add_option("--max-rooms", settings.maxRooms, "Rooms per loop")->check(CLI::Range(1, 1'000'000))->capture_default_str();
   app.add_option("--max-calls-per-second", settings.maxCallsPerSecond, "Messages per second per client")
       ->check(CLI::Range(1, 100'000))

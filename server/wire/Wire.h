@@ -14,6 +14,11 @@ namespace s3d::wire {
 
 // Parses one packet. False for bytes that are not a well-formed message or
 // a message without a body; `out` is then unspecified.
+// The value a client's own disconnect carries: it leaves on purpose (its
+// seat in a match is given up at once). A disconnect without it, or a link
+// gone silent, keeps the seat for a while.
+inline constexpr std::uint32_t kLeavingDisconnect = 1;
+
 bool decode(const void* data, std::size_t size, ClientMessage& out);
 bool decode(const void* data, std::size_t size, ServerMessage& out);
 

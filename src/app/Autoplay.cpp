@@ -1,6 +1,7 @@
 #include "app/Autoplay.h"
 
 #include "board/BoardEvents.h"
+#include "board/BoardRules.h"
 #include "board/GameConfi.h"
 #include "board/SavedGame.h"
 #include "board/MainGameObject.h"
@@ -53,8 +54,10 @@ GameListener::GameListener(GameRecord& record) : record_(record) {
   });
   BoardEvents::dieRescued.subscribe(this, [this] { ++record_.rescues; });
   BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { record_.values.push_back(value); });
-  const std::vector<GameConfi::Seat> seats = GameConfi::seatList();
-  BoardEvents::tokenSettled.subscribe(this, [this, seats](GameConfi::GameChars who, std::int32_t box) {
+  // The seats as they stand when a token settles: an online match's
+  // characters are chosen after this record begins.
+  BoardEvents::tokenSettled.subscribe(this, [this](GameConfi::GameChars who, std::int32_t box) {
+    const std::vector<GameConfi::Seat> seats = GameConfi::seatList();
     std::vector<int>* boxes[] = {&record_.boxes1, &record_.boxes2, &record_.boxes3, &record_.boxes4};
     for (std::size_t i = 0; i < seats.size() && i < 4; ++i) {
       if (seats[i].character == who) boxes[i]->push_back(box);
@@ -62,6 +65,22 @@ GameListener::GameListener(GameRecord& record) : record_(record) {
   });
   BoardEvents::gameEnded.subscribe(this, [this](std::int32_t side) {
     if (record_.winner == 0) record_.winner = side;
+  });
+  // A device that came back to an online match: the match so far is what
+  // the room kept, whatever this record heard of it before.
+  BoardEvents::matchRebuilt.subscribe(this, [this](std::vector<std::int32_t> values, std::int32_t first) {
+    record_.values.assign(values.begin(), values.end());
+    record_.throws = static_cast<int>(values.size());
+    record_.first = first;
+    record_.boxes1.clear();
+    record_.boxes2.clear();
+    int boxes[2] = {0, 0};
+    int side = first == 2 ? 2 : 1;
+    for (const int value : values) {
+      boxes[side - 1] = boardRules::boxAfterMove(boxes[side - 1], value);
+      (side == 1 ? record_.boxes1 : record_.boxes2).push_back(boxes[side - 1]);
+      side = 3 - side;
+    }
   });
 }
 
@@ -91,6 +110,7 @@ GameListener::~GameListener() {
   BoardEvents::dieValueReported.unsubscribe(this);
   BoardEvents::tokenSettled.unsubscribe(this);
   BoardEvents::gameEnded.unsubscribe(this);
+  BoardEvents::matchRebuilt.unsubscribe(this);
 }
 
 namespace {

@@ -215,6 +215,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   cli.add_flag("--never-tap", options.neverTap,
                "With --online: this player never taps; every throw of its side comes from the turn clock")
       ->needs(online);
+  cli.add_flag("--return-to-match", options.returnToMatch,
+               "With --online: press the main menu's \"Return to your match\" (the seat this data folder kept "
+               "when its program was killed mid-match) and play that match to its end")
+      ->needs(online);
   auto* flow = cli.add_flag("--flow", options.flow,
                             "With --autoplay: go from the boot scene through the menus, a game, a restart and "
                             "back to the main menu, pressing the screens' own controls")

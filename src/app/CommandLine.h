@@ -68,6 +68,7 @@ struct Options {
   // A recorded game (board/GameReplay.h) to play again, headless.
   std::string replay;
   bool neverTap = false;  // the player never taps: the turn clock throws
+  bool returnToMatch = false;  // back to the match whose seat the data folder kept
 };
 
 // What parsing decided: run with the options, or exit at once with this

@@ -22,6 +22,7 @@
 #include "platform/ui/EventSystem.h"
 #include "scenes/MenuScene.h"
 #include "scenes/OnlineScenes.h"
+#include "screens/LandMenu.h"
 #include "screens/PauseMenuScript.h"
 
 #include <cerrno>
@@ -73,7 +74,9 @@ class Match {
   OnlineReport play() {
     OnlineReport out;
     out.room = options_.room;
-    if (reachLobby(out) && enterRoom(out) && choose(out) && playBoard(out)) {
+    const bool played = options_.returnToMatch ? returnToMatch(out) && playBoard(out)
+                                               : reachLobby(out) && enterRoom(out) && choose(out) && playBoard(out);
+    if (played) {
       out.ending = OnlineEnding::Finished;
     } else if (departure_ != OnlineEnding::Failed) {
       out.ending = departure_;
@@ -204,6 +207,29 @@ class Match {
     }
     out.failure = "could not join or create the room \"" + options_.room + "\"";
     return false;
+  }
+
+  bool returnToMatch(OnlineReport& out) {
+    SceneManager::loadScene(scenes::kMenuScene);
+    frame();
+    LandMenu* menu = nullptr;
+    const bool offered = until(
+        [&] {
+          GameObject* object = GameObject::find("LandMenu");
+          menu = object ? object->getComponent<LandMenu>() : nullptr;
+          return menu && menu->returnShown();
+        },
+        10, "waiting for the main menu to offer the way back to the match", out);
+    if (!offered) return false;
+    menu->callOperation("onReturnToMatch");
+    if (!until([] { return SceneManager::activeSceneName() == kBoardScene && scriptOnView<MainGameObject>(MainGameObject::kViewId); },
+               options_.matchWaitSeconds, "returning to the match", out)) {
+      return false;
+    }
+    localSide_ = Network::service().isMasterClient() ? 1 : 2;
+    out.room = Network::service().currentRoom().name;
+    log::info("online autoplay: back in the match as side {}", localSide_);
+    return true;
   }
 
   bool choose(OnlineReport& out) {

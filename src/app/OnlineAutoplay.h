@@ -42,6 +42,10 @@ struct OnlineOptions {
   float maxTapDelay = 0.6f;
   // The player never taps: its throws are the turn clock's.
   bool neverTap = false;
+  // Instead of finding a match: the main menu's "Return to your match",
+  // back to the match whose seat this device kept (its program was killed
+  // mid-match), then the match to its end.
+  bool returnToMatch = false;
 };
 
 // How the run ended.

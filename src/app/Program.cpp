@@ -107,6 +107,7 @@ int runOnlineAutoplay(const Options& options, const std::optional<std::filesyste
                   : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   play.room = options.room;
   play.neverTap = options.neverTap;
+  play.returnToMatch = options.returnToMatch;
   autoplay::OnlineReport report;
   {
     Wiring wiring(options, dataDir);

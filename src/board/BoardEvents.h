@@ -9,6 +9,7 @@
 #include "platform/core/StaticEvent.h"
 
 #include <cstdint>
+#include <vector>
 
 struct BoardEvents {
   // The die was pushed (a tap, the computer's throw or an online throw).
@@ -23,4 +24,7 @@ struct BoardEvents {
   // A game ended; the side (1 or 2) that reached box 100 (online, the room's
   // master client plays side 1).
   static inline s3d::StaticEvent<std::int32_t> gameEnded;
+  // Online: the board was set up from a match this device came back to:
+  // every die value so far, in order, and the side that threw the first.
+  static inline s3d::StaticEvent<std::vector<std::int32_t>, std::int32_t> matchRebuilt;
 };

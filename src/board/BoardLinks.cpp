@@ -61,6 +61,16 @@ void showBlocker(const std::string& message) {
   log::info("no blocker panel on this board; it would show \"{}\"", message);
 }
 
+void hideBlocker() {
+  if (PauseMenuScript* s = screens()) s->HideBlocker();
+}
+
+void leaveBoardForLobby() {
+  // The room is left first; the lobby finds the connection still there.
+  disconnectTheMultiplayer();
+  SceneManager::loadScene("Lobby");
+}
+
 void showMultiplayerRequestPanel() {
   if (PauseMenuScript* s = screens()) {
     log::info("restart request panel shown");

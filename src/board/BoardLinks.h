@@ -34,7 +34,10 @@ bool isQuitShow();
 void resumeGame();
 void showWinPanel(bool show, const std::string& text, bool isPlayerWin);
 void showBlocker(const std::string& message);
+void hideBlocker();
 void showMultiplayerRequestPanel();
+// Online, after the end of a match the other player left: back to the lobby.
+void leaveBoardForLobby();
 // The way off the board after an online match: the main menu.
 void leaveBoardAfterMatch();
 // The restart events of the screens, online only.

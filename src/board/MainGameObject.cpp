@@ -79,6 +79,8 @@ MainGameObject::MainGameObject(GameObject& owner)
   registerRemote("RPC_DeclineRestart", &MainGameObject::RPC_DeclineRestart);
   registerRemote("RPC_TurnClock", &MainGameObject::RPC_TurnClock);
   registerOperation("showTurnClock", [this] { showTurnClock(); });
+  registerOperation("showAwayCountDown", [this] { showAwayCountDown(); });
+  registerOperation("ExitToLobby", [this] { ExitToLobby(); });
 }
 
 MainGameObject::~MainGameObject() {
@@ -122,8 +124,13 @@ void MainGameObject::start() {
   // any other starts with the rule set's first seat.
   const bool resumable = !GameConfi::isMultiplayerGame;
   const std::optional<SavedGame> resumed = saved_.begin(resumable, seatList_, turns_->rules());
+  // Online, a board loaded for a player who came back to its match.
+  std::optional<KeptMatch> kept;
+  if (GameConfi::isMultiplayerGame) kept = std::exchange(NetRoomFn::keptMatch, std::nullopt);
   bool classicStart = true;
-  if (resumed) {
+  if (kept) {
+    rebuildKeptMatch(*kept);
+  } else if (resumed) {
     for (std::size_t i = 0; i < seatTokens_.size() && i < resumed->seats.size(); ++i) {
       if (auto* m = movementOf(seatTokens_[i])) m->placeOnBox(resumed->seats[i].box);
     }
@@ -135,10 +142,14 @@ void MainGameObject::start() {
       turns_->begin(resumed->sideToMove);
     }
   } else {
-    const int first = boardRules::firstSeat(turns_->rules(), turns_->seats(), GameConfi::gamesBegun,
-                                            turns_->rules().firstPlayer == boardRules::RuleSet::FirstPlayer::Random
-                                                ? Random::range(0, turns_->seats())
-                                                : 0);
+    // Online, the room's matches take turns at beginning.
+    NetRoomFn* rooms = NetRoomFn::instance.get();
+    const int first = GameConfi::isMultiplayerGame
+                          ? (rooms ? rooms->beginBoard() : 1)
+                          : boardRules::firstSeat(turns_->rules(), turns_->seats(), GameConfi::gamesBegun,
+                                                  turns_->rules().firstPlayer == boardRules::RuleSet::FirstPlayer::Random
+                                                      ? Random::range(0, turns_->seats())
+                                                      : 0);
     ++GameConfi::gamesBegun;
     firstSide_ = first;
     // The classic game: side 1 may throw at once. Otherwise the first seat's
@@ -159,7 +170,13 @@ void MainGameObject::start() {
     playerExit_.subscribe(
         *this, [this](const std::string& name) { OnUserExit(name); },
         [this](const std::string& cause) { OnConnectionLost(cause); });
-    if (Network::service().isMasterClient()) {
+    subscribeMatchEvents();
+    if (kept && kept->handingOver) {
+      // The last move hands the turn over once both reports are in; this
+      // device's own may never have reached the server.
+      setTurnLine(kWaitForTurn);
+      if (!kept->reportedByYou) checkForUserTurn();
+    } else if (turns_->sideToMove() == playersSide()) {
       startBanner(kYourTurn, true);
       setTurnLine(kYourTurn);
     } else {
@@ -436,6 +453,7 @@ void MainGameObject::RPC_MyMovementDone(std::string _whosTurn) {
 
 void MainGameObject::RPC_EndGame(std::string winningSide) {
   stopTurnClock();
+  if (NetRoomFn* rooms = NetRoomFn::instance.get()) rooms->matchOver();
   // Decided once, on the first of the two arrivals; the second shows the same.
   turns_->matchEnded(matchWinner(winningSide));
   const bool won = turns_->winner() == playersSide();
@@ -583,6 +601,15 @@ void MainGameObject::RPC_DeclineRestart() {
 void MainGameObject::OnUserExit(std::string userName) {
   log::info("OnUserExit: {} left the match", userName);
   endRestartRequest();
+  awayUntil_ = 0;
+  cancelInvoke("showAwayCountDown");
+  if (turns_->phase() == TurnCycle::Phase::Ended) {
+    // The match is over: nobody won by the departure, and the player goes
+    // on to find the next match.
+    boardLinks::showBlocker(userName + " left the room. The match is over; back to the lobby.");
+    if (!isInvoking("ExitToLobby")) invoke("ExitToLobby", 3.0f);
+    return;
+  }
   boardLinks::showBlocker(userName + " Disconnected the game you won the game!!!");
   invoke("ExitMultiplayerGame", 5.0f);
 }
@@ -601,9 +628,85 @@ void MainGameObject::ExitMultiplayerGame() {
   boardLinks::leaveBoardAfterMatch();
 }
 
+void MainGameObject::ExitToLobby() {
+  dropMatchSubscriptions();
+  log::info("ExitToLobby: the other player left after the end; back to the lobby");
+  boardLinks::leaveBoardForLobby();
+}
+
+void MainGameObject::subscribeMatchEvents() {
+  if (matchEventsSubscribed_) return;
+  matchEventsSubscribed_ = true;
+  NetRoomFn::OnPlayerAwayFromRoom.subscribe(this, &MainGameObject::OnPlayerAway);
+  NetRoomFn::OnPlayerBackInRoom.subscribe(this, &MainGameObject::OnPlayerBack);
+  NetRoomFn::OnLinkInterrupted.subscribe(this, &MainGameObject::OnLinkInterrupted);
+}
+
+void MainGameObject::OnPlayerAway(std::string userName, int msLeft) {
+  log::info("OnPlayerAway: {}'s link dropped; its seat is kept {} ms", userName, msLeft);
+  awayName_ = userName;
+  awayUntil_ = Time::unscaledTime() + std::max(0, msLeft) / 1000.0;
+  // No clock runs while the other is away: the server starts the turn again
+  // on its return.
+  stopTurnClock();
+  showAwayCountDown();
+}
+
+void MainGameObject::showAwayCountDown() {
+  if (awayUntil_ <= 0) return;
+  const double left = std::max(0.0, awayUntil_ - Time::unscaledTime());
+  boardLinks::showBlocker(fmt::format("Waiting for {} to come back ({})", awayName_, static_cast<int>(std::ceil(left))));
+  // The server says when the seat is given up (the other's departure).
+  if (left > 0) invokeRealtime("showAwayCountDown", static_cast<float>(left - std::floor(left) > 0 ? left - std::floor(left) : 1.0));
+}
+
+void MainGameObject::OnPlayerBack(std::string userName) {
+  log::info("OnPlayerBack: {} came back to the match", userName);
+  awayUntil_ = 0;
+  cancelInvoke("showAwayCountDown");
+  boardLinks::hideBlocker();
+}
+
+void MainGameObject::OnLinkInterrupted(std::string cause) {
+  log::warn("OnLinkInterrupted: {}; coming back to the match", cause);
+  stopTurnClock();
+  boardLinks::showBlocker(NetRoomFn::kComingBackText);
+}
+
+void MainGameObject::rebuildKeptMatch(const KeptMatch& match) {
+  // The values replayed by the rules, without the walks: where each token
+  // stands, the box the last move left (the "Last box" readout) and the
+  // last value (the die's readout).
+  int boxes[2] = {0, 0};
+  int lastLeft = 0;
+  int side = match.firstSide == 2 ? 2 : 1;
+  for (const int value : match.values) {
+    int& box = boxes[side - 1];
+    if (box >= 1 && boardRules::walkEnd(box, value, turns_->rules())) lastLeft = box;
+    box = boardRules::boxAfterMove(box, value, turns_->rules());
+    side = 3 - side;
+  }
+  for (int s = 1; s <= 2; ++s) {
+    if (auto* m = movementOf(tokenOf(s))) m->placeOnBox(std::min(boxes[s - 1], boardModel::kLastBox - 1));
+  }
+  if (lastLeft >= 1) updateMyLastBox(lastLeft);
+  if (diceValueTextBox && !match.values.empty()) diceValueTextBox->setText(std::to_string(match.values.back()));
+  firstSide_ = match.firstSide == 2 ? 2 : 1;
+  turns_->resumeMatch(match.sideToMove, match.handingOver, match.reports);
+  log::info("the board stands as the match was kept: {} die values, side {} to throw, boxes {} and {}",
+            match.values.size(), turns_->sideToMove(), boxes[0], boxes[1]);
+  BoardEvents::matchRebuilt.raise(std::vector<std::int32_t>(match.values.begin(), match.values.end()), firstSide_);
+}
+
 void MainGameObject::dropMatchSubscriptions() {
   boardLinks::unsubscribeRestartEvents(*this);
   playerExit_.unsubscribe();
+  if (matchEventsSubscribed_) {
+    matchEventsSubscribed_ = false;
+    NetRoomFn::OnPlayerAwayFromRoom.unsubscribe(this, &MainGameObject::OnPlayerAway);
+    NetRoomFn::OnPlayerBackInRoom.unsubscribe(this, &MainGameObject::OnPlayerBack);
+    NetRoomFn::OnLinkInterrupted.unsubscribe(this, &MainGameObject::OnLinkInterrupted);
+  }
 }
 
 void MainGameObject::onDestroy() { dropMatchSubscriptions(); }

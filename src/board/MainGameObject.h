@@ -87,6 +87,14 @@ class MainGameObject : public s3d::Script {
   // to the main menu as after the other's departure.
   void OnConnectionLost(std::string cause);
   void ExitMultiplayerGame();
+  // The other player's link dropped mid-match; its seat is kept msLeft:
+  // the board waits for it with a count-down.
+  void OnPlayerAway(std::string userName, int msLeft);
+  void OnPlayerBack(std::string userName);
+  // This device's link dropped mid-match; the room service is coming back.
+  void OnLinkInterrupted(std::string cause);
+  // After the end of a match the other player left: back to the lobby.
+  void ExitToLobby();
 
   // --- Read-only views ---------------------------------------------------
   // "1" or "2": the side whose die value comes next.
@@ -120,6 +128,10 @@ class MainGameObject : public s3d::Script {
   // The turn was taken (or the match is over): no count-down.
   void stopTurnClock();
   void throwForLateTurn(int side);
+  // Online: sets the board up from the match this device came back to.
+  void rebuildKeptMatch(const s3d::KeptMatch& match);
+  void showAwayCountDown();
+  void subscribeMatchEvents();
   // A restart request is over (accepted, declined, or a player gone).
   void endRestartRequest();
   // "1" or "2", from the turn cycle.
@@ -167,4 +179,9 @@ class MainGameObject : public s3d::Script {
   bool matchMenuOpen_ = false;  // online: the pause menu, which freezes nothing
   static constexpr double kTurnClockShownSeconds = 10;
   double turnClockEndsAt_ = 0;  // unscaled time the turn's time is up; 0: no clock
+  // The other player whose link dropped, and the unscaled time its kept
+  // seat is given up.
+  std::string awayName_;
+  double awayUntil_ = 0;
+  bool matchEventsSubscribed_ = false;
 };

@@ -92,6 +92,14 @@ void TurnCycle::matchEnded(int winner) {
   if (handlers.gameEnded) handlers.gameEnded(winner_);
 }
 
+void TurnCycle::resumeMatch(int sideToMove, bool handingOver, int reportsIn) {
+  sideToMove_ = sideToMove >= 1 && sideToMove <= setup_.seats ? sideToMove : 1;
+  lastMover_ = sideToMove_ % setup_.seats + 1;
+  gate_ = false;
+  awaitingHandOver_ = online_ && handingOver;
+  movesDone_ = awaitingHandOver_ ? std::clamp(reportsIn, 0, 1) : 0;
+}
+
 void TurnCycle::tokensReset() {
   walking_ = {};
   sixes_ = 0;

@@ -95,6 +95,12 @@ class TurnCycle {
   void matchEnded(int winner);
   // Both tokens were put back on the start square: the gate opens.
   void tokensReset();
+  // Online: the match this device came back to, as the room server kept it:
+  // `sideToMove` gives the next value; when the last move is still being
+  // handed over, `reportsIn` of its two end-of-move reports are in and the
+  // turn passes with the rest. The gate stays closed: the turn's
+  // announcement (or the hand-over) opens it.
+  void resumeMatch(int sideToMove, bool handingOver, int reportsIn);
   // The banner shows its text: the gate opens if the player may throw.
   void openGateForPlayer();
 

@@ -1,5 +1,7 @@
 #include "online/NetRoomFn.h"
 
+#include "board/GameConfi.h"
+#include "online/KeptSeat.h"
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
 #include "platform/math/Random.h"
@@ -131,6 +133,7 @@ void NetRoomFn::JoinUserToRoom(std::string roomName) {
 
 void NetRoomFn::OnJoinedRoom() {
   LogMessage("OnJoinedRoom");
+  boardsBegun_ = 0;
   OnPlayerEnterRoom.raise(Network::service().nickName());
 }
 
@@ -156,11 +159,71 @@ void NetRoomFn::OnDisconnected(const std::string& cause) {
   // whatever arrives here is a loss (or, in the lobby, a failed attempt
   // that NetConnect makes again).
   log::info("*Orvek**no connection to the room service: {}", cause);
+  keptSeat::forget();
   OnConnectionLost.raise(cause);
 }
 
+void NetRoomFn::OnConnectionInterrupted(const std::string& cause) {
+  log::info("*Orvek**the link dropped mid-match ({}); coming back to it", cause);
+  OnLinkInterrupted.raise(cause);
+}
+
+void NetRoomFn::ReturnToMatch() {
+  returnAsked = false;
+  const std::optional<keptSeat::Seat> seat = keptSeat::load();
+  if (!seat) {
+    LogMessage("ReturnToMatch: no seat is stored");
+    OnReturnRefused.raise(kReturnRefusedText);
+    return;
+  }
+  LogMessage("ReturnToMatch " + seat->room);
+  _isMatchMaking = false;
+  if (!Network::service().rejoinRoom(seat->room, seat->token)) refusedAtOnce("come back to a match");
+}
+
+void NetRoomFn::OnRejoinedRoom(const KeptMatch& match) {
+  LogMessage("OnRejoinedRoom " + Network::service().currentRoom().name + " after " +
+             std::to_string(match.values.size()) + " die values");
+  // The match as it stands, for the board that the level load brings.
+  GameConfi::isMultiplayerGame = true;
+  if (match.characters[0] >= 0 && match.characters[0] < GameConfi::kCharacterCount) {
+    GameConfi::charPlayer1 = static_cast<GameConfi::GameChars>(match.characters[0]);
+  }
+  if (match.characters[1] >= 0 && match.characters[1] < GameConfi::kCharacterCount) {
+    GameConfi::charPlayer2 = static_cast<GameConfi::GameChars>(match.characters[1]);
+  }
+  boardsBegun_ = match.firstSide == 2 ? 2 : 1;
+  keptMatch = match;
+  // Every return brings a new token; the one that brought it is spent.
+  keptSeat::store(Network::service().currentRoom().name, Network::service().seatToken());
+}
+
+void NetRoomFn::OnRejoinRoomFailed(int /*returnCode*/, const std::string& message) {
+  LogMessage("OnRejoinRoomFailed " + message);
+  keptSeat::forget();
+  OnReturnRefused.raise(kReturnRefusedText);
+}
+
+void NetRoomFn::OnPlayerAway(const PlayerInfo& player, int msLeft) {
+  LogMessage("OnPlayerAway " + player.nickName);
+  OnPlayerAwayFromRoom.raise(player.nickName, msLeft);
+}
+
+void NetRoomFn::OnPlayerBack(const PlayerInfo& player) {
+  LogMessage("OnPlayerBack " + player.nickName);
+  OnPlayerBackInRoom.raise(player.nickName);
+}
+
+int NetRoomFn::beginBoard() {
+  keptSeat::store(Network::service().currentRoom().name, Network::service().seatToken());
+  return boardsBegun_++ % 2 == 0 ? 1 : 2;
+}
+
+void NetRoomFn::matchOver() { keptSeat::forget(); }
+
 void NetRoomFn::DisconnectTheMultiplayer() {
   LogMessage("DisconnectTheMultiplayer");
+  keptSeat::forget();
   if (Network::service().inRoom()) Network::service().leaveRoom(true);
 }
 
@@ -180,6 +243,7 @@ std::vector<std::string> NetRoomFn::GetUserNameOnCurrentRoom() {
 
 void NetRoomFn::DestoryNow() {
   LogMessage("DestoryNow");
+  keptSeat::forget();
   Network::service().disconnect();
   destroy(gameObject());
 }

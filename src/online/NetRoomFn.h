@@ -14,6 +14,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,30 @@ class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
   // This device lost its connection to the room service (the transport's
   // disconnect or time-out); carries the cause. The room is gone with it.
   static inline s3d::StaticEvent<std::string> OnConnectionLost;
+  // The other player's link dropped mid-match: its nickname and how many
+  // milliseconds its seat is kept; then whether it came back (its nickname
+  // again) or not (OnPlayerExitRoom).
+  static inline s3d::StaticEvent<std::string, int> OnPlayerAwayFromRoom;
+  static inline s3d::StaticEvent<std::string> OnPlayerBackInRoom;
+  // This device's link dropped mid-match and the service is coming back to
+  // the seat; carries the cause.
+  static inline s3d::StaticEvent<std::string> OnLinkInterrupted;
+  // A return to a kept seat was refused; carries the text to show.
+  static inline s3d::StaticEvent<std::string> OnReturnRefused;
+  static constexpr const char* kReturnRefusedText =
+      "Your match is no longer kept: it has ended, or the other player did not wait";
+
+  // The match this device came back to, until the board rebuilds it.
+  static inline std::optional<s3d::KeptMatch> keptMatch;
+  // The main menu's "Return to your match": the lobby asks for the stored
+  // seat as soon as it is connected.
+  static inline bool returnAsked = false;
 
   // What the selection and the board show when their connection is lost,
   // before they return to the main menu.
   static constexpr const char* kConnectionLostText = "Lost the connection to the game server";
+  // What the board shows while this device comes back to its match.
+  static constexpr const char* kComingBackText = "The connection dropped. Coming back to the match...";
 
   static inline s3d::Ref<NetRoomFn> instance;
 
@@ -64,6 +85,15 @@ class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
   std::vector<std::string> GetUserNameOnCurrentRoom();
   void LogMessage(const std::string& logMessage);
   void DestoryNow();
+  // Back to the seat this device stored (the main menu's way back).
+  void ReturnToMatch();
+  // A board of the room's match starts: the side that throws first (the
+  // first match of a room begins with side 1, each match after it with the
+  // side that threw second in the last), and the seat is stored for a
+  // return after a drop.
+  int beginBoard();
+  // The match ended; nothing is left to come back to.
+  void matchOver();
 
   bool isMatchMaking() const { return _isMatchMaking; }
 
@@ -86,6 +116,11 @@ class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
   void OnPlayerEnteredRoom(const s3d::PlayerInfo& player) override;
   void OnPlayerLeftRoom(const s3d::PlayerInfo& player) override;
   void OnDisconnected(const std::string& cause) override;
+  void OnRejoinedRoom(const s3d::KeptMatch& match) override;
+  void OnRejoinRoomFailed(int returnCode, const std::string& message) override;
+  void OnPlayerAway(const s3d::PlayerInfo& player, int msLeft) override;
+  void OnPlayerBack(const s3d::PlayerInfo& player) override;
+  void OnConnectionInterrupted(const std::string& cause) override;
   std::string GetNewRoomName();
   void refusedAtOnce(const char* what);
   void createRoomNamed(const std::string& name);
@@ -94,4 +129,6 @@ class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
   // The room being created has a random name, tried this many times so far.
   bool randomName_ = false;
   int nameAttempts_ = 0;
+  // Boards begun in the current room.
+  int boardsBegun_ = 0;
 };

@@ -79,6 +79,7 @@ void UiHandler::onEnable() {
   NetRoomFn::OnPlayerEnterRoom.subscribe(this, &UiHandler::OnUserEnter);
   NetRoomFn::OnPlayerExitRoom.subscribe(this, &UiHandler::OnUserExit);
   NetRoomFn::OnRoomCreated.subscribe(this, &UiHandler::UpdateRoomName);
+  NetRoomFn::OnReturnRefused.subscribe(this, &UiHandler::OnReturnRefused);
   Network::addCallbackTarget(*this, watch_);
 }
 
@@ -89,6 +90,7 @@ void UiHandler::onDisable() {
   NetRoomFn::OnPlayerEnterRoom.unsubscribe(this, &UiHandler::OnUserEnter);
   NetRoomFn::OnPlayerExitRoom.unsubscribe(this, &UiHandler::OnUserExit);
   NetRoomFn::OnRoomCreated.unsubscribe(this, &UiHandler::UpdateRoomName);
+  NetRoomFn::OnReturnRefused.unsubscribe(this, &UiHandler::OnReturnRefused);
   Network::removeCallbackTarget(watch_);
 }
 
@@ -105,7 +107,22 @@ void UiHandler::OnConnectedToMaster() {
   if (InputField* field = _nickNameField.get(); field && field->text().empty()) {
     field->setText(Network::service().nickName());
   }
+  if (NetRoomFn* r = rooms(); r && NetRoomFn::returnAsked) {
+    // The main menu's "Return to your match": the room's level load follows
+    // the seat, or the refusal is shown.
+    starting_ = true;
+    ShowBlocker(true, "Returning to your match...");
+    show(_matchMakingPanel, false);
+    r->ReturnToMatch();
+    return;
+  }
   OnShowLobbyBtn();
+}
+
+void UiHandler::OnReturnRefused(std::string message) {
+  log::info("orvek-- UiHandler: the way back to the match was refused");
+  OnShowLobbyBtn();
+  ShowBlocker(true, message);
 }
 
 void UiHandler::applyNickname() {

@@ -81,6 +81,8 @@ class UiHandler : public s3d::Script {
   void OnConnectedToMaster();
   void OnDisconnected(const std::string& cause);
   void OnConnectionFailed(std::string cause);
+  // The main menu's way back to a kept seat was refused.
+  void OnReturnRefused(std::string message);
   void UpdateRoomName(std::string roomName);
   void OnUserEnter(std::string userName);
   void OnUserExit(std::string userName);

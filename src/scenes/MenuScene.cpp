@@ -51,6 +51,11 @@ void buildMenu() {
       kit::button(main, menu, "onResumeGame", "Resume game", {0.5f, 1}, {0, -453}, {440, 60});
   resume.setActive(false);
   menu.resumeGameButton = resume;
+  // Shown, the same way, while the seat of an online match is kept.
+  GameObject& back =
+      kit::button(main, menu, "onReturnToMatch", "Return to your match", {0.5f, 0}, {0, 77}, {440, 60});
+  back.setActive(false);
+  menu.returnToMatchButton = back;
   menu.newGamePanel = main;
 
   // The prompts come after the main panel, so they draw over it; each

@@ -3,6 +3,7 @@
 #include "board/GameConfi.h"
 #include "board/SavedGame.h"
 #include "board/TokenSpeed.h"
+#include "online/KeptSeat.h"
 #include "online/NetRoomFn.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -21,6 +22,7 @@ using namespace s3d;
 LandMenu::LandMenu(GameObject& owner) : Script(owner) {
   registerOperation("onNewGame", [this] { onNewGame(); });
   registerOperation("onResumeGame", [this] { onResumeGame(); });
+  registerOperation("onReturnToMatch", [this] { onReturnToMatch(); });
   registerOperation("onShowLeaderboard", [this] { onShowLeaderboard(); });
   registerOperation("OnMultiPlayerBtn", [this] { OnMultiPlayerBtn(); });
   registerOperation("onPassAndPlay", [this] { onPassAndPlay(); });
@@ -58,6 +60,37 @@ void LandMenu::start() {
   if (rateMyApp) rateMyApp->setActive(offerRating);
   disposeLeftoverRoom();
   offerResume();
+  offerReturn();
+}
+
+void LandMenu::offerReturn() {
+  // A seat stored by a program that did not leave its match; the server
+  // says whether it is still kept when the player asks.
+  const bool kept = keptSeat::load().has_value();
+  if (kept == returnShown_) return;
+  returnShown_ = kept;
+  if (returnToMatchButton) returnToMatchButton->setActive(kept);
+  growPanel(kept);
+}
+
+void LandMenu::onReturnToMatch() {
+  if (!keptSeat::load()) {
+    log::warn("LandMenu: no seat of an online match is kept any more");
+    offerReturn();
+    return;
+  }
+  log::info("LandMenu: returning to the online match");
+  NetRoomFn::returnAsked = true;
+  SceneManager::loadScene("Lobby");
+}
+
+void LandMenu::growPanel(bool grow) {
+  constexpr float kRow = 80;
+  if (RectTransform* panel = newGamePanel ? newGamePanel->getComponent<RectTransform>() : nullptr) {
+    const float by = grow ? kRow : -kRow;
+    panel->setSizeDelta(panel->sizeDelta() + Vec2(0, by));
+    panel->setAnchoredPosition(panel->anchoredPosition() - Vec2(0, by / 2));
+  }
 }
 
 void LandMenu::offerResume() {
@@ -66,12 +99,7 @@ void LandMenu::offerResume() {
   resumeShown_ = resumable;
   if (resumeGameButton) resumeGameButton->setActive(resumable);
   // The panel grows downward by one row to hold the button.
-  constexpr float kRow = 80;
-  if (RectTransform* panel = newGamePanel ? newGamePanel->getComponent<RectTransform>() : nullptr) {
-    const float grow = resumable ? kRow : -kRow;
-    panel->setSizeDelta(panel->sizeDelta() + Vec2(0, grow));
-    panel->setAnchoredPosition(panel->anchoredPosition() - Vec2(0, grow / 2));
-  }
+  growPanel(resumable);
 }
 
 void LandMenu::onResumeGame() {

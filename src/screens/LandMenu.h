@@ -21,17 +21,25 @@ class LandMenu : public s3d::Script {
   // Under newGamePanel: shown when a game against the computer was left
   // before its end and can be resumed.
   s3d::Ref<s3d::GameObject> resumeGameButton;
+  // Under newGamePanel: shown while this device keeps the seat of an online
+  // match its program left without leaving the room (it was killed, or its
+  // link dropped for good).
+  s3d::Ref<s3d::GameObject> returnToMatchButton;
 
  private:
   bool isQuitShow = false;
   bool isHelpShow = false;
   bool resumeShown_ = false;
+  bool returnShown_ = false;
 
  public:
   void onNewGame();
   // Back on the board where the left game stood.
   void onResumeGame();
   bool resumeShown() const { return resumeShown_; }
+  // Back to the online match whose seat is kept, through the lobby.
+  void onReturnToMatch();
+  bool returnShown() const { return returnShown_; }
   void OnMultiPlayerBtn();
   // Friends on one screen: the seats, rules and speed first.
   void onPassAndPlay();
@@ -58,5 +66,8 @@ class LandMenu : public s3d::Script {
   void ShowQuitMenu(bool val);
   void showHelpMenu(bool val);
   void disposeLeftoverRoom();
+  void offerReturn();
+  // Grows (or shrinks) the main panel downward by one row for a button.
+  void growPanel(bool grow);
   void offerResume();
 };

@@ -282,6 +282,8 @@ void PauseMenuScript::ShowBlocker(bool /*showBlocker*/, const std::string& messa
   setShown(adBlocker, true);
 }
 
+void PauseMenuScript::HideBlocker() { setShown(adBlocker, false); }
+
 void PauseMenuScript::ShowMultiplayerRequestPanel() { setShown(multiPlayerRestartPanel, true); }
 
 void PauseMenuScript::ShowSettingsScreen(bool canShow) { setShown(multiPlayerPauseMenu, canShow); }

@@ -114,6 +114,8 @@ class PauseMenuScript : public s3d::Script {
   void gotoZorvane();
   void showWinPanel(bool val, const std::string& textVal, bool isPlayerWin);
   void ShowBlocker(bool showBlocker, const std::string& message);
+  // Online: the wait for a dropped player is over (it came back).
+  void HideBlocker();
   void ShowMultiplayerRequestPanel();
   void ShowSettingsScreen(bool canShow);
   void MultiPlayerRestartOption(bool canRestart);

@@ -1,6 +1,7 @@
 // The match controller's online side, against a fake room service: the
 // start of a match, the hand-over of the turn after both devices finished a
 // move, the end of the match, the restart handshake, and leaving.
+#include "board/BoardEvents.h"
 #include "board/MainGameObject.h"
 #include "board/PlayerMovement.h"
 #include "dice/DieApplyFource.h"
@@ -11,7 +12,9 @@
 #include "platform/ui/Text.h"
 #include "scenes/SceneTable.h"
 #include "support/BoardFixture.h"
+#include "support/BoardRules.h"
 #include "support/FakeRoomService.h"
+#include "online/NetRoomFn.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,80 @@ class OnlineMatchTest : public BoardTest {
   }
   FakeRoomService room{true};
 };
+
+// A device that came back to its match stands the tokens where the kept
+// values put them, shows the last box and value, and hands the last move
+// over with the reports still missing (its own among them when the server
+// never had it).
+TEST_F(OnlineMatchTest, ADeviceThatCameBackRebuildsTheBoardFromTheKeptMatch) {
+  struct Case {
+    const char* name;
+    bool handingOver;
+    int reports;
+    bool reportedByYou;
+    int reportsSentHere;   // this device's own report, sent at the start
+    int reportsStillDue;   // from the other device before the turn passes
+  };
+  const std::vector<int> kept_values = {3, 5, 2, 6, 1};  // side 2 gave the first
+  for (const Case& c : {Case{"TurnWaitingForItsThrow", false, 0, false, 0, 0},
+                        Case{"NoReportYet", true, 0, false, 1, 1},
+                        Case{"TheOthersReportIn", true, 1, false, 1, 0},
+                        Case{"OwnReportIn", true, 1, true, 0, 1}}) {
+    SCOPED_TRACE(c.name);
+    Engine::get().reset();
+    restoreGameDefaults();
+    GameConfi::isMultiplayerGame = true;
+    scenes::registerAll();
+    room.clearSent();
+    room.setMaster(true);  // side 1, which throws next: side 2 began
+    KeptMatch kept;
+    kept.values = kept_values;
+    kept.firstSide = 2;
+    kept.sideToMove = 1;
+    kept.handingOver = c.handingOver;
+    kept.reports = c.reports;
+    kept.reportedByYou = c.reportedByYou;
+    NetRoomFn::keptMatch = kept;
+    std::vector<std::vector<int>> seen;
+    BoardEvents::matchRebuilt.subscribe(&seen, [&](std::vector<std::int32_t> v, std::int32_t first) {
+      seen.push_back(v);
+      EXPECT_EQ(first, 2);
+    });
+    loadBoard();
+    BoardEvents::matchRebuilt.unsubscribe(&seen);
+    EXPECT_FALSE(NetRoomFn::keptMatch);
+    ASSERT_EQ(seen, std::vector<std::vector<int>>{kept_values});
+    int boxes[2] = {0, 0};
+    int lastLeft = 0;
+    for (std::size_t i = 0; i < kept_values.size(); ++i) {
+      int& box = boxes[i % 2 == 0 ? 1 : 0];
+      const int to = boxAfterMove(box, kept_values[i]);
+      if (box >= 1 && to != box) lastLeft = box;
+      box = to;
+    }
+    EXPECT_EQ(token(1).currentBoxNumber, boxes[0]);
+    EXPECT_EQ(token(2).currentBoxNumber, boxes[1]);
+    EXPECT_EQ(GameObject::find("diceValueTextBox")->getComponent<Text>()->text(), "1");
+    EXPECT_EQ(GameObject::find("playersLastBoxValue")->getComponent<Text>()->text(), std::to_string(lastLeft));
+    EXPECT_EQ(room.sentCount("RPC_MyMovementDone"), c.reportsSentHere);
+    EXPECT_EQ(controller().whosTurn(), "1");
+    if (c.reportsSentHere == 1) {
+      EXPECT_EQ(std::get<std::string>(room.sent().back().arguments.at(0)), "1");
+    }
+    // The reports that are in count (this device's own came back to it at
+    // once); the turn passes with the last one.
+    run.frames(1);
+    if (c.reportsStillDue == 0 && c.handingOver) {
+      EXPECT_TRUE(controller().playerMayThrow());
+    }
+    if (c.reportsStillDue == 1) {
+      EXPECT_FALSE(controller().playerMayThrow());
+      fromOtherDevice("RPC_MyMovementDone", {makeValue("1")});
+    }
+    EXPECT_TRUE(controller().playerMayThrow());
+    EXPECT_EQ(turnLine(), "It's Your Turn");
+  }
+}
 
 TEST_F(OnlineMatchTest, TheMasterStartsWithItsTurnAndTheOtherDeviceWaits) {
   loadBoard();
@@ -213,6 +290,19 @@ TEST_F(OnlineMatchTest, TheOtherPlayerLeavingEndsTheMatchOnceAfterFiveSeconds) {
   // Leaving dropped the subscription: a late event is not heard.
   room.playerLeaves("Bob");
   EXPECT_EQ(capture.count("Disconnected the game"), 1);
+}
+
+TEST_F(OnlineMatchTest, AfterTheEndTheOtherPlayerLeavingSendsThisOneToTheLobbyInPlainWords) {
+  loadBoard();
+  fromOtherDevice("RPC_EndGame", {makeValue("2")});
+  log::LogCapture capture;
+  room.playerLeaves("Bob");
+  EXPECT_TRUE(capture.contains("\"Bob left the room. The match is over; back to the lobby.\""));
+  EXPECT_FALSE(capture.contains("you won the game"));
+  run.seconds(3 + kFrame);
+  run.frames(2);
+  EXPECT_EQ(room.leaves(), 1);
+  EXPECT_EQ(SceneManager::activeSceneName(), "Lobby");
 }
 
 // A restart request waits in slow motion while its advertisement runs; the

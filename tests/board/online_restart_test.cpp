@@ -1,9 +1,12 @@
 // Restarts of an online match when both players act at once: two requests
 // crossing, two acceptances, and a departure after the restart.
 #include "board/MainGameObject.h"
+#include "online/NetRoomFn.h"
+#include "platform/core/GameObject.h"
 #include "engine/log/LogCapture.h"
 #include "platform/core/Scene.h"
 #include "support/BoardFixture.h"
+#include "scenes/SceneTable.h"
 #include "support/FakeRoomService.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +49,40 @@ TEST_F(OnlineRestartTest, TwoRequestsAtOnceAndTwoAcceptancesRestartTheBoardOnce)
     EXPECT_EQ(SceneManager::loadCount() - loadsBefore, master ? 1 : 0);
     EXPECT_EQ(SceneManager::activeSceneName(), "boardGame");
     EXPECT_EQ(room.leaves(), 0);
+  }
+}
+
+// Play again, and again: each match of the room begins with the side that
+// threw second in the one before, on both devices alike.
+TEST_F(OnlineRestartTest, EachRematchBeginsWithTheSideThatThrewSecondLastTime) {
+  for (bool master : {true, false}) {
+    SCOPED_TRACE(master ? "the master client" : "the other device");
+    room.setMaster(master);
+    // The room service lives on from the lobby, as in a match.
+    GameObject& service = createObject("NetRoomFn");
+    service.addComponent<NetRoomFn>();
+    run.frames(1);
+    ASSERT_TRUE(NetRoomFn::instance);
+    std::vector<int> firstSides;
+    loadBoard();
+    for (int match = 0; match < 3; ++match) {
+      if (match > 0) {
+        controller().RestartMultiplayerGame();
+        fromOtherDevice("RPC_RestartGame");  // the other accepted
+        if (!master) SceneManager::loadScene("boardGame");  // the master's load, followed
+        run.frames(4);
+      }
+      firstSides.push_back(controller().firstSide());
+      EXPECT_EQ(controller().whosTurn(), std::to_string(firstSides.back()));
+      EXPECT_EQ(turnLine(), (firstSides.back() == 1) == master ? "It's Your Turn" : "Wait for your turn");
+    }
+    EXPECT_EQ(firstSides, (std::vector<int>{1, 2, 1}));
+    destroy(service);
+    run.frames(1);
+    Engine::get().reset();
+    restoreGameDefaults();
+    GameConfi::isMultiplayerGame = true;
+    scenes::registerAll();
   }
 }
 

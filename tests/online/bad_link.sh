@@ -8,10 +8,16 @@
 # MODE match: the seeded match is played to its end; both reports agree
 #   move by move, as over a good link.
 # MODE cut: once the board has seen a few throws, device b's relay cuts its
-#   link for good. The server must drop b within 6 s; device a shows b's
-#   departure and returns to the main menu (exit 4, ending
-#   "otherPlayerLeft"); device b notices its own lost connection, shows it
-#   and returns to the main menu (exit 5, ending "connectionLost").
+#   link for good. The server keeps b's seat 3 s (--seat-seconds 3) after
+#   dropping b within 6 s; device a waits for b with a count-down, then shows
+#   b's departure and returns to the main menu (exit 4, ending
+#   "otherPlayerLeft"); device b tries to come back, then shows its lost
+#   connection and returns to the main menu (exit 5, ending "connectionLost").
+# MODE comeback: the same cut, restored after 10 s: b comes back to its seat
+#   and both finish the match, agreeing move by move.
+# MODE restart: b's game process is killed mid-match and started again with
+#   the same data folder; its main menu's "Return to your match" takes it
+#   back, and both finish the match, agreeing move by move.
 set -u
 game=$1 server=$2 relay=$3 work=$4 mode=$5
 here=$(dirname "$0")
@@ -19,7 +25,9 @@ rm -rf "$work" && mkdir -p "$work" || exit 2
 pids=""
 trap 'for p in $pids; do kill "$p" 2>/dev/null; done' EXIT
 . "$here/serve_rooms.sh"
-serve_rooms "$server" "$work/server.log" --seconds 170 --log-level info || exit 1
+seat_seconds=30
+[ "$mode" = cut ] && seat_seconds=3
+serve_rooms "$server" "$work/server.log" --seconds 170 --log-level info --seat-seconds "$seat_seconds" || exit 1
 pids="$pids $server_pid"
 "$relay" --listen 0 --server "127.0.0.1:$port" --seed 21 --seconds 170 >"$work/relay_a.log" 2>&1 &
 relay_a=$!
@@ -40,9 +48,9 @@ until grep -qs '^udp_relay: 127' "$work/relay_a.log" &&
 done
 relay_port() { sed -n 's/^udp_relay: 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/relay_$1.log"; }
 set -- --headless --autoplay --online --no-services --room "badlink"
-# In the cut case device a's debug lines show how far the match has come.
+# Mid-match modes read device a's debug lines to see how far the match has come.
 a_level=info
-[ "$mode" = cut ] && a_level=debug
+[ "$mode" != match ] && a_level=debug
 "$game" "$@" --log-level "$a_level" --server "127.0.0.1:$(relay_port a)" --seed 11 --data-dir "$work/a" --report "$work/a.json" \
   >"$work/a.log" 2>&1 &
 a_pid=$!
@@ -50,8 +58,8 @@ a_pid=$!
   >"$work/b.log" 2>&1 &
 b_pid=$!
 
-cut_at=""
-if [ "$mode" = cut ]; then
+cut_at="" restored_at=""
+if [ "$mode" != match ]; then
   # Mid-match: once device a has moved a token five times.
   tries=0
   while [ "$(cat "$work/a.log" 2>/dev/null | grep -c ' moveCharNow$')" -lt 5 ]; do
@@ -63,10 +71,27 @@ if [ "$mode" = cut ]; then
     fi
     sleep 0.1
   done
-  kill -USR1 "$relay_b"
   # The clock of the games' log lines (local time of day).
   cut_at=$(date +%H:%M:%S.%N)
-  echo "bad_link: b's link cut at $cut_at"
+  if [ "$mode" = restart ]; then
+    kill -KILL "$b_pid"
+    wait "$b_pid" 2>/dev/null
+    echo "bad_link: b's game killed at $cut_at"
+    mv "$work/b.log" "$work/b_killed.log"
+    "$game" "$@" --return-to-match --log-level info --server "127.0.0.1:$(relay_port b)" --seed 13 \
+      --data-dir "$work/b" --report "$work/b.json" >"$work/b.log" 2>&1 &
+    b_pid=$!
+  else
+    kill -USR1 "$relay_b"
+    echo "bad_link: b's link cut at $cut_at"
+  fi
+  if [ "$mode" = comeback ]; then
+    # Waits while the link is cut are the point of this test.
+    sleep 10
+    kill -USR2 "$relay_b"
+    restored_at=$(date +%H:%M:%S.%N)
+    echo "bad_link: b's link restored at $restored_at"
+  fi
 fi
 
 wait "$a_pid"
@@ -80,9 +105,9 @@ grep -v ' D ' "$work/a.log" | tail -n 25
 tail -n 25 "$work/b.log"
 grep 'dropped\|disconnect' "$work/server.log"
 
-python3 - "$mode" "$a_status" "$b_status" "$work" "$cut_at" <<'PY'
+python3 - "$mode" "$a_status" "$b_status" "$work" "$cut_at" "$restored_at" <<'PY'
 import json, re, sys
-mode, a_status, b_status, work, cut_at = sys.argv[1:6]
+mode, a_status, b_status, work, cut_at, restored_at = sys.argv[1:7]
 
 def seconds_of_day(stamp):
     h, m, s = stamp.split(":")
@@ -103,7 +128,8 @@ dropped = sum(int(n) for n in re.findall(r"dropped (\d+)", relays))
 reordered = sum(int(n) for n in re.findall(r"reordered (\d+)", relays))
 if dropped == 0 or reordered == 0:
     problems.append(f"the link was not bad: {dropped} dropped, {reordered} reordered")
-if mode == "match":
+a_log = open(f"{work}/a.log").read()
+if mode in ("match", "comeback", "restart"):
     if (a_status, b_status) != (0, 0):
         problems.append(f"exit statuses {a_status} / {b_status}, not 0 / 0")
     for key in ("values", "boxes1", "boxes2", "winner"):
@@ -114,11 +140,32 @@ if mode == "match":
     if not (a["ending"] == b["ending"] == "finished"):
         problems.append(f"endings: {a['ending']} / {b['ending']}")
     summary = f"{len(ga['values'])} throws agree; side {a['winner']} won"
+    if mode != "match":
+        # A restarted program may come back before the server noticed that
+        # the killed one had gone; a cut link is always noticed first.
+        if (mode == "comeback" and "OnPlayerAway:" not in a_log) or "OnPlayerBack:" not in a_log:
+            problems.append("device a never waited for b, or never saw b come back")
+        b_log = open(f"{work}/b.log").read()
+        if "back in room" not in b_log:
+            problems.append("device b never came back to its seat")
+    if mode == "comeback" and restored_at:
+        # How long after the link came back the match moved on: the first
+        # move device a made after it.
+        restored = seconds_of_day(restored_at)
+        moves = [seconds_of_day(t) for t in re.findall(r"^(\d\d:\d\d:\d\d\.\d+) D moveCharNow$", a_log, re.M)]
+        after = [(t - restored) % 86400 for t in moves if (t - restored) % 86400 < 3600]
+        if after:
+            summary += f"; first move {min(after):.2f} s after the link came back"
+            print(f"bad_link: first move after the restored link: {min(after):.3f} s")
+        else:
+            problems.append("no move after the link came back")
 else:
     if (a_status, b_status) != (4, 5):
         problems.append(f"exit statuses {a_status} / {b_status}, not 4 (the other left) / 5 (connection lost)")
     if a.get("ending") != "otherPlayerLeft" or not a.get("backAtMainMenu"):
         problems.append(f"device a: ending {a.get('ending')}, back at the main menu {a.get('backAtMainMenu')}")
+    if "OnPlayerAway:" not in a_log:
+        problems.append("device a never showed that it waits for b to come back")
     if not a.get("shown", "").endswith(" Disconnected the game you won the game!!!") or not a.get("otherPlayer"):
         problems.append(f"device a showed {a.get('shown')!r} for {a.get('otherPlayer')!r}")
     if b.get("ending") != "connectionLost" or not b.get("backAtMainMenu"):
@@ -136,12 +183,12 @@ else:
     if len(silent) != 1 or silent[0] >= 6000:
         problems.append(f"the server's drop of b: silent {silent} ms (one drop, under 6000 ms wanted)")
     # Device a's own log line of the departure, against the time of the cut.
-    left = re.search(r"^(\d\d:\d\d:\d\d\.\d+) I OnUserExit:", open(f"{work}/a.log").read(), re.M)
+    left = re.search(r"^(\d\d:\d\d:\d\d\.\d+) I OnUserExit:", a_log, re.M)
     seen = (seconds_of_day(left.group(1)) - seconds_of_day(cut_at)) % 86400 if left else None
     if seen is None:
         problems.append("device a never logged the departure")
-    elif seen >= 6.0:
-        problems.append(f"device a heard of the departure {seen:.1f} s after the cut, not within 6 s")
+    elif seen >= 6.0 + 3:
+        problems.append(f"device a heard of the departure {seen:.1f} s after the cut, not within 6 s and the seat's 3 s")
     summary = (f"cut after {len(ga['values'])} throws; server dropped b after {silent} ms of silence; "
                f"a saw it {seen:.1f} s after the cut" if seen is not None else "")
 print("\n".join(problems) if problems else f"bad_link {mode}: {summary}; {dropped} dropped, {reordered} reordered")

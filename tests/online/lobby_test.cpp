@@ -42,7 +42,10 @@ class LobbyTest : public testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     scenes::registerAll();
-    ASSERT_TRUE(server.start(0, "127.0.0.1"));
+    // A dropped seat is kept a second: a lost link is a departure soon after.
+    server::ServerSettings settings;
+    settings.seatSeconds = 1;
+    ASSERT_TRUE(server.start(0, "127.0.0.1", settings));
     client = makeClient(server.port());
     Network::setService(client.get());
   }
@@ -428,8 +431,15 @@ TEST_F(LobbyTest, ALostConnectionInTheSelectionOrOnTheBoardIsShownThenTheMainMen
     you.inbox.clear();
     log::LogCapture capture;
     relay->cut();
-    ASSERT_TRUE(framesUntil([&] { return shown() != "(hidden)"; }, 8)) << "the loss was never shown";
-    EXPECT_EQ(shown(), "Lost the connection to the game server");
+    if (c.buildIndex == 2) {
+      // The board tells the player that it is coming back to the match.
+      ASSERT_TRUE(framesUntil([&] { return shown() != "(hidden)"; }, 8)) << "the drop was never shown";
+      EXPECT_EQ(shown(), NetRoomFn::kComingBackText);
+    }
+    // The seat is kept no longer than the server's second.
+    ASSERT_TRUE(framesUntil([&] { return shown() == NetRoomFn::kConnectionLostText; }, 8))
+        << "the loss was never shown; the screen shows " << shown();
+    EXPECT_TRUE(capture.contains("coming back to room \"pals\""));
     EXPECT_FALSE(client->isConnected());
     EXPECT_TRUE(capture.contains("Lost the connection to the room server"));
     const double shownAt = Time::time();

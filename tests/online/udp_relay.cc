@@ -2,7 +2,8 @@
 // process and the room server:
 //   udp_relay --listen PORT|0 --server HOST:PORT [--drop SHARE] [--delay-ms MS]
 //             [--jitter-ms MS] [--seed N] [--seconds S]
-// SIGUSR1 cuts the link for good (the process stays, passing nothing);
+// SIGUSR1 cuts the link (the process stays, passing nothing), SIGUSR2
+// restores it;
 // SIGTERM or SIGINT, or --seconds of wall time, ends it. On its way out it
 // prints what it passed, dropped and reordered. With --listen 0 it takes
 // any free port on loopback; its first line names the port.
@@ -16,9 +17,11 @@
 namespace {
 
 volatile std::sig_atomic_t cutAsked = 0;
+volatile std::sig_atomic_t restoreAsked = 0;
 volatile std::sig_atomic_t stopAsked = 0;
 
 void onCut(int) { cutAsked = 1; }
+void onRestore(int) { restoreAsked = 1; }
 void onStop(int) { stopAsked = 1; }
 
 bool number(const char* text, double low, double high, double& out) {
@@ -80,6 +83,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::signal(SIGUSR1, onCut);
+  std::signal(SIGUSR2, onRestore);
   std::signal(SIGTERM, onStop);
   std::signal(SIGINT, onStop);
   std::printf("udp_relay: 127.0.0.1:%u -> %s:%u, drop %.0f%%, delay %.0f ms ± %.0f ms\n", relay.port(),
@@ -91,9 +95,18 @@ int main(int argc, char** argv) {
                    std::chrono::duration_cast<s3d::testing::UdpRelay::Clock::duration>(std::chrono::duration<double>(seconds));
   while (!stopAsked && s3d::testing::UdpRelay::Clock::now() < end) {
     if (cutAsked && !relay.isCut()) {
+      cutAsked = 0;
       relay.cut();
-      std::printf("udp_relay: the link is cut for good\n");
+      std::printf("udp_relay: the link is cut\n");
       std::fflush(stdout);
+    }
+    if (restoreAsked) {
+      restoreAsked = 0;
+      if (relay.isCut()) {
+        relay.restore();
+        std::printf("udp_relay: the link is restored\n");
+        std::fflush(stdout);
+      }
     }
     relay.wait(0.05);
     relay.pump();

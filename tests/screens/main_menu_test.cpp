@@ -8,6 +8,8 @@
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Text.h"
+#include "online/KeptSeat.h"
+#include "online/NetRoomFn.h"
 #include "screens/LandMenu.h"
 #include "screens/ScreensFixture.h"
 #include "services/AdManager.h"
@@ -16,6 +18,9 @@
 #include "services/SaveManager.h"
 #include "services/ServiceSettings.h"
 
+#include "platform/storage/StoredSettings.h"
+
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace s3d::testing {
@@ -157,6 +162,31 @@ TEST_F(MainMenuTest, TheButtonsLeadToTheirScenesAndTheSisterGame) {
   ASSERT_TRUE(click("onQuitNo"));
   ASSERT_TRUE(click("onNewGame"));
   EXPECT_EQ(SceneManager::activeSceneName(), "PlayerSelection");
+}
+
+// A seat of an online match kept on this device (its program was killed
+// mid-match) is offered as the way back, which goes through the lobby; a
+// seat forgotten, or too old to be kept, is not offered.
+TEST_F(MainMenuTest, AKeptSeatOffersTheWayBackToTheMatchThroughTheLobby) {
+  load("StartGame");
+  EXPECT_FALSE(menu().returnShown());
+  keptSeat::store("pals", "a-token");
+  load("StartGame");
+  EXPECT_TRUE(menu().returnShown());
+  NetRoomFn::returnAsked = false;
+  ASSERT_TRUE(click("onReturnToMatch"));
+  run.frames(1);
+  EXPECT_TRUE(NetRoomFn::returnAsked);
+  EXPECT_EQ(SceneManager::activeSceneName(), "Lobby");
+  NetRoomFn::returnAsked = false;
+  keptSeat::forget();
+  load("StartGame");
+  EXPECT_FALSE(menu().returnShown());
+  // Stored over an hour ago: no match is kept that long.
+  keptSeat::store("pals", "a-token");
+  StoredSettings::setString("onlineSeat.storedAt", std::to_string(std::time(nullptr) - keptSeat::kOfferSeconds - 1));
+  load("StartGame");
+  EXPECT_FALSE(menu().returnShown());
 }
 
 TEST_F(MainMenuTest, QuitYesAsksTheApplicationToEnd) {

@@ -1,9 +1,12 @@
 // A bad link between one client and a UDP server, for tests: the client
 // sends to the relay's port, the relay passes each datagram on after a
 // delay with jitter (so some overtake others), drops a share of them each
-// way, and can cut the link for good. Single-threaded: the owner calls
+// way, and can cut the link (and restore it). Single-threaded: the owner calls
 // pump() often (or wait() then pump() in a loop of its own). One client per
-// relay: replies go to whoever last sent to the front port.
+// relay: replies go to whoever last sent to the front port. A client that
+// sends from a new address (a program started again) reaches the server
+// from a new address too, as a new device would: nothing meant for the old
+// one reaches it.
 //
 // Used by the server's bad-link test inside its process and by the
 // udp_relay program that sits between a game process and the server.
@@ -62,6 +65,7 @@ class UdpRelay {
       fail("the server host \"" + settings.serverHost + "\" is not an IPv4 address");
       return;
     }
+    server_ = server;
     if (connect(back_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
       fail("cannot address the server");
       return;
@@ -85,6 +89,8 @@ class UdpRelay {
     cut_ = true;
     pending_.clear();
   }
+  // The link passes datagrams again (what was sent while cut is lost).
+  void restore() { cut_ = false; }
   bool isCut() const { return cut_; }
   int passed() const { return passed_; }
   int dropped() const { return dropped_; }
@@ -110,6 +116,9 @@ class UdpRelay {
       socklen_t size = sizeof from;
       ssize_t n = recvfrom(front_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
       if (n < 0) break;
+      if (haveClient_ && (from.sin_port != client_.sin_port || from.sin_addr.s_addr != client_.sin_addr.s_addr)) {
+        newServerSide();
+      }
       client_ = from;
       haveClient_ = true;
       queue(now, true, std::string(buffer, static_cast<std::size_t>(n)));
@@ -138,6 +147,18 @@ class UdpRelay {
   }
 
  private:
+  // A fresh socket toward the server; what was on its way is lost.
+  void newServerSide() {
+    pending_.clear();
+    const int fresh = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    if (fresh < 0 || connect(fresh, reinterpret_cast<sockaddr*>(&server_), sizeof server_) != 0) {
+      if (fresh >= 0) close(fresh);
+      return;
+    }
+    close(back_);
+    back_ = fresh;
+  }
+
   struct Packet {
     bool toServer;
     std::uint64_t seq;
@@ -183,6 +204,7 @@ class UdpRelay {
   sockaddr_in client_{};
   bool haveClient_ = false;
   bool cut_ = false;
+  sockaddr_in server_{};
   std::mt19937 random_;
   std::multimap<Clock::time_point, Packet> pending_;
   std::uint64_t seq_ = 0, lastUp_ = 0, lastDown_ = 0;

@@ -24,7 +24,7 @@ WireClient::WireClient(std::uint16_t port, std::string nick, std::string version
 
 WireClient::~WireClient() {
   if (host_ != nullptr) {
-    if (peer_ != nullptr) enet_peer_disconnect_now(peer_, 0);
+    if (peer_ != nullptr) enet_peer_disconnect_now(peer_, wire::kLeavingDisconnect);
     enet_host_destroy(host_);
   }
 }
@@ -82,6 +82,13 @@ void WireClient::createRoom(const std::string& name, bool open, bool visible, in
 void WireClient::joinRoom(const std::string& name) {
   wire::ClientMessage m;
   m.mutable_join_room()->set_name(name);
+  send(m);
+}
+
+void WireClient::rejoin(const std::string& room, const std::string& seatToken) {
+  wire::ClientMessage m;
+  m.mutable_rejoin()->set_name(room);
+  m.mutable_rejoin()->set_seat_token(seatToken);
   send(m);
 }
 

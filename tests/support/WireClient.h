@@ -42,6 +42,8 @@ class WireClient {
   void createRoom(const std::string& name, bool open = true, bool visible = true, int maxPlayers = 2);
   void joinRoom(const std::string& name);
   void joinRandom();
+  // Back to a kept seat with its token.
+  void rejoin(const std::string& room, const std::string& seatToken);
   void leave(bool becomeInactive = true);
   void loadLevel(int buildIndex);
   void call(const std::string& method, wire::Target target, std::int32_t number = 0, const std::string& text = "");

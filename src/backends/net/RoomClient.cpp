@@ -65,6 +65,9 @@ struct Command {
   std::uint64_t generation = 0;
   std::string bytes;  // Send: the message; Connect: the host
   std::uint16_t port = 0;
+  // Connect: a handshake not completed within this long is given up (0:
+  // the transport's own time-out), so a return after a drop tries often.
+  std::uint32_t handshakeLimitMs = 0;
 };
 
 Value toValue(const wire::Arg& a, bool& ok) {
@@ -101,7 +104,9 @@ void toArg(const Value& v, wire::Arg& a) {
 // Where the client stands (WIRE.md's client state machine). Moving: the
 // server sent us to another loop or server for our seat; the scripts see
 // nothing of it until the room is joined (or the request refused).
-enum class ClientPhase { Disconnected, Connecting, Connected, InRoom, Leaving, Moving };
+// Rejoining: the link dropped mid-match; the client connects again and asks
+// for its kept seat, while the scripts still see the room.
+enum class ClientPhase { Disconnected, Connecting, Connected, InRoom, Leaving, Moving, Rejoining };
 
 struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
   explicit State(RoomClientConfig c) : config(std::move(c)) {
@@ -138,6 +143,21 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
   // Moving: the ticket to show and the request it answers.
   std::string moveTicket;
   wire::Request moveRequest = wire::REQUEST_NONE;
+  // The seat's token (a secret: never logged) and how long the server keeps
+  // a dropped seat; the server the current connection goes to.
+  std::string seatToken;
+  int seatSeconds = 0;
+  // A level was loaded in this room (the master's, followed, or our own as
+  // the master): only then does the server keep a dropped seat.
+  bool levelLoadedInRoom = false;
+  std::string currentHost;
+  std::uint16_t currentPort = 0;
+  // Rejoining: the room, until when the seat is kept, and why the link dropped.
+  std::string rejoinRoomName;
+  std::chrono::steady_clock::time_point rejoinUntil{};
+  std::string rejoinCause;
+  // How often a return after a drop tries to connect again.
+  static constexpr std::uint32_t kRejoinAttemptMs = 1000;
 
   bool connected() const { return phase != ClientPhase::Disconnected && phase != ClientPhase::Connecting; }
 
@@ -186,6 +206,8 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
     bool peerConnected = false;
     bool asked = false;  // the client asked for this disconnect
     std::uint32_t connectedAt = 0;  // transport clock; the handshake does not count as heard
+    std::uint32_t connectStartedAt = 0;
+    std::uint32_t handshakeLimitMs = 0;
     std::string target;
 
     auto lost = [&](std::string cause) {
@@ -208,7 +230,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         switch (c.kind) {
           case Command::Kind::Connect: {
             if (peer != nullptr) {
-              enet_peer_disconnect_now(peer, 0);
+              enet_peer_disconnect_now(peer, wire::kLeavingDisconnect);
               lost("Disconnected by the client");
             }
             ENetAddress address{};
@@ -216,6 +238,8 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
             target = c.bytes + ":" + std::to_string(c.port);
             peerGeneration = c.generation;
             asked = false;
+            handshakeLimitMs = c.handshakeLimitMs;
+            connectStartedAt = enet_time_get();
             if (enet_address_set_host(&address, c.bytes.c_str()) != 0) {
               lost("Unknown room server host \"" + c.bytes + "\"");
               break;
@@ -235,7 +259,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
             if (peer != nullptr && c.generation == peerGeneration) {
               asked = true;
               if (peerConnected) {
-                enet_peer_disconnect_later(peer, 0);
+                enet_peer_disconnect_later(peer, wire::kLeavingDisconnect);
               } else {
                 enet_peer_reset(peer);
                 lost("Disconnected by the client");
@@ -276,6 +300,11 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         }
         result = enet_host_service(host, &event, 0);
       }
+      if (peer != nullptr && !peerConnected && handshakeLimitMs > 0 &&
+          wire::timeDifference(enet_time_get(), connectStartedAt) >= handshakeLimitMs) {
+        enet_peer_reset(peer);
+        lost("Could not reach the room server at " + target);
+      }
       // The server pings every half second: a long silence is a dead link,
       // reported now rather than after the transport's back-off.
       if (peer != nullptr && peerConnected && !asked &&
@@ -289,7 +318,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
 
     // Say goodbye so the room hears it now rather than at the time-out.
     if (peer != nullptr && peerConnected) {
-      enet_peer_disconnect(peer, 0);
+      enet_peer_disconnect(peer, wire::kLeavingDisconnect);
       ENetEvent event;
       const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
       while (std::chrono::steady_clock::now() < end && enet_host_service(host, &event, 10) >= 0) {
@@ -354,18 +383,67 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
 
   void resetRoom() {
     room.reset();
+    seatToken.clear();
+    seatSeconds = 0;
+    levelLoadedInRoom = false;
+    rejoinRoomName.clear();
     localActor = masterActor = 0;
     moveTicket.clear();
     moveRequest = wire::REQUEST_NONE;
   }
 
-  void connectTo(const std::string& host, std::uint16_t port) {
+  void connectTo(const std::string& host, std::uint16_t port, std::uint32_t handshakeLimitMs = 0) {
     ++generation;
+    currentHost = host;
+    currentPort = port;
     Command c(Command::Kind::Connect);
     c.generation = generation;
     c.bytes = host;
     c.port = port;
+    c.handshakeLimitMs = handshakeLimitMs;
     push(std::move(c));
+  }
+
+  // The link dropped (or a try to come back failed). Mid-match, with a seat
+  // the server keeps, the client connects again and asks for the seat until
+  // its time is over; the scripts keep their room meanwhile. True while it
+  // tries.
+  bool comeBack(const std::string& cause) {
+    const auto now = std::chrono::steady_clock::now();
+    if (phase == ClientPhase::InRoom) {
+      // A server that said why it disconnected us (a limit, the seat taken
+      // by a newer connection) is not asked again.
+      if (seatToken.empty() || seatSeconds <= 0 || !room || !levelLoadedInRoom || !disconnectCause.empty()) {
+        return false;
+      }
+      phase = ClientPhase::Rejoining;
+      rejoinRoomName = room->name;
+      rejoinUntil = now + std::chrono::seconds(seatSeconds);
+      rejoinCause = cause;
+      log::info("room client: {}; coming back to room \"{}\" for up to {} s", cause, rejoinRoomName, seatSeconds);
+      Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnConnectionInterrupted(cause); });
+    } else if (phase != ClientPhase::Rejoining) {
+      return false;
+    }
+    if (now >= rejoinUntil) return false;
+    connectTo(currentHost, currentPort, kRejoinAttemptMs);
+    return true;
+  }
+
+  // Back in the seat: the room's state as the server sends it, the kept
+  // match for the scripts.
+  static KeptMatch keptMatch(const wire::MatchRecord& r) {
+    KeptMatch m;
+    m.values.assign(r.values().begin(), r.values().end());
+    m.sideToMove = r.side_to_move() == 2 ? 2 : 1;
+    m.firstSide = r.first_side() == 2 ? 2 : 1;
+    for (int i = 0; i < 2 && i < r.characters_size(); ++i) m.characters[i] = r.characters(i);
+    for (int i = 0; i < 2 && i < r.names_size(); ++i) m.names[i] = r.names(i);
+    m.handingOver = r.handing_over();
+    m.reports = r.reports();
+    m.reportedByYou = r.reported_by_you();
+    m.buildIndex = r.build_index();
+    return m;
   }
 
   // Our seat is on another loop or server: go there and show the ticket.
@@ -409,7 +487,11 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         log::debug("room client: an earlier connection closed: {}", in.cause);
         return;
       }
+      if (comeBack(in.cause)) return;
       std::string cause = disconnectCause.empty() ? in.cause : disconnectCause;
+      if (phase == ClientPhase::Rejoining) {
+        cause = rejoinCause + " (no way back to the match within " + std::to_string(seatSeconds) + " s)";
+      }
       phase = ClientPhase::Disconnected;
       resetRoom();
       disconnectCause.clear();
@@ -423,6 +505,15 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       case wire::ServerMessage::kWelcome: {
         region = m.welcome().region();
         playersOnline = m.welcome().players_online();
+        if (phase == ClientPhase::Rejoining) {
+          sendPlayer();
+          wire::ClientMessage rejoin;
+          rejoin.mutable_rejoin()->set_name(rejoinRoomName);
+          rejoin.mutable_rejoin()->set_seat_token(seatToken);
+          send(rejoin);
+          log::info("room client: connected again; asking for the seat in room \"{}\"", rejoinRoomName);
+          break;
+        }
         if (phase == ClientPhase::Moving) {
           sendPlayer();
           wire::ClientMessage redeem;
@@ -440,6 +531,22 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       case wire::ServerMessage::kRefused: {
         const auto& r = m.refused();
         log::info("room client: request refused ({}): {}", r.code(), r.message());
+        if (phase == ClientPhase::Rejoining && r.request() == wire::REQUEST_REJOIN) {
+          // The seat is gone: what the scripts hear is the lost connection.
+          const std::string cause = rejoinCause + " (" + r.message() + ")";
+          Command c(Command::Kind::Disconnect);
+          c.generation = generation;
+          push(std::move(c));
+          ++generation;
+          phase = ClientPhase::Disconnected;
+          resetRoom();
+          Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnDisconnected(cause); });
+          break;
+        }
+        if (r.request() == wire::REQUEST_REJOIN) {
+          Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnRejoinRoomFailed(r.code(), r.message()); });
+          break;
+        }
         if (phase == ClientPhase::Moving) {
           phase = ClientPhase::Connected;
           moveTicket.clear();
@@ -462,6 +569,16 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         masterActor = j.master_actor();
         phase = ClientPhase::InRoom;
         moveTicket.clear();
+        seatToken = j.seat_token();
+        seatSeconds = j.seat_seconds();
+        levelLoadedInRoom = false;
+        if (j.rejoined()) {
+          rejoinRoomName.clear();
+          log::info("room client: back in room \"{}\" after {} die values", j.name(), j.record().values_size());
+          const KeptMatch match = keptMatch(j.record());
+          Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnRejoinedRoom(match); });
+          break;
+        }
         if (j.created()) Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnCreatedRoom(); });
         if (room) Network::forEachCallbackTarget([](RoomCallbacks& t) { t.OnJoinedRoom(); });
         break;
@@ -492,6 +609,19 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         }
         break;
       }
+      case wire::ServerMessage::kPlayerAway: {
+        if (phase != ClientPhase::InRoom) break;
+        PlayerInfo p = info(m.player_away().player(), masterActor, localActor);
+        const int msLeft = m.player_away().ms_left();
+        Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnPlayerAway(p, msLeft); });
+        break;
+      }
+      case wire::ServerMessage::kPlayerBack: {
+        if (phase != ClientPhase::InRoom) break;
+        PlayerInfo p = info(m.player_back().player(), masterActor, localActor);
+        Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnPlayerBack(p); });
+        break;
+      }
       case wire::ServerMessage::kLeftRoom:
         if (phase != ClientPhase::Leaving) break;
         phase = ClientPhase::Connected;
@@ -504,6 +634,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
           log::info("room client: the master loaded level {}; not followed (scene synchronisation is off)", index);
           break;
         }
+        levelLoadedInRoom = true;
         if (SceneManager::loadScene(index)) {
           holdForLoad();
         } else {
@@ -560,6 +691,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       case ClientPhase::InRoom: log::warn("room client: cannot {}: already in a room", what); return false;
       case ClientPhase::Leaving: log::warn("room client: cannot {}: still leaving the last room", what); return false;
       case ClientPhase::Moving: log::warn("room client: cannot {}: still joining a room", what); return false;
+      case ClientPhase::Rejoining: log::warn("room client: cannot {}: coming back to a match", what); return false;
     }
     return false;
   }
@@ -717,10 +849,29 @@ void RoomClient::loadLevel(int buildIndex) {
   if (!SceneManager::loadScene(buildIndex)) return;
   s.holdForLoad();
   if (s.sync && isMasterClient()) {
+    s.levelLoadedInRoom = s.room && s.room->playerCount >= 2;
     wire::ClientMessage m;
     m.mutable_load_level()->set_build_index(buildIndex);
     s.send(m);
   }
+}
+
+std::string RoomClient::seatToken() const {
+  return state_->phase == ClientPhase::InRoom ? state_->seatToken : std::string();
+}
+int RoomClient::seatSeconds() const { return state_->phase == ClientPhase::InRoom ? state_->seatSeconds : 0; }
+std::string RoomClient::roomServerAddress() const {
+  if (state_->currentHost.empty()) return {};
+  return state_->currentHost + ":" + std::to_string(state_->currentPort);
+}
+
+bool RoomClient::rejoinRoom(const std::string& roomName, const std::string& seatToken) {
+  if (!state_->ready("come back to a match")) return false;
+  wire::ClientMessage m;
+  m.mutable_rejoin()->set_name(roomName);
+  m.mutable_rejoin()->set_seat_token(seatToken);
+  state_->send(m);
+  return true;
 }
 
 void RoomClient::rpc(int viewId, const std::string& method, RpcTarget target, const Values& arguments) {

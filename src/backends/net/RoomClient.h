@@ -78,6 +78,10 @@ class RoomClient final : public RoomService {
   bool isMasterClient() const override;
   void loadLevel(int buildIndex) override;
   void rpc(int viewId, const std::string& method, RpcTarget target, const Values& arguments) override;
+  std::string seatToken() const override;
+  int seatSeconds() const override;
+  std::string roomServerAddress() const override;
+  bool rejoinRoom(const std::string& roomName, const std::string& seatToken) override;
 
   struct State;
 
