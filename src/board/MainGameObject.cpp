@@ -135,10 +135,14 @@ void MainGameObject::start() {
       turns_->begin(resumed->sideToMove);
     }
   } else {
-    const int first = boardRules::firstSeat(turns_->rules(), turns_->seats(), GameConfi::gamesBegun,
+    int first = boardRules::firstSeat(turns_->rules(), turns_->seats(), GameConfi::gamesBegun,
                                             turns_->rules().firstPlayer == boardRules::RuleSet::FirstPlayer::Random
                                                 ? Random::range(0, turns_->seats())
                                                 : 0);
+    // A replay plays its first seat again, whatever the rule set would pick.
+    if (GameConfi::firstSeatOfReplay >= 1 && GameConfi::firstSeatOfReplay <= turns_->seats()) {
+      first = GameConfi::firstSeatOfReplay;
+    }
     ++GameConfi::gamesBegun;
     firstSide_ = first;
     // The classic game: side 1 may throw at once. Otherwise the first seat's
@@ -426,6 +430,10 @@ int MainGameObject::playersSide() const {
 }
 
 bool MainGameObject::ownsTurn() const { return playersSide() == turns_->sideToMove(); }
+
+bool MainGameObject::personThrows() const {
+  return GameConfi::isMultiplayerGame ? ownsTurn() : turns_->isPersonsSide(turns_->sideToMove());
+}
 
 std::string MainGameObject::whosTrun() const { return turns_->sideToMove() == 2 ? "2" : "1"; }
 
