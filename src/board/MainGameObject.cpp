@@ -134,6 +134,9 @@ void MainGameObject::start() {
     } else {
       turns_->begin(resumed->sideToMove);
     }
+    // Left in a run of 6s: its third still sends the token back.
+    turns_->resumeRun(resumed->sixesInRow);
+    turnBeganOn_ = resumed->turnBeganOn;
   } else {
     int first = boardRules::firstSeat(turns_->rules(), turns_->seats(), GameConfi::gamesBegun,
                                             turns_->rules().firstPlayer == boardRules::RuleSet::FirstPlayer::Random
@@ -224,7 +227,7 @@ void MainGameObject::moveCharNow(int numberOfSteps) {
   // Every value passes the turn, whether the token can move or not (but a
   // 6 under the house rule).
   movingSide_ = turns_->valueRead(refused, numberOfSteps);
-  saved_.valueRead(movingSide_, turns_->sideToMove());
+  saved_.valueRead(movingSide_, turns_->sideToMove(), turns_->sixesInRow(), turnBeganOn_);
   if (sentBack) {
     movement->moveBackTo(turnBeganOn_);
     return;

@@ -87,6 +87,14 @@ std::optional<SavedGame> fromText(const std::string& text, std::string& why) {
     why = fmt::format("{} moves", game.moves);
     return std::nullopt;
   }
+  if (game.sixesInRow < 0 || game.sixesInRow > 2 || (game.sixesInRow > 0 && !rules.throwAgainOnSix)) {
+    why = fmt::format("{} sixes in a row under the rule set \"{}\"", game.sixesInRow, game.rules);
+    return std::nullopt;
+  }
+  if (game.turnBeganOn < 0 || game.turnBeganOn >= boardModel::kLastBox) {
+    why = fmt::format("a turn that began on box {}", game.turnBeganOn);
+    return std::nullopt;
+  }
   return game;
 }
 
