@@ -53,9 +53,11 @@ GameListener::GameListener(GameRecord& record) : record_(record) {
   });
   BoardEvents::dieRescued.subscribe(this, [this] { ++record_.rescues; });
   BoardEvents::dieValueReported.subscribe(this, [this](std::int32_t value) { record_.values.push_back(value); });
-  const std::vector<GameConfi::Seat> seats = GameConfi::seatList();
-  BoardEvents::tokenSettled.subscribe(this, [this, seats](GameConfi::GameChars who, std::int32_t box) {
+  // The seats as the board plays them when the token settles: an online
+  // match has its characters chosen only after the listener is made.
+  BoardEvents::tokenSettled.subscribe(this, [this](GameConfi::GameChars who, std::int32_t box) {
     std::vector<int>* boxes[] = {&record_.boxes1, &record_.boxes2, &record_.boxes3, &record_.boxes4};
+    const std::vector<GameConfi::Seat> seats = GameConfi::seatList();
     for (std::size_t i = 0; i < seats.size() && i < 4; ++i) {
       if (seats[i].character == who) boxes[i]->push_back(box);
     }
