@@ -1,6 +1,7 @@
 #include "board/SavedGame.h"
 
 #include "board/BoardModel.h"
+#include "online/PlayerNickname.h"
 #include "platform/log/Log.h"
 #include "platform/records/Json.h"
 #include "platform/storage/StoredSettings.h"
@@ -32,7 +33,9 @@ std::vector<GameConfi::Seat> seatsOf(const SavedGame& game) {
   if (isClassicSeating(game)) return {};
   std::vector<GameConfi::Seat> seats;
   for (const SavedSeat& seat : game.seats) {
-    seats.push_back({static_cast<GameConfi::GameChars>(seat.character), !seat.computer, seat.name});
+    // A name is shown on the banner and the end panel as a typed one is.
+    seats.push_back({static_cast<GameConfi::GameChars>(seat.character), !seat.computer,
+                     playerNickname::clean(seat.name)});
   }
   return seats;
 }

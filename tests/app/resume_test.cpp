@@ -219,7 +219,7 @@ TEST_F(ResumeTest, AGameOnOneScreenWithHouseRulesReadsBackItsSeatsAndRules) {
       R"({"version":1,"rules":"six-again,bounce","sideToMove":3,"moves":5,"seats":[)"
       R"({"character":3,"box":12,"computer":false,"name":"Ann"},)"
       R"({"character":4,"box":0,"computer":true,"name":"Bot"},)"
-      R"({"character":1,"box":33,"computer":false,"name":"Cy"}]})";
+      R"({"character":1,"box":33,"computer":false,"name":"Cy\u001b[2J"}]})";
   std::string why;
   const std::optional<SavedGame> game = savedGame::fromText(text, why);
   ASSERT_TRUE(game) << why;
@@ -232,6 +232,7 @@ TEST_F(ResumeTest, AGameOnOneScreenWithHouseRulesReadsBackItsSeatsAndRules) {
   EXPECT_TRUE(seats[0].person);
   EXPECT_FALSE(seats[1].person);
   EXPECT_EQ(seats[2].character, static_cast<GameConfi::GameChars>(1));
+  EXPECT_EQ(seats[2].name, "Cy[2J") << "a stored name is cleaned as a typed one";
 }
 
 TEST_F(ResumeTest, AThreeSeatGameWithHouseRulesLeftMidGameResumesInSeatOrderToItsEnd) {
