@@ -87,6 +87,9 @@ GameListener::GameListener(GameRecord& record) : record_(record) {
 void BoardTapper::release() {
   if (!pressed_) return;
   InputQueue::mouseUp(0);
+  // A tap on a touch screen: the finger leaves with the release, and
+  // nothing stays under it until the next tap.
+  InputQueue::pointerLifted();
   pressed_ = false;
 }
 

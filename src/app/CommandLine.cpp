@@ -145,6 +145,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
   cli.add_option("--report", options.report, "Write the --autoplay report as JSON to this file")
       ->type_name("FILE")
       ->needs(autoplay);
+  auto* saveReplay = cli.add_option("--save-replay", options.saveReplay,
+                                    "With --autoplay: write the last game played to its end (or the online match) "
+                                    "as a replay to this file, for --replay")
+                         ->type_name("FILE")
+                         ->needs(autoplay);
   auto* rules = cli.add_option_function<std::string>(
                       "--rules",
                       [&options](const std::string& text) {
@@ -224,9 +229,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
                             "back to the main menu, pressing the screens' own controls")
                    ->needs(autoplay);
   auto* replay = cli.add_option("--replay", options.replay,
-                                "Play the game recorded in FILE (the end panel's \"Save replay\") again, headless, "
-                                "and check that it reaches the same end; exit status 1 when it does not, 2 when "
-                                "FILE is not a replay")
+                                "Play the game recorded in FILE (the end panel's \"Save replay\") again, in the "
+                                "window (headless with --headless or without a display), and check that it reaches "
+                                "the same end; exit status 1 when it does not, 2 when FILE is not a replay")
                      ->type_name("FILE");
   auto* logLevel =
       cli.add_option("--log-level", level, "Lowest level of log lines shown: trace, debug, info, warn, error, off")
@@ -272,6 +277,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
     if (options.online && cli.count("--games") > 0) {
       refuse("--games cannot be used with --online, which plays one match");
     }
+    if (flow->count() > 0 && saveReplay->count() > 0) {
+      refuse("--save-replay cannot be used with --flow, which plays the screens' own games");
+    }
     if (flow->count() > 0 && (noServices->count() > 0 || !options.report.empty())) {
       refuse(std::string(noServices->count() > 0 ? "--no-services" : "--report") +
              " cannot be used with --flow, which goes through the screens with the services and writes no report");
@@ -279,14 +287,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
     if (replay->count() > 0) {
       if (options.autoplay) refuse("--replay cannot be used with --autoplay: a replay plays the recorded game");
       if (scene->count() > 0) refuse("--replay cannot be used with --scene, since it always plays the board");
-      if (frames->count() > 0 || seconds->count() > 0) {
+      // Headless, a replay plays the recorded game to its end; the window
+      // may be closed (or stopped after a number of frames) at any moment.
+      if (options.headless && (frames->count() > 0 || seconds->count() > 0)) {
         refuse(std::string(frames->count() > 0 ? "--frames" : "--seconds") +
-               " cannot be used with --replay, which plays the recorded game to its end");
+               " cannot be used with --replay --headless, which plays the recorded game to its end");
       }
       if (seed->count() > 0) refuse("--seed cannot be used with --replay, whose file holds the game's seed");
-      if (frontend::asksForTheWindow(options.window)) {
-        refuse("--size, --fullscreen, --screenshot, --show-fps, --record-input and --replay-input cannot be used "
-               "with --replay, which plays headless");
+      if (!options.window.replayInput.empty() || !options.window.recordInput.empty()) {
+        refuse("--record-input and --replay-input cannot be used with --replay, which makes the player's taps "
+               "itself");
       }
     }
     for (const int seat : options.persons) {

@@ -47,6 +47,7 @@ struct Options {
   bool autoplay = false;
   int games = 1;
   std::string report;  // JSON report file; empty: none
+  std::string saveReplay;  // the last finished game's replay; empty: none
   // The house rules of the games (the game's or the autoplay's).
   boardRules::RuleSet rules;
   // With autoplay: the seats at the board, the seat numbers a simulated

@@ -98,6 +98,23 @@ bool openDataFolder(const Options& options, std::optional<std::filesystem::path>
   return true;
 }
 
+// --save-replay: the last game played to its end, for --replay. False
+// (said on err) when there is none or it could not be written.
+bool saveLastReplay(const Options& options, std::ostream& out, std::ostream& err) {
+  if (options.saveReplay.empty()) return true;
+  if (!gameReplay::last) {
+    err << "snakes3d: --save-replay: no game was played to its end; no replay was written\n";
+    return false;
+  }
+  std::string error;
+  if (!replay::writeFile(*gameReplay::last, options.saveReplay, error)) {
+    err << "snakes3d: --save-replay: " << printable(error) << '\n';
+    return false;
+  }
+  out << "snakes3d: replay written to " << printable(options.saveReplay) << '\n';
+  return true;
+}
+
 int runOnlineAutoplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
                       std::ostream& err) {
   if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
@@ -128,6 +145,9 @@ int runOnlineAutoplay(const Options& options, const std::optional<std::filesyste
   if (report.backAtMainMenu && report.ending == autoplay::OnlineEnding::OtherLeft) exitCode = 4;
   if (report.backAtMainMenu && report.ending == autoplay::OnlineEnding::ConnectionLost) exitCode = 5;
   if (!report.failure.empty()) err << "snakes3d: the online match did not end: " << printable(report.failure) << '\n';
+  if (report.ending == autoplay::OnlineEnding::Finished && !saveLastReplay(options, out, err) && exitCode == 0) {
+    exitCode = 3;
+  }
   if (!options.report.empty()) {
     std::string error;
     if (autoplay::writeReport(report, options.report, error)) {
@@ -165,6 +185,7 @@ int runAutoplay(const Options& options, const std::optional<std::filesystem::pat
   }
   out << autoplay::summaryLine(report) << '\n';
   int exitCode = report.stalled > 0 ? 1 : 0;
+  if (!saveLastReplay(options, out, err) && exitCode == 0) exitCode = 3;
   if (!options.report.empty()) {
     std::string error;
     if (autoplay::writeReport(report, options.report, error)) {
@@ -178,24 +199,9 @@ int runAutoplay(const Options& options, const std::optional<std::filesystem::pat
   return exitCode;
 }
 
-// A recorded game played again: 0 when it reaches the recorded end, 1 when
-// it does not, 2 when the file is no replay.
-int runReplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, std::ostream& out,
-              std::ostream& err) {
-  GameReplay recorded;
-  std::string error;
-  if (!replay::readFile(options.replay, recorded, error)) {
-    err << "snakes3d: --replay: " << printable(error) << '\n';
-    return 2;
-  }
-  if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
-  replay::Result result;
-  {
-    Options quiet = options;
-    quiet.noServices = true;  // a replay shows no ads and signs nobody in
-    Wiring wiring(quiet, dataDir);
-    result = replay::play(recorded);
-  }
+// What a replay did, as the console says it: 0 when it reached the
+// recorded end, 1 when it did not.
+int reportReplay(const GameReplay& recorded, const replay::Result& result, std::ostream& out, std::ostream& err) {
   out << fmt::format("snakes3d: replay of a {} game: {} values, side {} won after {:.1f} s of game time; {}\n",
                      recorded.kind, result.game.values.size(), result.game.winner, result.game.gameSeconds,
                      result.sameEnd ? "the same end as recorded" : "a different end");
@@ -204,6 +210,51 @@ int runReplay(const Options& options, const std::optional<std::filesystem::path>
     return 1;
   }
   return 0;
+}
+
+// A recorded game played again: 0 when it reaches the recorded end, 1 when
+// it does not, 2 when the file is no replay. In the window when there is
+// one (and --headless was not asked for): the board plays the record
+// visibly, then shows its end panel and stays until the window is closed.
+int runReplay(const Options& options, const std::optional<std::filesystem::path>& dataDir, bool windowed,
+              std::ostream& out, std::ostream& err) {
+  GameReplay recorded;
+  std::string error;
+  if (!replay::readFile(options.replay, recorded, error)) {
+    err << "snakes3d: --replay: " << printable(error) << '\n';
+    return 2;
+  }
+  if (!options.logLevelGiven) s3d::log::setThreshold(s3d::log::Level::Warn);
+  Options quiet = options;
+  quiet.noServices = true;  // a replay shows no ads and signs nobody in
+  if (windowed) {
+    std::optional<replay::Result> ended;
+    bool opened = false;
+    int exitCode = 0;
+    {
+      Wiring wiring(quiet, dataDir, false);
+      replay::playInScene(recorded, [&ended](const replay::Result& result) { ended = result; });
+      s3d::SceneManager::loadScene(autoplay::kBoardScene);
+      frontend::WindowOptions window = quiet.window;
+      window.prepaint.push_back(scenes::board::boardSlabMesh());
+      exitCode = frontend::runWindow(window, quiet.frames, quiet.seconds, opened, out);
+    }
+    if (opened) {
+      if (!ended) {
+        out << "snakes3d: the replay's window was closed before the game's end\n";
+        return exitCode;
+      }
+      const int replayed = reportReplay(recorded, *ended, out, err);
+      return replayed != 0 ? replayed : exitCode;
+    }
+    out << "snakes3d: no window could be opened; playing the replay headless\n";
+  }
+  replay::Result result;
+  {
+    Wiring wiring(quiet, dataDir);
+    result = replay::play(recorded);
+  }
+  return reportReplay(recorded, result, out, err);
 }
 
 // The flow through every screen. Without a named data folder it runs in a
@@ -327,7 +378,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return replay::saveInDataFolder(folder, recorded, error);
     };
   }
-  if (!options.replay.empty()) return runReplay(options, dataDir, out, err);
+  if (!options.replay.empty()) return runReplay(options, dataDir, windowed, out, err);
   if (options.autoplay && options.online) return runOnlineAutoplay(options, dataDir, out, err);
   if (options.autoplay) return runAutoplay(options, dataDir, out, err);
   if (windowed) {

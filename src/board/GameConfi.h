@@ -66,6 +66,9 @@ class GameConfi {
   // Games begun on the board since the program started (for a first player
   // that alternates between games).
   static inline std::int32_t gamesBegun = 0;
+  // The seat that throws first in a game played again from its record; 0
+  // when the rule set chooses.
+  static inline std::int32_t firstSeatOfReplay = 0;
 
   // The seats a game on this device is played with: `seats`, or the
   // classic two.

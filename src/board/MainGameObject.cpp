@@ -141,15 +141,22 @@ void MainGameObject::start() {
     } else {
       turns_->begin(resumed->sideToMove);
     }
+    // Left in a run of 6s: its third still sends the token back.
+    turns_->resumeRun(resumed->sixesInRow);
+    turnBeganOn_ = resumed->turnBeganOn;
   } else {
     // Online, the room's matches take turns at beginning.
     NetRoomFn* rooms = NetRoomFn::instance.get();
-    const int first = GameConfi::isMultiplayerGame
-                          ? (rooms ? rooms->beginBoard() : 1)
-                          : boardRules::firstSeat(turns_->rules(), turns_->seats(), GameConfi::gamesBegun,
-                                                  turns_->rules().firstPlayer == boardRules::RuleSet::FirstPlayer::Random
-                                                      ? Random::range(0, turns_->seats())
-                                                      : 0);
+    int first = GameConfi::isMultiplayerGame
+                    ? (rooms ? rooms->beginBoard() : 1)
+                    : boardRules::firstSeat(turns_->rules(), turns_->seats(), GameConfi::gamesBegun,
+                                            turns_->rules().firstPlayer == boardRules::RuleSet::FirstPlayer::Random
+                                                ? Random::range(0, turns_->seats())
+                                                : 0);
+    // A replay plays its first seat again, whatever the rule set would pick.
+    if (GameConfi::firstSeatOfReplay >= 1 && GameConfi::firstSeatOfReplay <= turns_->seats()) {
+      first = GameConfi::firstSeatOfReplay;
+    }
     ++GameConfi::gamesBegun;
     firstSide_ = first;
     // The classic game: side 1 may throw at once. Otherwise the first seat's
@@ -237,7 +244,7 @@ void MainGameObject::moveCharNow(int numberOfSteps) {
   // Every value passes the turn, whether the token can move or not (but a
   // 6 under the house rule).
   movingSide_ = turns_->valueRead(refused, numberOfSteps);
-  saved_.valueRead(movingSide_, turns_->sideToMove());
+  saved_.valueRead(movingSide_, turns_->sideToMove(), turns_->sixesInRow(), turnBeganOn_);
   if (sentBack) {
     movement->moveBackTo(turnBeganOn_);
     return;
@@ -443,6 +450,10 @@ int MainGameObject::playersSide() const {
 }
 
 bool MainGameObject::ownsTurn() const { return playersSide() == turns_->sideToMove(); }
+
+bool MainGameObject::personThrows() const {
+  return GameConfi::isMultiplayerGame ? ownsTurn() : turns_->isPersonsSide(turns_->sideToMove());
+}
 
 std::string MainGameObject::whosTrun() const { return turns_->sideToMove() == 2 ? "2" : "1"; }
 

@@ -101,6 +101,9 @@ class MainGameObject : public s3d::Script {
   std::string whosTurn() const { return whosTrun(); }
   // In an online match: whether this device plays the side to move.
   bool ownsTurn() const;
+  // Whether the throw that comes next is a tap of a person on this device
+  // (online: this device's player; else a person's seat).
+  bool personThrows() const;
   // Whether a tap of this device's player may throw now (the turn cycle's
   // answer): its side gives the next value, no throw is being read or waits
   // to be thrown, and no token walks.

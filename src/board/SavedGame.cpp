@@ -1,6 +1,7 @@
 #include "board/SavedGame.h"
 
 #include "board/BoardModel.h"
+#include "online/PlayerNickname.h"
 #include "platform/log/Log.h"
 #include "platform/records/Json.h"
 #include "platform/storage/StoredSettings.h"
@@ -32,7 +33,9 @@ std::vector<GameConfi::Seat> seatsOf(const SavedGame& game) {
   if (isClassicSeating(game)) return {};
   std::vector<GameConfi::Seat> seats;
   for (const SavedSeat& seat : game.seats) {
-    seats.push_back({static_cast<GameConfi::GameChars>(seat.character), !seat.computer, seat.name});
+    // A name is shown on the banner and the end panel as a typed one is.
+    seats.push_back({static_cast<GameConfi::GameChars>(seat.character), !seat.computer,
+                     playerNickname::clean(seat.name)});
   }
   return seats;
 }
@@ -85,6 +88,14 @@ std::optional<SavedGame> fromText(const std::string& text, std::string& why) {
   }
   if (game.moves < 0) {
     why = fmt::format("{} moves", game.moves);
+    return std::nullopt;
+  }
+  if (game.sixesInRow < 0 || game.sixesInRow > 2 || (game.sixesInRow > 0 && !rules.throwAgainOnSix)) {
+    why = fmt::format("{} sixes in a row under the rule set \"{}\"", game.sixesInRow, game.rules);
+    return std::nullopt;
+  }
+  if (game.turnBeganOn < 0 || game.turnBeganOn >= boardModel::kLastBox) {
+    why = fmt::format("a turn that began on box {}", game.turnBeganOn);
     return std::nullopt;
   }
   return game;

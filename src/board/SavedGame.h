@@ -35,8 +35,14 @@ struct SavedGame {
   std::int32_t sideToMove = 1;  // the seat (1-based) whose throw comes next
   std::int32_t moves = 0;       // finished moves so far
   std::vector<SavedSeat> seats;
+  // With another throw after a 6: the 6s the seat to move has thrown in a
+  // row this turn (0 to 2), and the box its turn began on, where a third
+  // sends its token back. Records written before these were kept lack
+  // them, and read as a turn with no 6 yet.
+  std::int32_t sixesInRow = 0;
+  std::int32_t turnBeganOn = 0;
 };
-S3D_RECORD(SavedGame, version, rules, sideToMove, moves, seats)
+S3D_RECORD(SavedGame, version, rules, sideToMove, moves, seats, sixesInRow, turnBeganOn)
 
 namespace savedGame {
 

@@ -28,6 +28,8 @@ std::optional<SavedGame> SavedGameKeeper::begin(bool keep, const std::vector<Gam
   if (resumed) {
     game_ = *resumed;
     nextAfter_ = seatOrder(game_.seats.size());
+    sixesAfter_.assign(game_.seats.size(), 0);
+    turnBeganOn_.assign(game_.seats.size(), 0);
     std::string boxes;
     for (const SavedSeat& seat : game_.seats) boxes += fmt::format("{}{}", boxes.empty() ? "" : ", ", seat.box);
     log::info("resuming a game after {} moves: boxes {}, seat {} to throw", game_.moves, boxes, game_.sideToMove);
@@ -39,12 +41,17 @@ std::optional<SavedGame> SavedGameKeeper::begin(bool keep, const std::vector<Gam
     game_.seats.push_back(SavedSeat{static_cast<std::int32_t>(seat.character), 0, !seat.person, seat.name});
   }
   nextAfter_ = seatOrder(game_.seats.size());
+  sixesAfter_.assign(game_.seats.size(), 0);
+  turnBeganOn_.assign(game_.seats.size(), 0);
   savedGame::clear();
   return std::nullopt;
 }
 
-void SavedGameKeeper::valueRead(int mover, int nextSide) {
-  if (keep_) nextAfter_[slot(mover)] = nextSide;
+void SavedGameKeeper::valueRead(int mover, int nextSide, int sixesInRow, int turnBeganOn) {
+  if (!keep_) return;
+  nextAfter_[slot(mover)] = nextSide;
+  sixesAfter_[slot(mover)] = sixesInRow;
+  turnBeganOn_[slot(mover)] = sixesInRow > 0 ? turnBeganOn : 0;
 }
 
 void SavedGameKeeper::settled(int side, int box) {
@@ -55,6 +62,8 @@ void SavedGameKeeper::settled(int side, int box) {
   }
   game_.seats[slot(side)].box = box;
   game_.sideToMove = nextAfter_[slot(side)];
+  game_.sixesInRow = sixesAfter_[slot(side)];
+  game_.turnBeganOn = turnBeganOn_[slot(side)];
   ++game_.moves;
   savedGame::store(game_);
 }
@@ -64,6 +73,10 @@ void SavedGameKeeper::restarted() {
   for (SavedSeat& seat : game_.seats) seat.box = 0;
   game_.sideToMove = 1;
   game_.moves = 0;
+  game_.sixesInRow = 0;
+  game_.turnBeganOn = 0;
   nextAfter_ = seatOrder(game_.seats.size());
+  sixesAfter_.assign(game_.seats.size(), 0);
+  turnBeganOn_.assign(game_.seats.size(), 0);
   savedGame::clear();
 }

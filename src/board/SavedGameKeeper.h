@@ -23,8 +23,9 @@ class SavedGameKeeper {
   // one).
   std::optional<SavedGame> begin(bool keep, const std::vector<GameConfi::Seat>& seats,
                                  const boardRules::RuleSet& rules);
-  // A value was read: `mover` walks it, `nextSide` throws after it.
-  void valueRead(int mover, int nextSide);
+  // A value was read: `mover` walks it, `nextSide` throws after it, having
+  // thrown `sixesInRow` 6s in a row in a turn that began on `turnBeganOn`.
+  void valueRead(int mover, int nextSide, int sixesInRow = 0, int turnBeganOn = 0);
   // That side's token came to rest on `box` after its move.
   void settled(int side, int box);
   // The board was set back to the start for a new game.
@@ -35,6 +36,9 @@ class SavedGameKeeper {
 
   bool keep_ = false;
   SavedGame game_;
-  // Per seat: the seat that throws after that seat's move under way.
+  // Per seat: the seat that throws after that seat's move under way, and
+  // the run of 6s (with the box its turn began on) that move leaves.
   std::vector<int> nextAfter_;
+  std::vector<int> sixesAfter_;
+  std::vector<int> turnBeganOn_;
 };

@@ -19,6 +19,10 @@ void TurnCycle::begin(int firstSide) {
   gate_ = isPersonsSide(sideToMove_);
 }
 
+void TurnCycle::resumeRun(int sixesInRow) {
+  sixes_ = setup_.rules.throwAgainOnSix ? std::clamp(sixesInRow, 0, 2) : 0;
+}
+
 bool TurnCycle::isPersonsSide(int side) const {
   if (setup_.persons.empty()) return playersSide_() == side;
   return side >= 1 && side <= setup_.seats && setup_.persons[static_cast<std::size_t>(side - 1)];

@@ -67,6 +67,10 @@ class TurnCycle {
   // or a resumed game's side to move): the gate opens only for a person's
   // seat; the turn controller announces that seat's turn.
   void begin(int firstSide);
+  // A resumed game: the side to move had thrown this many 6s in a row (0
+  // to 2) in its turn under way; with another throw after a 6 they count
+  // toward the third.
+  void resumeRun(int sixesInRow);
   // The computer's throw (or a throw again) is scheduled.
   void throwAsked();
   // The die was pushed: a tap, the computer's throw or an online throw

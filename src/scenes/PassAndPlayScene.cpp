@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Camera.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "scenes/ScreenKit.h"
 #include "screens/PassAndPlay.h"
@@ -28,12 +29,17 @@ void buildPassAndPlay() {
   for (int seat = 0; seat < PassAndPlay::kMaxSeats; ++seat) {
     const float y = -110.0f - 64.0f * static_cast<float>(seat);
     const std::string n = std::to_string(seat + 1);
-    Text& line = kit::label(main, "seatLine" + n, "", {0.5f, 1}, {-200, y}, {600, 52}, 26);
+    const auto i = static_cast<std::size_t>(seat);
+    // The seat's name, typed as the lobby's online name is.
+    GameObject& nameBox = kit::panel(main, "seatName" + n, {0.5f, 1}, {-400, y}, {200, 52}, Color::white());
+    screen.nameFields[i] = nameBox.addComponent<InputField>();
+    Text& line = kit::label(main, "seatLine" + n, "", {0.5f, 1}, {-80, y}, {420, 52}, 26);
     line.setAlignment(TextAlign::Left);
-    screen.seatLines[static_cast<std::size_t>(seat)] = line;
-    kit::button(main, screen, "onSeatCharacter" + n, "Character", {0.5f, 1}, {200, y}, {190, 52}, kit::kSecondary);
-    kit::button(main, screen, "onSeatKind" + n, "Person / computer", {0.5f, 1}, {410, y}, {210, 52},
-                kit::kSecondary);
+    screen.seatLines[i] = line;
+    screen.characterButtons[i] = kit::button(main, screen, "onSeatCharacter" + n, "Character", {0.5f, 1}, {200, y},
+                                             {190, 52}, kit::kSecondary);
+    screen.kindButtons[i] = kit::button(main, screen, "onSeatKind" + n, "Person / computer", {0.5f, 1}, {410, y},
+                                        {210, 52}, kit::kSecondary);
   }
 
   Text& rules = kit::label(main, "rulesLine", "", {0.5f, 1}, {0, -390}, {1040, 70}, 22);

@@ -1,9 +1,11 @@
 #include "screens/PassAndPlay.h"
 
 #include "board/TokenSpeed.h"
+#include "online/PlayerNickname.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/storage/StoredSettings.h"
 #include "screens/CharacterNames.h"
 
 
@@ -30,11 +32,41 @@ void PassAndPlay::start() {
   constexpr GameConfi::GameChars kFirst[kMaxSeats] = {GameConfi::GameChars::Spider, GameConfi::GameChars::Minotaur,
                                                       GameConfi::GameChars::Bird, GameConfi::GameChars::Horse};
   for (int seat = 0; seat < kMaxSeats; ++seat) {
-    seat_[static_cast<std::size_t>(seat)] = {kFirst[seat], seat < 2, fmt::format("Player {}", seat + 1)};
+    // The names typed on an earlier visit; a blank field shows the seat's
+    // number as its hint.
+    const std::string remembered = playerNickname::clean(StoredSettings::getString(nameKey(seat)));
+    seat_[static_cast<std::size_t>(seat)] = {kFirst[seat], seat < 2, seatName(seat, remembered)};
+    if (InputField* field = nameFields[static_cast<std::size_t>(seat)].get()) {
+      field->setText(remembered);
+      field->setPlaceholder(seatName(seat, ""));
+      field->setCharacterLimit(static_cast<int>(playerNickname::kMaxLength));
+    }
   }
   rules_ = GameConfi::rules;
   speed_ = tokenSpeed::stored();
   show();
+}
+
+std::string PassAndPlay::nameKey(int seat) { return fmt::format("passAndPlayName{}", seat + 1); }
+
+std::string PassAndPlay::seatName(int seat, const std::string& typed) {
+  const std::string name = playerNickname::clean(typed);
+  return name.empty() ? fmt::format("Player {}", seat + 1) : name;
+}
+
+void PassAndPlay::takeNames() {
+  for (int seat = 0; seat < kMaxSeats; ++seat) {
+    InputField* field = nameFields[static_cast<std::size_t>(seat)].get();
+    if (!field) continue;
+    const std::string typed = playerNickname::clean(field->text());
+    field->setText(typed);
+    seat_[static_cast<std::size_t>(seat)].name = seatName(seat, typed);
+    if (StoredSettings::getString(nameKey(seat)) == typed) continue;
+    if (!StoredSettings::setString(nameKey(seat), typed)) {
+      log::warn("pass and play: the name of seat {} could not be kept for the next visit ({})", seat + 1,
+                StoredSettings::lastWriteError());
+    }
+  }
 }
 
 void PassAndPlay::update() {
@@ -106,6 +138,7 @@ void PassAndPlay::onPlay() {
   for (int seat = 0; seat < seats_; ++seat) {
     if (takenByAnother(seat, seat_[static_cast<std::size_t>(seat)].character)) onSeatCharacter(seat);
   }
+  takeNames();
   GameConfi::seats.assign(seat_.begin(), seat_.begin() + seats_);
   GameConfi::rules = rules_;
   GameConfi::isMultiplayerGame = false;
@@ -120,12 +153,20 @@ void PassAndPlay::onBack() { SceneManager::loadScene("StartGame"); }
 
 void PassAndPlay::show() {
   for (int seat = 0; seat < kMaxSeats; ++seat) {
-    const Ref<Text>& line = seatLines[static_cast<std::size_t>(seat)];
+    const auto i = static_cast<std::size_t>(seat);
+    const bool playing = seat < seats_;
+    // A seat that does not play has nothing to choose.
+    for (const Ref<GameObject>& control : {characterButtons[i], kindButtons[i]}) {
+      if (control && control->activeSelf() != playing) control->setActive(playing);
+    }
+    if (InputField* field = nameFields[i].get(); field && field->gameObject().activeSelf() != playing) {
+      field->gameObject().setActive(playing);
+    }
+    const Ref<Text>& line = seatLines[i];
     if (!line) continue;
-    const GameConfi::Seat& s = seat_[static_cast<std::size_t>(seat)];
-    line->setText(seat < seats_ ? fmt::format("{}: {}, {}", s.name, characterTitle(s.character),
-                                              s.person ? "a person" : "the computer")
-                                : fmt::format("{}: not playing", s.name));
+    const GameConfi::Seat& s = seat_[i];
+    line->setText(playing ? fmt::format("{}, {}", characterTitle(s.character), s.person ? "a person" : "the computer")
+                          : fmt::format("Player {}: not playing", seat + 1));
   }
   if (!rulesLine) return;
   using Need = boardRules::RuleSet::StartNeed;

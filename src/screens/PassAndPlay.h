@@ -1,13 +1,18 @@
 // The screen of a game on one screen: two to four seats, each with its own
-// character (never two seats with one) and a person or the computer
-// throwing for it, the house rules and the tokens' speed. "Play" hands the
-// choice to the board through the game's settings.
+// typed name, its own character (never two seats with one) and a person or
+// the computer throwing for it, the house rules and the tokens' speed.
+// "Play" hands the choice to the board through the game's settings. The
+// names are cleaned as the online name is (no control characters, at most
+// its length), "Player N" for a seat left blank, and remembered in the
+// stored settings for the next visit.
 #pragma once
 
 #include "board/GameConfi.h"
 #include "board/RuleSet.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Script.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 
 #include <array>
@@ -19,9 +24,18 @@ class PassAndPlay : public s3d::Script {
 
   explicit PassAndPlay(s3d::GameObject& owner);
 
-  // Scene settings: the lines that show the choice.
+  // Scene settings: the lines that show the choice, each seat's name field
+  // and its controls (shown only while the seat plays).
   std::array<s3d::Ref<s3d::Text>, kMaxSeats> seatLines;
+  std::array<s3d::Ref<s3d::InputField>, kMaxSeats> nameFields;
+  std::array<s3d::Ref<s3d::GameObject>, kMaxSeats> characterButtons;
+  std::array<s3d::Ref<s3d::GameObject>, kMaxSeats> kindButtons;
   s3d::Ref<s3d::Text> rulesLine;
+
+  // The stored settings' key of a seat's remembered name (seat from 0).
+  static std::string nameKey(int seat);
+  // The name a seat plays under: the typed one cleaned, or "Player N".
+  static std::string seatName(int seat, const std::string& typed);
 
   // --- The controls ------------------------------------------------------
   void onSeats();                 // 2, 3, 4 seats, then 2 again
@@ -48,6 +62,8 @@ class PassAndPlay : public s3d::Script {
 
  private:
   bool takenByAnother(int seat, GameConfi::GameChars character) const;
+  // The seats' names from their fields, remembered for the next visit.
+  void takeNames();
   void show();
 
   int seats_ = 2;

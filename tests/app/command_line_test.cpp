@@ -143,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PersonsZero", {"--autoplay", "--persons", "0"}, 2, "distinct seat numbers"},
         Case{"SpeedThree", {"--autoplay", "--speed", "3"}, 2, "\"3\" is not a token speed: 1, 2 or 4"},
         Case{"SpeedFlow", {"--autoplay", "--flow", "--speed", "2"}, 2, "cannot be used with --flow"},
+        Case{"ReplayHeadlessFrames", {"--replay", "r.json", "--headless", "--frames", "9"}, 2,
+             "--frames cannot be used with --replay --headless"},
+        Case{"ReplayWithInputReplay", {"--replay", "r.json", "--replay-input", "i.txt"}, 2,
+             "--replay-input cannot be used with --replay"},
+        Case{"ReplaySeed", {"--replay", "r.json", "--seed", "3"}, 2, "--seed cannot be used with --replay"},
         // Names: unknown ones are refused, and echoed without their control
         // characters.
         Case{"UnknownScene", {"--scene", "Nope", "--data-dir", "@dir"}, 2, "there is no scene named \"Nope\""},

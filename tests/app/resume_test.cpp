@@ -4,10 +4,13 @@
 // that cannot be resumed is refused with a reason and offers nothing.
 #include "app/Autoplay.h"
 #include "board/GameConfi.h"
+#include "board/MainGameObject.h"
 #include "board/PlayerMovement.h"
 #include "board/RuleSet.h"
 #include "board/SavedGame.h"
+#include "board/BoardEvents.h"
 #include "dice/DieApplyFource.h"
+#include "dice/DisplayDieValue.h"
 #include "engine/log/LogCapture.h"
 #include "engine/storage/SettingsStore.h"
 #include "platform/core/GameObject.h"
@@ -189,6 +192,10 @@ TEST_F(ResumeTest, ARecordThatCannotBeResumedIsRefusedWithItsReason) {
       {with(R"("box":41)", R"("box":-1)"), "box -1"},
       {with(R"("sideToMove":2)", R"("sideToMove":3)"), "seat 3"},
       {with(R"("moves":7)", R"("moves":-7)"), "-7 moves"},
+      {with(R"("moves":7)", R"("moves":7,"sixesInRow":1)"), "1 sixes in a row under the rule set \"default\""},
+      {with(R"("default")", R"("six-again","sixesInRow":3)"), "3 sixes in a row"},
+      {with(R"("default")", R"("six-again","sixesInRow":-1)"), "-1 sixes in a row"},
+      {with(R"("moves":7)", R"("moves":7,"turnBeganOn":100)"), "a turn that began on box 100"},
   };
   for (const auto& c : cases) {
     std::string reason;
@@ -212,7 +219,7 @@ TEST_F(ResumeTest, AGameOnOneScreenWithHouseRulesReadsBackItsSeatsAndRules) {
       R"({"version":1,"rules":"six-again,bounce","sideToMove":3,"moves":5,"seats":[)"
       R"({"character":3,"box":12,"computer":false,"name":"Ann"},)"
       R"({"character":4,"box":0,"computer":true,"name":"Bot"},)"
-      R"({"character":1,"box":33,"computer":false,"name":"Cy"}]})";
+      R"({"character":1,"box":33,"computer":false,"name":"Cy\u001b[2J"}]})";
   std::string why;
   const std::optional<SavedGame> game = savedGame::fromText(text, why);
   ASSERT_TRUE(game) << why;
@@ -225,6 +232,7 @@ TEST_F(ResumeTest, AGameOnOneScreenWithHouseRulesReadsBackItsSeatsAndRules) {
   EXPECT_TRUE(seats[0].person);
   EXPECT_FALSE(seats[1].person);
   EXPECT_EQ(seats[2].character, static_cast<GameConfi::GameChars>(1));
+  EXPECT_EQ(seats[2].name, "Cy[2J") << "a stored name is cleaned as a typed one";
 }
 
 TEST_F(ResumeTest, AThreeSeatGameWithHouseRulesLeftMidGameResumesInSeatOrderToItsEnd) {
@@ -286,6 +294,79 @@ TEST_F(ResumeTest, AThreeSeatGameWithHouseRulesLeftMidGameResumesInSeatOrderToIt
   EXPECT_EQ(boxes[rest.winner - 1]->back(), 100);
   EXPECT_EQ((static_cast<std::size_t>(left->sideToMove) - 1 + moves - 1) % 3 + 1, static_cast<std::size_t>(rest.winner));
   EXPECT_FALSE(StoredSettings::has(savedGame::kKey)) << "a finished game leaves nothing to resume";
+}
+
+// With another throw after a 6, a game dropped in the middle of a run of
+// 6s resumes with the run: the third 6 still sends the token back to the
+// box its turn began on, and the turn passes.
+TEST_F(ResumeTest, AGameLeftInARunOfSixesSendsTheTokenBackOnTheThirdAfterTheResume) {
+  using C = GameConfi::GameChars;
+  boardRules::RuleSet rules;
+  std::string why;
+  ASSERT_TRUE(boardRules::parseRuleSet("six-again", rules, why)) << why;
+  // Seat 1 walks 3 (its turn then begins on that box), seat 2 walks 2, and
+  // seat 1 throws its 6s: some before the drop, the rest after the resume.
+  const int began = boxAfterMove(0, 3);
+  for (const int sixesBeforeDrop : {1, 2}) {
+    SCOPED_TRACE(::testing::Message() << sixesBeforeDrop << " sixes before the drop");
+    StoredSettings::deleteKey(savedGame::kKey);
+    GameConfi::seats = {{C::Spider, true, "Ann"}, {C::Minotaur, false, "Bot"}};
+    GameConfi::rules = rules;
+    Random::seed(3);
+    std::vector<int> values{3, 2};
+    for (int six = 0; six < sixesBeforeDrop; ++six) values.push_back(6);
+    std::size_t next = 0;
+    // Every throw lands on the value the case gives it.
+    const int key = 0;
+    BoardEvents::dieThrown.subscribe(&key, [&] {
+      if (next >= values.size()) return;
+      if (auto* reading = DieApplyFource::myObj ? DieApplyFource::myObj->getComponent<DisplayDieValue>() : nullptr) {
+        reading->setDiceValue(values[next++]);
+      }
+    });
+    loadBoard();
+    {
+      autoplay::GameRecord played;
+      autoplay::GameListener listener(played);
+      autoplay::BoardTapper tapper(0.15f, 0.6f);
+      const std::size_t moves = values.size();
+      for (int f = 0; f < 60 * 120 && played.boxes1.size() + played.boxes2.size() < moves; ++f) frame(tapper);
+      tapper.release();
+      ASSERT_EQ(played.boxes1.size() + played.boxes2.size(), moves) << "the moves before the drop did not end";
+      ASSERT_EQ(played.values, values);
+    }
+    Engine::get().reset();  // dropped as a killed process drops it
+    restoreGameDefaults();
+
+    std::optional<SavedGame> left = savedGame::load();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->sideToMove, 1);
+    EXPECT_EQ(left->sixesInRow, sixesBeforeDrop);
+    EXPECT_EQ(left->turnBeganOn, began);
+    EXPECT_NE(left->seats[0].box, began);
+
+    SceneManager::loadScene("StartGame");
+    run.frames(2);
+    auto* menu = GameObject::find("LandMenu")->getComponent<LandMenu>();
+    ASSERT_TRUE(menu->resumeShown());
+    menu->onResumeGame();
+    run.frames(2);
+    ASSERT_EQ(SceneManager::activeSceneName(), "boardGame");
+    values.assign(static_cast<std::size_t>(3 - sixesBeforeDrop), 6);
+    next = 0;
+    autoplay::GameRecord rest;
+    autoplay::GameListener listener(rest);
+    autoplay::BoardTapper tapper(0.15f, 0.6f);
+    for (int f = 0; f < 60 * 120 && rest.boxes1.size() < values.size(); ++f) frame(tapper);
+    tapper.release();
+    BoardEvents::dieThrown.unsubscribe(&key);
+    ASSERT_EQ(rest.boxes1.size(), values.size()) << "the 6s after the resume did not end";
+    EXPECT_EQ(rest.boxes1.back(), began) << "the third 6 sends the token back";
+    EXPECT_EQ(token(1).currentBoxNumber, began);
+    EXPECT_EQ(controller().whosTurn(), "2") << "and the turn passes";
+    Engine::get().reset();
+    restoreGameDefaults();
+  }
 }
 
 TEST_F(ResumeTest, ANewGameDropsTheOneLeftBefore) {

@@ -157,6 +157,24 @@ TEST_F(PointerTest, OverEachFrameOnTheObjectAndExitOnceWhenThePointerLeaves) {
   EXPECT_EQ(log->drags, 0);
 }
 
+TEST_F(PointerTest, ALiftedPointerLeavesTheObjectUntilItMovesAgain) {
+  // A tap on a touch screen: pressed on the cube, released and lifted.
+  pointAt(kOnCube);
+  InputQueue::mouseDown(0);
+  run.frames(1);
+  EXPECT_EQ(log->overs, 1);
+  InputQueue::mouseUp(0);
+  InputQueue::pointerLifted();
+  run.frames(3);
+  EXPECT_EQ(log->overs, 1) << "nothing is under a lifted pointer";
+  EXPECT_EQ(log->exits, 1);
+  EXPECT_EQ(Input::mousePosition(), kOnCube) << "the position stays where it was";
+  pointAt(kOnCube);  // the next touch
+  run.frames(2);
+  EXPECT_EQ(log->overs, 3);
+  EXPECT_EQ(log->exits, 1);
+}
+
 TEST_F(PointerTest, DragRunsEachFrameAfterAPressOnTheObjectWhileTheButtonIsHeld) {
   pointAt(kOnCube);
   run.frames(1);

@@ -10,6 +10,7 @@
 #include "platform/storage/StoredSettings.h"
 #include "platform/ui/Text.h"
 #include "screens/PassAndPlay.h"
+#include "screens/PlayersPanel.h"
 #include "screens/ScreensFixture.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,72 @@ TEST_F(PassAndPlayTest, PlayStartsTheBoardWithTheSeatsRulesAndSpeed) {
   load("StartGame");
   EXPECT_TRUE(GameConfi::seats.empty());
   EXPECT_EQ(GameConfi::charMoveSpeed, 2);
+}
+
+TEST_F(PassAndPlayTest, TypedNamesAreCleanedShownOnTheBoardAndRememberedBlankOnesNumbered) {
+  load("PassAndPlay");
+  ASSERT_TRUE(click("onSeats"));  // three seats
+  const struct {
+    const char* typed;
+    const char* name;    // on the board
+    const char* stored;  // in the field on the next visit
+  } cases[] = {
+      {"  Ann\x01\x1b[31m ", "Ann[31m", "Ann[31m"},  // control characters dropped, ends trimmed
+      {"", "Player 2", ""},                           // blank: the seat's number
+      {"Bartholomew the Magnificent", "Bartholomew the", "Bartholomew the"},  // cut to the online name's length
+  };
+  for (int seat = 0; seat < 3; ++seat) {
+    ASSERT_TRUE(screen().nameFields[static_cast<std::size_t>(seat)]);
+    screen().nameFields[static_cast<std::size_t>(seat)]->setText(cases[seat].typed);
+  }
+  EXPECT_EQ(screen().nameFields[1]->placeholder(), "Player 2");
+  ASSERT_TRUE(click("onPlay"));
+  run.frames(3);
+  ASSERT_EQ(SceneManager::activeSceneName(), "boardGame");
+  ASSERT_EQ(GameConfi::seats.size(), 3u);
+  for (int seat = 0; seat < 3; ++seat) EXPECT_EQ(GameConfi::seats[static_cast<std::size_t>(seat)].name, cases[seat].name);
+  // The banner and the players' panel name the seats so.
+  auto* controller = GameObject::find("MainGameObject")->getComponent<MainGameObject>();
+  ASSERT_TRUE(runUntil([&] { return controller->playerMayThrow(); }, 600));
+  EXPECT_EQ(GameObject::find("userInfoText")->getComponent<Text>()->text(), "Ann[31m's turn");
+  auto* panel = GameObject::find("playersPanel")->getComponent<PlayersPanel>();
+  ASSERT_NE(panel, nullptr);
+  run.frames(2);
+  ASSERT_GE(panel->rows.size(), 3u);
+  for (int seat = 0; seat < 3; ++seat) {
+    const std::string row = panel->rows[static_cast<std::size_t>(seat)].name->text();
+    EXPECT_EQ(row.rfind(cases[seat].name, 0), 0u) << row;
+  }
+  // The next visit shows what was typed, as cleaned.
+  load("PassAndPlay");
+  for (int seat = 0; seat < 3; ++seat) {
+    EXPECT_EQ(screen().nameFields[static_cast<std::size_t>(seat)]->text(), cases[seat].stored) << seat;
+    EXPECT_EQ(StoredSettings::getString(PassAndPlay::nameKey(seat)), cases[seat].stored) << seat;
+  }
+}
+
+TEST_F(PassAndPlayTest, ASeatThatDoesNotPlayShowsNoControls) {
+  load("PassAndPlay");
+  auto shownControls = [&](int seat) {
+    const auto i = static_cast<std::size_t>(seat);
+    return std::vector<bool>{screen().characterButtons[i]->activeInHierarchy(),
+                             screen().kindButtons[i]->activeInHierarchy(),
+                             screen().nameFields[i]->gameObject().activeInHierarchy()};
+  };
+  const std::vector<bool> all{true, true, true};
+  const std::vector<bool> none{false, false, false};
+  for (int seats = 2; seats <= 4; ++seats) {
+    EXPECT_EQ(screen().seats(), seats);
+    for (int seat = 0; seat < 4; ++seat) {
+      EXPECT_EQ(shownControls(seat), seat < seats ? all : none) << seats << " seats, seat " << seat + 1;
+      const std::string line = GameObject::find("seatLine" + std::to_string(seat + 1))->getComponent<Text>()->text();
+      EXPECT_EQ(line.find("not playing") != std::string::npos, seat >= seats) << line;
+    }
+    ASSERT_TRUE(click("onSeats"));
+  }
+  // Back to two: seats 3 and 4 hide their controls again.
+  EXPECT_EQ(shownControls(2), none);
+  EXPECT_FALSE(click("onSeatKind4")) << "a hidden control cannot be pressed";
 }
 
 TEST_F(PassAndPlayTest, AStoredSpeedNotOfferedReadsAsTheClassicPace) {

@@ -31,6 +31,7 @@ void restoreGameDefaults() {
   GameConfi::seats.clear();
   GameConfi::rules = {};
   GameConfi::gamesBegun = 0;
+  GameConfi::firstSeatOfReplay = 0;
   DieApplyFource::enableClickNow = false;
   MainGameObject::multiPlayerMovementDone = 0;
   savedGame::enabled = true;

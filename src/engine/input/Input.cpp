@@ -35,6 +35,7 @@ struct KeyEvent {
 struct PointerEvent {
   Vec2 position;
 };
+struct PointerLiftEvent {};
 struct AxisEvent {
   std::string name;
   float value;
@@ -42,7 +43,7 @@ struct AxisEvent {
 struct TextEvent {
   std::string utf8;
 };
-using Event = std::variant<ButtonEvent, KeyEvent, PointerEvent, AxisEvent, TextEvent>;
+using Event = std::variant<ButtonEvent, KeyEvent, PointerEvent, PointerLiftEvent, AxisEvent, TextEvent>;
 
 struct State {
   std::mutex mutex;
@@ -51,6 +52,7 @@ struct State {
   std::array<ButtonState, static_cast<std::size_t>(Key::Count)> keys{};
   Vec2 pointer{0, 0};
   Vec2 pointerLastFrame{0, 0};
+  bool pointerLifted = false;
   std::map<std::string, float, std::less<>> axisOverrides;
   std::set<std::string, std::less<>> unknownAxesLogged;
   std::string typed;
@@ -118,6 +120,9 @@ void beginFrame() {
       apply(s.keys[static_cast<std::size_t>(k->key)], k->pressed);
     } else if (auto* p = std::get_if<PointerEvent>(&e)) {
       s.pointer = p->position;
+      s.pointerLifted = false;
+    } else if (std::holds_alternative<PointerLiftEvent>(e)) {
+      s.pointerLifted = true;
     } else if (auto* a = std::get_if<AxisEvent>(&e)) {
       s.axisOverrides[a->name] = a->value;
     } else if (auto* t = std::get_if<TextEvent>(&e)) {
@@ -141,6 +146,8 @@ bool quiet() {
   return s.axisOverrides.empty() && s.typed.empty() && s.pointer == s.pointerLastFrame;
 }
 
+bool pointerLifted() { return state().pointerLifted; }
+
 void reset() {
   State& s = state();
   std::lock_guard lock(s.mutex);
@@ -148,6 +155,7 @@ void reset() {
   s.buttons.clear();
   s.keys = {};
   s.pointer = s.pointerLastFrame = {0, 0};
+  s.pointerLifted = false;
   s.axisOverrides.clear();
   s.typed.clear();
 }
@@ -219,6 +227,7 @@ void InputQueue::mouseUp(int button) {
 void InputQueue::keyDown(Key key) { push(KeyEvent{key, true}); }
 void InputQueue::keyUp(Key key) { push(KeyEvent{key, false}); }
 void InputQueue::pointerMoved(Vec2 screenPosition) { push(PointerEvent{screenPosition}); }
+void InputQueue::pointerLifted() { push(PointerLiftEvent{}); }
 void InputQueue::text(const std::string& utf8) { push(TextEvent{utf8}); }
 void InputQueue::setAxis(const std::string& name, float value) { push(AxisEvent{name, value}); }
 

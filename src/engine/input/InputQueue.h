@@ -20,6 +20,10 @@ class InputQueue {
   static void keyUp(Key key);
   // The pointer's new position in screen pixels (origin bottom left).
   static void pointerMoved(Vec2 screenPosition);
+  // The pointer left the screen, as a finger lifts after a tap: until it
+  // moves again nothing in the world is under it, so no object hears it
+  // (and no ray is cast for it). A mouse never lifts.
+  static void pointerLifted();
   // Text typed (UTF-8), delivered as the next frame's input string.
   static void text(const std::string& utf8);
   // Overrides an axis for the next frame only (tests of dragging).

@@ -9,5 +9,8 @@ void reset();
 // No event queued, nothing held, pressed or released, no axis moved, no
 // text typed: a frame would read no input at all.
 bool quiet();
+// A touch-style pointer was lifted (InputQueue::pointerLifted) and has not
+// moved since: nothing in the world is under it.
+bool pointerLifted();
 
 }  // namespace s3d::input

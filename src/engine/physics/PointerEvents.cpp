@@ -2,6 +2,7 @@
 #include "engine/core/EngineKeyMaker.h"
 
 #include "engine/core/Engine.h"
+#include "engine/input/InputState.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "platform/core/Script.h"
 #include "platform/input/Input.h"
@@ -43,6 +44,8 @@ void PointerEvents::send(const Target& target, Call call) {
 
 PointerEvents::Target PointerEvents::targetNow() {
   Target now;
+  // A lifted pointer is over nothing; the ray would be cast for no one.
+  if (input::pointerLifted()) return now;
   if (Camera* camera = Camera::main()) {
     const Ray ray = camera->screenPointToRay(Input::mousePosition());
     RaycastHit hit;
