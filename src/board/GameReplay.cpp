@@ -163,6 +163,9 @@ GameReplayRecorder::GameReplayRecorder(GameObject& owner) : Script(owner) {
     for (std::size_t i = 0; i < characters_.size() && i < 4; ++i) {
       if (characters_[i] == who) boxes[i]->push_back(box);
     }
+    // Online, the other device's end message can arrive while the winning
+    // token still walks here: its last box belongs to the kept replay too.
+    if (kept_) gameReplay::last = record_;
   });
   BoardEvents::gameEnded.subscribe(this, [this](std::int32_t side) {
     if (record_.winner != 0) return;
@@ -171,6 +174,7 @@ GameReplayRecorder::GameReplayRecorder(GameObject& owner) : Script(owner) {
       log::info("the game was resumed part way; its replay is not kept");
       return;
     }
+    kept_ = true;
     gameReplay::last = record_;
   });
 }

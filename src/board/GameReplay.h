@@ -104,4 +104,6 @@ class GameReplayRecorder : public s3d::Script {
   std::vector<GameConfi::GameChars> characters_;  // the seats', in turn order
   double startedAt_ = 0;
   bool resumed_ = false;
+  // The record was handed over as the last game's replay at the end.
+  bool kept_ = false;
 };

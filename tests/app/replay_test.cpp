@@ -6,6 +6,7 @@
 #include "app/Autoplay.h"
 #include "app/Program.h"
 #include "app/Replay.h"
+#include "board/BoardEvents.h"
 #include "board/GameReplay.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -351,6 +352,21 @@ TEST_F(ReplayTest, TheEndPanelSavesTheLastGameIntoTheDataFolderAndShowsWhere) {
   screens.onSaveReplay();
   EXPECT_EQ(screens.replaySavedText->text(), "This game has no replay (it was resumed part way)");
   gameReplay::saver = nullptr;
+}
+
+TEST_F(ReplayTest, AWinningTokenThatSettlesAfterTheEndStillEndsTheKeptReplay) {
+  // Online, the other device's end message can come while the winning
+  // token still walks here: the replay kept at the end must take its box.
+  loadBoard();
+  gameReplay::last.reset();
+  BoardEvents::dieValueReported.raise(4);
+  BoardEvents::gameEnded.raise(1);
+  ASSERT_TRUE(gameReplay::last);
+  EXPECT_TRUE(gameReplay::last->boxes1.empty());
+  BoardEvents::tokenSettled.raise(GameConfi::charPlayer1, 100);
+  ASSERT_EQ(gameReplay::last->boxes1.size(), 1u);
+  EXPECT_EQ(gameReplay::last->boxes1.back(), 100);
+  EXPECT_EQ(gameReplay::last->winner, 1);
 }
 
 }  // namespace
