@@ -431,7 +431,14 @@ struct RoomLoop::Impl {
       Client* c = asker(asked, kind, claim.outcome == ClaimOutcome::Here, want.version, want.name);
       if (c == nullptr) return;
       switch (claim.outcome) {
-        case ClaimOutcome::Here: return enter(*c, makeRoom(want), true);
+        case ClaimOutcome::Here:
+          // A room of that name made here while the directory was asked (it
+          // had lost the name meanwhile) stays the one room of that name.
+          if (const Room* made = localRoom(want.version, want.name)) {
+            directory->update(record(*made, static_cast<int>(made->players.size())));
+            return refuse(*c, kind, kRoomNameTaken, taken);
+          }
+          return enter(*c, makeRoom(want), true);
         case ClaimOutcome::Elsewhere: return move(*c, kind, claim);
         case ClaimOutcome::Taken: return refuse(*c, kind, kRoomNameTaken, taken);
         default: return unavailable(*c, kind);

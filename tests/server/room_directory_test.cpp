@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -144,6 +146,72 @@ TEST(RoomDirectory, OfFiftyCreatesOfOneNameOverTwoLoopsOneWins) {
   Loops rig;
   sharedInMemory(rig, 2);
   oneCreateWins(rig);
+}
+
+// A directory on the network that seats every create here, as one that
+// lost its names (a Redis restarted empty) would, and answers only once the
+// test lets it: both creates are then on their way together.
+class HeldDirectory final : public server::RoomDirectory {
+ public:
+  bool refresh(const server::LoopRecord&, const std::vector<server::RoomRecord>&) override { return true; }
+  void dropLoop(const std::string&) override {}
+  server::Claim create(const std::string&, const server::RoomRecord& room) override {
+    std::unique_lock lock(mutex_);
+    ++asked_;
+    open_.wait(lock, [&] { return released_; });
+    return {server::ClaimOutcome::Here, room.name, {}, {}};
+  }
+  server::Claim joinByName(const std::string&, const std::string&, const std::string& name) override {
+    return {server::ClaimOutcome::Missing, name, {}, {}};
+  }
+  server::Claim joinRandom(const std::string&, const std::string&) override { return {server::ClaimOutcome::NoOpenRoom, {}, {}, {}}; }
+  void update(const server::RoomRecord&) override {}
+  server::Seat redeem(const std::string&, const std::string&) override { return {}; }
+  bool available() const override { return true; }
+  bool waitsOnNetwork() const override { return true; }
+
+  int asked() {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    open_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable open_;
+  int asked_ = 0;
+  bool released_ = false;
+};
+
+// Two creates of one name wait for the directory together, and it seats
+// both: the loop still makes one room of that name, and the second
+// creator hears that the name is taken.
+TEST(RoomDirectory, TwoCreatesOfOneNameAnsweredHereMakeOneRoom) {
+  auto directory = std::make_shared<HeldDirectory>();
+  Loops rig;
+  rig.add(directory);
+  WireClient& a = rig.connect(0, "a");
+  WireClient& b = rig.connect(0, "b");
+  a.createRoom("twice");
+  b.createRoom("twice");
+  const bool asked = rig.pumpUntil([&] { return directory->asked() == 1; });
+  // b's create reaches the loop too, and waits behind a's.
+  rig.pumpUntil([] { return false; }, 0.1);
+  directory->release();  // before any assertion: the loop's directory thread must not stay held
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined) && b.has(K::kRefused); }))
+      << "the second create was not refused";
+  EXPECT_TRUE(a.take(K::kJoined)->joined().created());
+  EXPECT_EQ(b.take(K::kRefused)->refused().code(), server::kRoomNameTaken);
+  // The first creator's room is whole: a call in it is relayed to its one player.
+  a.call("RPC_Move", wire::TARGET_ALL, 1);
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.calls().size() == 1; }));
 }
 
 // ---- on Redis -------------------------------------------------------------
