@@ -4,7 +4,7 @@
 // whose own copy never comes back is lost and counted so. Prints one line
 // of figures.
 //
-//   bench_room_load --port P [--loops L] [--clients N] [--first K] [--rate R]
+//   bench_room_load (--port P [--loops L] | --ports P1,P2,...) [--clients N] [--first K] [--rate R]
 //                   [--seconds S] [--warmup W] [--join-per-second J]
 //                   [--per-host H] [--spin 0|1] [--random-joins 1]
 //
@@ -19,8 +19,9 @@
 // then all ask for a random room at once (creating one when none is
 // open); it prints the joins per second until the last client is seated.
 //
-// Clients are spread over ports P … P+L-1 (one per server loop), a pair
-// always on the same port. --first numbers this process's clients so that
+// Clients are spread over ports P … P+L-1 (one per server loop), or over
+// the ports listed (servers on ports the system gave them), a pair always
+// on the same port. --first numbers this process's clients so that
 // several processes make distinct rooms. Loopback only.
 //
 // The load must cost far less than what it measures, and look like players:
@@ -109,10 +110,22 @@ int main(int argc, char** argv) {
   int port = 47250, loops = 1, clients = 1000, first = 0, perHost = 2;
   double rate = 1, seconds = 30, warmup = 10, joinPerSecond = 2000;
   bool spin = false, randomJoins = false;
+  std::vector<int> ports;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const double v = std::atof(argv[i + 1]);
-    if (a == "--port") port = static_cast<int>(v);
+    if (a == "--ports") {
+      for (const char* p = argv[i + 1]; *p != '\0';) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || n < 1 || n > 65535 || (*end != ',' && *end != '\0')) {
+          std::fprintf(stderr, "room_load: --ports wants a comma-separated list of ports, not \"%s\"\n", argv[i + 1]);
+          return 2;
+        }
+        ports.push_back(static_cast<int>(n));
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else if (a == "--port") port = static_cast<int>(v);
     else if (a == "--loops") loops = std::max(1, static_cast<int>(v));
     else if (a == "--clients") clients = std::max(2, static_cast<int>(v) / 2 * 2);
     else if (a == "--first") first = static_cast<int>(v);
@@ -127,6 +140,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "room_load: unknown option %s\n", a.c_str());
       return 2;
     }
+  }
+  if (ports.empty()) {
+    for (int l = 0; l < loops; ++l) ports.push_back(port + l);
   }
   // Bounded in count and time, whatever was asked.
   clients = std::min(clients, 20000);
@@ -353,7 +369,7 @@ int main(int argc, char** argv) {
         Client& c = all[static_cast<std::size_t>(started)];
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
-        a.port = static_cast<enet_uint16>(port + (c.id / 2) % loops);
+        a.port = static_cast<enet_uint16>(ports[static_cast<std::size_t>(c.id / 2) % ports.size()]);
         c.peer = enet_host_connect(hosts[c.host].host, &a, 1, 0);
         if (c.peer == nullptr) {
           c.state = Client::Failed;

@@ -14,8 +14,12 @@
 # (messages relayed, refusals, from its metrics endpoint) are taken over
 # the same window.
 #
-# Redis listens on TCP REDIS_PORT (16400), the servers' metrics on
-# METRICS_PORT (19400) and up: below the system's range of ephemeral ports.
+# Every port is one the system gives unless asked for: the servers listen
+# on free UDP ports (PORT=P asks for P and up) and serve their metrics on
+# free TCP ports (METRICS_PORT=M for M and up), each printed once bound;
+# Redis gets a free TCP port below the ephemeral range (REDIS_PORT to
+# choose). The load average is printed before and after each run: on a
+# shared machine it says whether the figures can be trusted.
 #
 # MODE=joins measures matchmaking instead: all clients connect, then ask
 # for a random room at once; it prints the joins per second.
@@ -28,7 +32,7 @@ load_cores=${LOAD_CORES:-8-13}
 rate=${RATE:-1}
 seconds=${SECONDS_MEASURED:-30}
 warmup=${WARMUP:-10}
-port=${PORT:-47400}
+port=${PORT:-0}
 per_process=${PER_PROCESS:-2500}
 mode=${MODE:-calls}
 loops=${LOOPS:-1}
@@ -42,13 +46,54 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Redis cannot be asked for any free port and print it, so a port is tried
+# and another one when it is taken (Redis then stops at once).
+start_redis() {
+  for _ in $(seq 20); do
+    local p=${REDIS_PORT:-$(( 20000 + RANDOM % 12000 ))}
+    redis-server --port "$p" --bind 127.0.0.1 --dir "$tmp" --save "" --appendonly no --daemonize no \
+      --loglevel warning >"$tmp/redis.log" 2>&1 &
+    local pid=$!
+    for _ in $(seq 200); do
+      if ! kill -0 "$pid" 2>/dev/null; then break; fi
+      if redis-cli -p "$p" ping 2>/dev/null | grep -q PONG; then
+        pids+=("$pid")
+        redis_port=$p
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [ -n "${REDIS_PORT:-}" ] && break
+  done
+  echo "redis-server did not start:" >&2
+  cat "$tmp/redis.log" >&2
+  return 1
+}
+# Times the servers' threads were taken off their cores for other work: on
+# a shared machine, what their latency tail may owe to others.
+preempted() {
+  cat $(for pid in "$@"; do echo /proc/"$pid"/task/*/status; done) 2>/dev/null |
+    awk '/^nonvoluntary_ctxt_switches/ {n += $2} END {print n + 0}'
+}
+# Waits until the server has printed the ports it serves (or stopped).
+server_ports() {
+  local pid=$1 out=$2
+  for _ in $(seq 400); do
+    if grep -q "serves UDP port" "$out" 2>/dev/null && grep -q "metrics on TCP port" "$out" 2>/dev/null &&
+       [ "$(grep -c "serves UDP port" "$out")" -ge "$loops" ]; then
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
 redis_args=()
 if (( servers > 1 )) || [ "${REDIS:-0}" = 1 ]; then
-  redis_port=${REDIS_PORT:-16400}
-  redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$tmp" --save "" --appendonly no --daemonize no \
-    --loglevel warning >/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.05; done
+  start_redis
   redis_args=(--redis "redis://127.0.0.1:$redis_port")
 fi
 
@@ -61,18 +106,27 @@ for n in "${counts[@]}"; do
   metrics_ports=()
   for ((s = 0; s < servers; s++)); do
     if (( servers > 1 )); then cores=${server_cores[$s]}; else cores=$(IFS=,; echo "${server_cores[*]:0:$loops}"); fi
-    mport=$(( ${METRICS_PORT:-19400} + s ))
-    taskset -c "$cores" "$build/snakes3d-server" --port $(( port + s * loops )) --loops "$loops" --log-level warn \
+    sport=0
+    (( port > 0 )) && sport=$(( port + s * loops ))
+    mport=0
+    [ -n "${METRICS_PORT:-}" ] && mport=$(( METRICS_PORT + s ))
+    mkdir -p "$tmp/data.$s"
+    taskset -c "$cores" "$build/snakes3d-server" --port "$sport" --loops "$loops" --log-level warn \
       --max-clients "$per_loop" --peers-per-host "${PEERS_PER_HOST:-40}" --max-peers-per-address 4095 \
-      --metrics "$mport" --bind 127.0.0.1 "${redis_args[@]}" >"$tmp/server.$s" 2>&1 &
+      --metrics "$mport" --bind 127.0.0.1 --data-dir "$tmp/data.$s" "${redis_args[@]}" >"$tmp/server.$s" 2>&1 &
     server_pids+=($!)
     pids+=($!)
-    metrics_ports+=("$mport")
   done
-  sleep 0.5
+  udp_ports=()
   for ((s = 0; s < servers; s++)); do
-    kill -0 "${server_pids[$s]}" 2>/dev/null || { echo "server $s did not start:" >&2; cat "$tmp/server.$s" >&2; exit 1; }
+    server_ports "${server_pids[$s]}" "$tmp/server.$s" ||
+      { echo "server $s did not start:" >&2; cat "$tmp/server.$s" >&2; exit 1; }
+    udp_ports+=($(sed -n 's/^snakes3d-server: loop [0-9]* serves UDP port \([0-9]*\)$/\1/p' "$tmp/server.$s"))
+    metrics_ports+=("$(sed -n 's/^snakes3d-server: metrics on TCP port \([0-9]*\)$/\1/p' "$tmp/server.$s")")
   done
+  port_list=$(IFS=,; echo "${udp_ports[*]}")
+  load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+  preempted_before=$(preempted "${server_pids[@]}")
   base_rss=0
   for pid in "${server_pids[@]}"; do base_rss=$(( base_rss + $(awk '/VmRSS/ {print $2}' /proc/$pid/status) )); done
   # Server CPU and counters, sampled twice a second with the wall clock.
@@ -99,17 +153,20 @@ for n in "${counts[@]}"; do
     outs+=("$out")
     extra=()
     [ "$mode" = joins ] && extra=(--random-joins 1)
-    taskset -c "$load_cores" timeout 300 "$build/bench/bench_room_load" --port "$port" \
-      --loops "$ports" --clients "$count" --first $(( p * count )) --rate "$rate" --seconds "$seconds" \
+    taskset -c "$load_cores" timeout 300 "$build/bench/bench_room_load" --ports "$port_list" --clients "$count" --first $(( p * count )) --rate "$rate" --seconds "$seconds" \
       --warmup "$warmup" --join-per-second "${JOIN_RATE:-2000}" --spin "${SPIN:-0}" "${extra[@]}" >"$out" 2>&1 &
     load_pids+=($!)
   done
   for pid in "${load_pids[@]}"; do wait "$pid" || true; done
+  preempted_after=$(preempted "${server_pids[@]}")
   rss=0
   for pid in "${server_pids[@]}"; do rss=$(( rss + $(awk '/VmRSS/ {print $2}' /proc/$pid/status) )); done
   kill "$sampler" 2>/dev/null || true
   for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  load_after=$(cut -d' ' -f1-3 /proc/loadavg)
   echo "== $n clients, $rate call(s)/s each, $servers server(s) of $loops loop(s)${redis_args:+ on Redis}, $procs load process(es), mode $mode"
+  echo "cores: servers ${SERVER_CORES:-1-4}, load $load_cores; load average before: $load_before, after: $load_after ($(nproc) cores)"
+  echo "server: its threads were preempted $(( preempted_after - preempted_before )) times during the run"
   cat "${outs[@]}"
   if [ "$mode" = joins ]; then
     awk '{for (i = 1; i < NF; i++) v[$i] = $(i + 1); j += v["joined"]; if (v["seconds"] > s) s = v["seconds"]}
@@ -136,5 +193,6 @@ for n in "${counts[@]}"; do
     echo "server: rss ${rss} kB (${per_client} kB per client)"
   fi
   cat "$tmp"/server.* | grep -v "serves UDP port\|metrics on TCP" | sed -E 's/[0-9]+/N/g' | sort | uniq -c | sort -rn | head -5 || true
-  port=$(( port + ports ))
+  (( port > 0 )) && port=$(( port + ports ))
+  metrics_ports=()
 done

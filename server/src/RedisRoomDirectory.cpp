@@ -235,9 +235,9 @@ RedisRoomDirectory::~RedisRoomDirectory() {
 
 bool RedisRoomDirectory::connect() {
   lastAttempt_ = std::chrono::steady_clock::now();
-  // Short limits: the loop waits for these calls, and its running matches
-  // must not stall behind a Redis that went away (a Redis on the servers'
-  // network answers in well under a millisecond).
+  // Short limits: a player's matchmaking waits for these calls, and is
+  // better refused at once than kept waiting on a Redis that went away (a
+  // Redis on the servers' network answers in well under a millisecond).
   const timeval connectLimit{0, 100000};
   redisContext* c = redisConnectWithTimeout(host_.c_str(), port_, connectLimit);
   if (c == nullptr || c->err != 0) {

@@ -1,10 +1,13 @@
 // The room directory on Redis: every loop of every server keeps its record
 // and its rooms there, and every seat is claimed by a Lua script, so the
 // checks and the claim are one step for all servers at once. Each loop has
-// a directory object (a connection) of its own. While Redis cannot be
-// reached every request answers Unavailable at once (a reconnection is
-// tried at most once a second, waiting at most 100 ms); the rooms running on the loops go on, and
-// once Redis answers again the loops write their rooms back.
+// a directory object (a connection) of its own, asked on a thread of its
+// own (DirectoryQueue.h), so the loop never waits for Redis. While Redis
+// cannot be reached every request answers Unavailable at once (a
+// reconnection is tried at most once a second, waiting at most 100 ms, and
+// a request that gets no answer gives up after 200 ms); the rooms running
+// on the loops go on, and once Redis answers again the loops write their
+// rooms back.
 #pragma once
 
 #include "server/src/RoomDirectory.h"
@@ -40,6 +43,7 @@ class RedisRoomDirectory final : public RoomDirectory {
   Seat redeem(const std::string& loopId, const std::string& ticket) override;
   bool available() const override { return context_ != nullptr; }
   bool rebuildDue() const override { return rebuild_; }
+  bool waitsOnNetwork() const override { return true; }
 
   // Connects now; false (logged) when Redis does not answer.
   bool connect();

@@ -107,6 +107,9 @@ class RoomDirectory {
   // The directory came back after being unreachable (it may have lost
   // everything): the loop should refresh at once, writing all its rooms.
   virtual bool rebuildDue() const { return false; }
+  // Whether a request may wait on the network: the loop then asks on a
+  // thread of its own (DirectoryQueue.h) and never waits itself.
+  virtual bool waitsOnNetwork() const { return false; }
 };
 
 // A fresh one-time ticket or loop id: random bytes in hex.

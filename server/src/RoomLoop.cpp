@@ -3,6 +3,7 @@
 #include "server/src/MatchRecord.h"
 
 #include "platform/log/Log.h"
+#include "server/src/DirectoryQueue.h"
 #include "server/src/InMemoryRoomDirectory.h"
 #include "server/src/OversizedMessages.h"
 #include "server/records/RecordsService.h"
@@ -63,6 +64,7 @@ struct Client {
   int malformed = 0;
   std::uint32_t connectedAt = 0;  // transport clock
   std::uint32_t host = 0;         // index of the host that serves it
+  std::uint64_t serial = 0;       // which connection of the slot: answers find their asker
 };
 
 // One transport host of the loop and what the loop knows of it.
@@ -120,7 +122,8 @@ std::string roomKey(const std::string& version, const std::string& name) {
 
 struct RoomLoop::Impl {
   Impl(ServerSettings s, std::shared_ptr<RoomDirectory> d)
-      : settings(std::move(s)), directory(d ? std::move(d) : std::make_shared<InMemoryRoomDirectory>()) {
+      : settings(std::move(s)),
+        directory(std::make_unique<DirectoryQueue>(d ? std::move(d) : std::make_shared<InMemoryRoomDirectory>())) {
     settings.maxClients = std::clamp<std::size_t>(settings.maxClients, 1, kMaxClientsPerLoop);
     // At most kMaxHostsPerLoop hosts (each is a socket), and room in each
     // for the spread.
@@ -148,7 +151,10 @@ struct RoomLoop::Impl {
   }
 
   ServerSettings settings;
-  std::shared_ptr<RoomDirectory> directory;
+  std::unique_ptr<DirectoryQueue> directory;
+  // The epoll entry of the directory's answers (hosts use their index).
+  static constexpr std::uint32_t kDirectoryAnswers = 0xFFFFFFFFu;
+  std::uint64_t nextSerial = 0;
   std::string loopId;
   std::string address;  // where the directory sends clients to this loop
   enet_uint32 lastRefresh = 0;
@@ -545,14 +551,14 @@ struct RoomLoop::Impl {
     return it == rooms.end() ? nullptr : it->second.get();
   }
 
-  bool seatHere(Client& c, wire::Request kind, const std::string& name) {
-    Room* room = localRoom(c.gameVersion, name);
+  bool seatHere(Client& c, wire::Request kind, const std::string& version, const std::string& name) {
+    Room* room = localRoom(version, name);
     if (room == nullptr || static_cast<int>(room->players.size()) >= room->maxPlayers) {
       log::warn("room server: the directory seated {} in room \"{}\", which this loop does not hold", who(c), name);
       if (room == nullptr) {
         RoomRecord gone;
         gone.name = name;
-        gone.version = c.gameVersion;
+        gone.version = version;
         gone.loop = loopId;
         directory->update(gone);
       }
@@ -588,13 +594,23 @@ struct RoomLoop::Impl {
     want.isVisible = m.is_visible();
     want.maxPlayers = maxPlayers;
     want.loop = loopId;
-    const Claim claim = directory->create(loopId, want);
-    switch (claim.outcome) {
-      case ClaimOutcome::Here: return enter(c, makeRoom(want), true);
-      case ClaimOutcome::Elsewhere: return move(c, kind, claim);
-      case ClaimOutcome::Taken: return refuse(c, kind, kRoomNameTaken, taken);
-      default: return unavailable(c, kind);
-    }
+    directory->create(loopId, want, [this, asked = askedBy(c), want, taken](const Claim& claim) {
+      Client* c = asker(asked, kind, claim.outcome == ClaimOutcome::Here, want.version, want.name);
+      if (c == nullptr) return;
+      switch (claim.outcome) {
+        case ClaimOutcome::Here:
+          // A room of that name made here while the directory was asked (it
+          // had lost the name meanwhile) stays the one room of that name.
+          if (const Room* made = localRoom(want.version, want.name)) {
+            directory->update(record(*made, static_cast<int>(made->players.size())));
+            return refuse(*c, kind, kRoomNameTaken, taken);
+          }
+          return enter(*c, makeRoom(want), true);
+        case ClaimOutcome::Elsewhere: return move(*c, kind, claim);
+        case ClaimOutcome::Taken: return refuse(*c, kind, kRoomNameTaken, taken);
+        default: return unavailable(*c, kind);
+      }
+    });
   }
 
   void joinRoom(Client& c, const wire::JoinRoom& m) {
@@ -604,48 +620,85 @@ struct RoomLoop::Impl {
       return refuse(c, kind, kBadName,
                     "A room name has 1 to " + std::to_string(settings.maxRoomNameLength) + " characters");
     }
-    const Claim claim = directory->joinByName(loopId, c.gameVersion, m.name());
-    switch (claim.outcome) {
-      case ClaimOutcome::Here: seatHere(c, kind, m.name()); return;
-      case ClaimOutcome::Elsewhere: return move(c, kind, claim);
-      case ClaimOutcome::Missing: return refuse(c, kind, kRoomMissing, "No room named \"" + m.name() + "\"");
-      case ClaimOutcome::Closed: return refuse(c, kind, kRoomClosed, "Room \"" + m.name() + "\" is closed");
-      case ClaimOutcome::Full: return refuse(c, kind, kRoomFull, "Room \"" + m.name() + "\" is full");
-      default: return unavailable(c, kind);
-    }
+    directory->joinByName(loopId, c.gameVersion, m.name(), [this, asked = askedBy(c), version = c.gameVersion,
+                                                           name = m.name()](const Claim& claim) {
+      Client* c = asker(asked, kind, claim.outcome == ClaimOutcome::Here, version, name);
+      if (c == nullptr) return;
+      switch (claim.outcome) {
+        case ClaimOutcome::Here: seatHere(*c, kind, version, name); return;
+        case ClaimOutcome::Elsewhere: return move(*c, kind, claim);
+        case ClaimOutcome::Missing: return refuse(*c, kind, kRoomMissing, "No room named \"" + name + "\"");
+        case ClaimOutcome::Closed: return refuse(*c, kind, kRoomClosed, "Room \"" + name + "\" is closed");
+        case ClaimOutcome::Full: return refuse(*c, kind, kRoomFull, "Room \"" + name + "\" is full");
+        default: return unavailable(*c, kind);
+      }
+    });
   }
 
   void joinRandom(Client& c) {
     constexpr auto kind = wire::REQUEST_JOIN_RANDOM;
     if (c.room != nullptr) return refuse(c, kind, kAlreadyInRoom, "Already in room \"" + c.room->name + "\"");
     // The room that has waited longest for this version comes first.
-    const Claim claim = directory->joinRandom(loopId, c.gameVersion);
-    switch (claim.outcome) {
-      case ClaimOutcome::Here: seatHere(c, kind, claim.name); return;
-      case ClaimOutcome::Elsewhere: return move(c, kind, claim);
-      case ClaimOutcome::NoOpenRoom: return refuse(c, kind, kNoOpenRoom, "No open room to join");
-      default: return unavailable(c, kind);
-    }
+    directory->joinRandom(loopId, c.gameVersion, [this, asked = askedBy(c), version = c.gameVersion](const Claim& claim) {
+      Client* c = asker(asked, kind, claim.outcome == ClaimOutcome::Here, version, claim.name);
+      if (c == nullptr) return;
+      switch (claim.outcome) {
+        case ClaimOutcome::Here: seatHere(*c, kind, version, claim.name); return;
+        case ClaimOutcome::Elsewhere: return move(*c, kind, claim);
+        case ClaimOutcome::NoOpenRoom: return refuse(*c, kind, kNoOpenRoom, "No open room to join");
+        default: return unavailable(*c, kind);
+      }
+    });
   }
 
   // A client sent here by another loop shows its ticket.
   void redeem(Client& c, const wire::Redeem& m) {
     const wire::Request asked = m.request();
     if (c.room != nullptr) return refuse(c, asked, kAlreadyInRoom, "Already in room \"" + c.room->name + "\"");
-    const Seat seat = directory->redeem(loopId, m.ticket());
-    if (!seat.valid) {
-      log::warn("room server: {} showed a move ticket this loop does not hold", who(c));
-      return refuse(c, asked, kBadTicket, "The seat this move was for is no longer held; try again");
+    directory->redeem(loopId, m.ticket(), [this, from = askedBy(c), asked](const Seat& seat) {
+      Client* c = asker(from, asked, seat.valid, seat.room.version, seat.room.name);
+      if (c == nullptr) return;
+      if (!seat.valid) {
+        log::warn("room server: {} showed a move ticket this loop does not hold", who(*c));
+        return refuse(*c, asked, kBadTicket, "The seat this move was for is no longer held; try again");
+      }
+      Room* room = localRoom(seat.room.version, seat.room.name);
+      if (room == nullptr && seat.request == SeatRequest::Create) return enter(*c, makeRoom(seat.room), true);
+      if (room == nullptr) {
+        RoomRecord gone = seat.room;
+        gone.players = 0;
+        directory->update(gone);
+        return refuse(*c, asked, kRoomMissing, "No room named \"" + seat.room.name + "\"");
+      }
+      enter(*c, *room, false);
+    });
+  }
+
+  // Who asked the directory: the answer may come after that connection
+  // ended and another took its slot.
+  struct Asker {
+    std::size_t slot;
+    std::uint64_t serial;
+  };
+  Asker askedBy(const Client& c) const { return {static_cast<std::size_t>(&c - clients.data()), c.serial}; }
+  // The client an answer is for, when it can still take it. One that left
+  // gets nothing, one that got into a room meanwhile is refused, and a seat
+  // the directory counted on this loop for either goes back.
+  Client* asker(Asker a, wire::Request kind, bool seatedHere, const std::string& version, const std::string& name) {
+    Client* c = &clients[a.slot];
+    if (c->serial != a.serial || !c->served()) c = nullptr;
+    if (c != nullptr && c->room == nullptr) return c;
+    if (seatedHere) {
+      const Room* room = localRoom(version, name);
+      RoomRecord counted;
+      if (room != nullptr) counted = record(*room, static_cast<int>(room->players.size()));
+      counted.name = name;
+      counted.version = version;
+      counted.loop = loopId;
+      directory->update(counted);
     }
-    Room* room = localRoom(seat.room.version, seat.room.name);
-    if (room == nullptr && seat.request == SeatRequest::Create) return enter(c, makeRoom(seat.room), true);
-    if (room == nullptr) {
-      RoomRecord gone = seat.room;
-      gone.players = 0;
-      directory->update(gone);
-      return refuse(c, asked, kRoomMissing, "No room named \"" + seat.room.name + "\"");
-    }
-    enter(c, *room, false);
+    if (c != nullptr) refuse(*c, kind, kAlreadyInRoom, "Already in room \"" + c->room->name + "\"");
+    return nullptr;
   }
 
   // Every few seconds, and at once after the directory came back: the
@@ -904,6 +957,7 @@ struct RoomLoop::Impl {
     c = Client{};
     c.peer = peer;
     c.host = h;
+    c.serial = ++nextSerial;
     c.phase = ClientPhase::Lobby;
     halfOpenSince[hosts[h].base + static_cast<std::size_t>(peer - hosts[h].host->peers)] = 0;
     c.tokens = settings.maxCallsPerSecond;
@@ -1111,6 +1165,15 @@ struct RoomLoop::Impl {
         return false;
       }
     }
+    if (directory->wakeFd() >= 0) {
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.u32 = kDirectoryAnswers;
+      if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, directory->wakeFd(), &ev) != 0) {
+        log::error("room server: cannot watch the room directory's answers: {}", std::strerror(errno));
+        return false;
+      }
+    }
     boundPort = hosts.front().host->address.port;
     clients.assign(count * slots, Client{});
     halfOpenSince.assign(count * slots, 0);
@@ -1175,6 +1238,10 @@ struct RoomLoop::Impl {
     const enet_uint32 t = enet_time_get();
     for (int i = 0; i < n; ++i) {
       const std::uint32_t h = ready[i].data.u32;
+      if (h == kDirectoryAnswers) {
+        directory->deliver();
+        continue;
+      }
       hosts[h].lastDatagram = t;
       anyTimerWanted = true;
       service(h);
@@ -1195,6 +1262,8 @@ struct RoomLoop::Impl {
       refreshDirectory(t);
       publish(t);
     }
+    // Without a wake-up for its answers, the directory is looked at every pump.
+    if (directory->wakeFd() < 0) directory->deliver();
     if (records) records->deliver([this](std::size_t slot, const wire::ServerMessage& reply) {
       const ClientPhase phase = clients[slot].phase;
       if (phase != ClientPhase::Lobby && phase != ClientPhase::InRoom) return;

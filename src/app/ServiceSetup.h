@@ -16,7 +16,8 @@
 // which turns frames as fast as it can, sees every result on the frame its
 // delay says, run after run. With a window they work on their own threads.
 // server: HOST:PORT of a room server that keeps the player, the leaderboards
-// and the cloud records (empty: they stay on this device).
+// and the cloud records (empty: they stay on this device). Those wait on the
+// network, so they work on their own threads even headless.
 s3d::EmbeddedServicesConfig embeddedServicesConfig(const ServiceSettings& settings,
                                                    const std::filesystem::path& dataDir, bool headless,
                                                    const std::string& server = {});

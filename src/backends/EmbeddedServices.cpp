@@ -9,7 +9,13 @@ namespace s3d {
 
 LocalGamePlatformConfig EmbeddedServices::gamesOn(LocalGamePlatformConfig games,
                                                   const std::shared_ptr<net::RecordsLink>& link) {
-  if (link) games.keeper = std::make_shared<games::ServerLeaderboard>(link);
+  if (!link) return games;
+  games.keeper = std::make_shared<games::ServerLeaderboard>(link);
+  // The player and the leaderboards then wait on the network: never on the
+  // main thread, not even in a headless run, whose frames would stall for
+  // a whole round trip (seconds when the server does not answer). Results
+  // still reach the frame through the main thread's queue.
+  games.worker = WorkerMode::Thread;
   return games;
 }
 

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -144,6 +146,72 @@ TEST(RoomDirectory, OfFiftyCreatesOfOneNameOverTwoLoopsOneWins) {
   Loops rig;
   sharedInMemory(rig, 2);
   oneCreateWins(rig);
+}
+
+// A directory on the network that seats every create here, as one that
+// lost its names (a Redis restarted empty) would, and answers only once the
+// test lets it: both creates are then on their way together.
+class HeldDirectory final : public server::RoomDirectory {
+ public:
+  bool refresh(const server::LoopRecord&, const std::vector<server::RoomRecord>&) override { return true; }
+  void dropLoop(const std::string&) override {}
+  server::Claim create(const std::string&, const server::RoomRecord& room) override {
+    std::unique_lock lock(mutex_);
+    ++asked_;
+    open_.wait(lock, [&] { return released_; });
+    return {server::ClaimOutcome::Here, room.name, {}, {}};
+  }
+  server::Claim joinByName(const std::string&, const std::string&, const std::string& name) override {
+    return {server::ClaimOutcome::Missing, name, {}, {}};
+  }
+  server::Claim joinRandom(const std::string&, const std::string&) override { return {server::ClaimOutcome::NoOpenRoom, {}, {}, {}}; }
+  void update(const server::RoomRecord&) override {}
+  server::Seat redeem(const std::string&, const std::string&) override { return {}; }
+  bool available() const override { return true; }
+  bool waitsOnNetwork() const override { return true; }
+
+  int asked() {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    open_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable open_;
+  int asked_ = 0;
+  bool released_ = false;
+};
+
+// Two creates of one name wait for the directory together, and it seats
+// both: the loop still makes one room of that name, and the second
+// creator hears that the name is taken.
+TEST(RoomDirectory, TwoCreatesOfOneNameAnsweredHereMakeOneRoom) {
+  auto directory = std::make_shared<HeldDirectory>();
+  Loops rig;
+  rig.add(directory);
+  WireClient& a = rig.connect(0, "a");
+  WireClient& b = rig.connect(0, "b");
+  a.createRoom("twice");
+  b.createRoom("twice");
+  const bool asked = rig.pumpUntil([&] { return directory->asked() == 1; });
+  // b's create reaches the loop too, and waits behind a's.
+  rig.pumpUntil([] { return false; }, 0.1);
+  directory->release();  // before any assertion: the loop's directory thread must not stay held
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined) && b.has(K::kRefused); }))
+      << "the second create was not refused";
+  EXPECT_TRUE(a.take(K::kJoined)->joined().created());
+  EXPECT_EQ(b.take(K::kRefused)->refused().code(), server::kRoomNameTaken);
+  // The first creator's room is whole: a call in it is relayed to its one player.
+  a.call("RPC_Move", wire::TARGET_ALL, 1);
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.calls().size() == 1; }));
 }
 
 // ---- on Redis -------------------------------------------------------------
@@ -282,6 +350,107 @@ TEST_F(RedisDirectory, ARedisRestartBreaksNoMatchAndMatchmakingComesBackByItself
   ASSERT_TRUE(rig.pumpUntil([&] { return c.has(K::kMoved); }));
   WireClient& there = rig.follow(c, c.take(K::kMoved)->moved());
   ASSERT_TRUE(rig.pumpUntil([&] { return there.has(K::kJoined); }));
+  EXPECT_EQ(there.take(K::kJoined)->joined().players_size(), 3);
+  EXPECT_FALSE(a.disconnected());
+  EXPECT_FALSE(b.disconnected());
+}
+
+// Redis stops answering with its connections still open (frozen): the
+// loops never wait for it. Calls in a running room are relayed as fast as
+// before, matchmaking is refused at once with the plain reason, and once
+// Redis thaws matchmaking comes back by itself.
+TEST_F(RedisDirectory, AFrozenRedisDelaysNoCallAndMatchmakingIsRefusedUntilItThaws) {
+  Loops rig;
+  rig.add(directory());
+  rig.add(directory());
+  WireClient& a = rig.connect(0, "a");
+  WireClient& b = rig.connect(0, "b");
+  WireClient& c = rig.connect(1, "c");
+  // Room to spare: requests given up on while Redis was frozen may still
+  // run once it thaws, each holding a seat until its ticket lapses.
+  a.createRoom("steady", true, true, 5);
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
+  b.joinRoom("steady");
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kJoined); }));
+  a.inbox.clear();
+  b.inbox.clear();
+
+  redis.pause();
+  // Longer than the directory's refresh interval and its reconnection
+  // pace, so a loop that waited on Redis would be caught waiting.
+  const auto window = server::RoomDirectory::kRefreshInterval + std::chrono::seconds(1);
+  // A relay on a loop that never waits takes a few milliseconds; one that
+  // waits on a frozen Redis loses at least its 200 ms request limit.
+  constexpr double kRelayBoundMs = 150;
+  const auto frozenAt = Clock::now();
+  double slowestMs = 0;
+  std::size_t relayed = 0;
+  struct Ask {
+    std::function<void()> send;
+    double answeredAfter = -1;  // seconds
+    int code = -1;
+  };
+  std::vector<Ask> asks = {{[&] { c.joinRoom("steady"); }}, {[&] { c.joinRandom(); }}, {[&] { c.createRoom("new"); }}};
+  std::size_t asking = 0;
+  asks[0].send();
+  auto askedAt = Clock::now();
+  while (Clock::now() - frozenAt < window) {
+    const auto sentAt = Clock::now();
+    a.call("RPC_Move", wire::TARGET_OTHERS, static_cast<std::int32_t>(relayed));
+    ASSERT_TRUE(rig.pumpUntil([&] {
+      if (asking < asks.size() && c.has(K::kRefused)) {
+        asks[asking].code = c.take(K::kRefused)->refused().code();
+        asks[asking].answeredAfter = std::chrono::duration<double>(Clock::now() - askedAt).count();
+        if (++asking < asks.size()) {
+          asks[asking].send();
+          askedAt = Clock::now();
+        }
+      }
+      return b.calls().size() == relayed + 1;
+    })) << "call " << relayed << " was not relayed while Redis was frozen";
+    slowestMs = std::max(slowestMs, std::chrono::duration<double>(Clock::now() - sentAt).count() * 1000);
+    ++relayed;
+    // A player's pace, well under the loop's limit of calls a second.
+    rig.pumpUntil([&] { return Clock::now() - sentAt >= std::chrono::milliseconds(5); });
+  }
+  EXPECT_LT(slowestMs, kRelayBoundMs) << "a relay waited on the frozen Redis (" << relayed << " calls relayed)";
+  // Matchmaking gives up well within the client's patience for an answer.
+  ASSERT_EQ(asking, asks.size()) << "a matchmaking request got no answer while Redis was frozen";
+  for (std::size_t i = 0; i < asks.size(); ++i) {
+    EXPECT_EQ(asks[i].code, server::kDirectoryUnavailable) << "request " << i;
+    EXPECT_LT(asks[i].answeredAfter, 2.0) << "request " << i;
+  }
+
+  redis.resume();
+  // As a player would: after its first request, asks again a moment after
+  // each refusal, until the answer it waits for comes. Each loop reconnects on its own, within a
+  // second or so of the thaw, so a loop still waiting refuses with 17.
+  auto askUntil = [&](WireClient& who, K::BodyCase answer, const std::function<void()>& ask,
+                      std::set<int> allowed) {
+    allowed.insert(server::kDirectoryUnavailable);
+    Clock::time_point retryAt{};
+    return rig.pumpUntil([&] {
+      if (auto refused = who.take(K::kRefused)) {
+        EXPECT_EQ(allowed.count(refused->refused().code()), 1u) << refused->DebugString();
+        retryAt = Clock::now() + std::chrono::milliseconds(100);
+      }
+      if (retryAt != Clock::time_point{} && Clock::now() >= retryAt) {
+        retryAt = {};
+        ask();
+      }
+      return who.has(answer);
+    }, 10);
+  };
+  c.joinRoom("steady");
+  ASSERT_TRUE(askUntil(c, K::kMoved, [&] { c.joinRoom("steady"); }, {}))
+      << "matchmaking did not come back after Redis thawed";
+  const wire::Moved moved = c.take(K::kMoved)->moved();
+  WireClient& there = rig.follow(c, moved);
+  // The seat may not hold when the room's loop had not reconnected yet, or
+  // its room's key lapsed while Redis was frozen (its loop writes it back
+  // on its next refresh): then the player asks where it now is.
+  ASSERT_TRUE(askUntil(there, K::kJoined, [&] { there.joinRoom("steady"); },
+                       {server::kBadTicket, server::kRoomMissing}));
   EXPECT_EQ(there.take(K::kJoined)->joined().players_size(), 3);
   EXPECT_FALSE(a.disconnected());
   EXPECT_FALSE(b.disconnected());

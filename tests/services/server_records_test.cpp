@@ -1,6 +1,11 @@
 // The game's services on a room server that keeps the records and the
 // leaderboard: the service test screen stores and loads its record and
 // posts its score through the server, and another device reads them back.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -176,6 +181,83 @@ TEST_F(ServerRecords, NoServerThereFailsTheRequestWithTheReason) {
   std::string error;
   EXPECT_FALSE(link.signIn(error));
   EXPECT_NE(error.find("does not answer"), std::string::npos) << error;
+}
+
+// A "server" that takes every datagram and never answers: a loopback UDP
+// port of the test's own that nobody reads.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof sin;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &length) == 0) {
+      port_ = ntohs(sin.sin_port);
+    }
+  }
+  ~SilentServer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+class SilentServerRecords : public testing::ServicesTest {
+ protected:
+  static constexpr double kRequestSeconds = 1.5;
+  void SetUp() override {
+    ServicesTest::SetUp();
+    ASSERT_NE(silent.port(), 0) << "no loopback port for the silent server";
+    scenes::registerAll();
+    SceneManager::registerScene("StartGame", [] { createObject("MainMenuStandIn"); });
+    // A headless run, as `--server` with no window sets it up.
+    EmbeddedServicesConfig config = testConfig();
+    config.server = embeddedServicesConfig(ServiceSettings::current(), dataDir, true,
+                                           "127.0.0.1:" + std::to_string(silent.port()))
+                        .server;
+    ASSERT_TRUE(config.server);
+    config.server->requestSeconds = kRequestSeconds;
+    startServices(config);
+  }
+  SilentServer silent;
+};
+
+// The game signs in through a server that never answers: no frame waits
+// for the network, and the sign-in fails with the reason once its time is up.
+TEST_F(SilentServerRecords, NoFrameWaitsForTheSignInAndItFailsInPlainWordsAfterItsTimeOut) {
+  // A frame of the test scene takes milliseconds; one that waited for the
+  // server would take the whole time-out.
+  constexpr double kFrameBoundSeconds = 0.25;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  SceneManager::loadScene(0);
+  double slowest = std::chrono::duration<double>(Clock::now() - start).count();
+  int frames = 0;
+  while (!logs.contains("sign-in failed")) {
+    ASSERT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 12.0) << "the sign-in never failed";
+    const auto before = Clock::now();
+    run.frames(1);
+    slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - before).count());
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_LT(slowest, kFrameBoundSeconds) << "a frame waited for the server (" << frames << " frames)";
+  EXPECT_GT(frames, 10) << "the frames did not go on while the sign-in waited";
+  EXPECT_GE(took, kRequestSeconds * 0.9) << "the sign-in failed before its time-out";
+  EXPECT_TRUE(logs.contains("the room server did not answer in time") || logs.contains("does not answer"))
+      << "the failure does not say why";
+  ASSERT_TRUE(GameServiceHandler::instance);
+  EXPECT_EQ(GameServiceHandler::instance->userName, "failedUser");
+  EXPECT_FALSE(Services::gamePlatform().authenticated());
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ bool RedisProcess::start() {
   return false;
 }
 
+void RedisProcess::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void RedisProcess::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 void RedisProcess::stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);

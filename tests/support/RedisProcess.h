@@ -27,6 +27,10 @@ class RedisProcess {
   bool start();
   // Kills it at once (SIGKILL): the data goes with it.
   void stop();
+  // Freezes it (SIGSTOP): connections stay open and nothing is answered,
+  // as with a Redis stuck on a slow disk or a lost network; resume() thaws it.
+  void pause();
+  void resume();
   bool running() const { return pid_ > 0; }
   std::uint16_t port() const { return port_; }
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }

@@ -2,7 +2,7 @@
 // services (LocalGamePlatform) when the game is given a server: the id is
 // the one the server signs this device in as, and each player's best
 // score per board is the server's. Calls wait for the server's answer, on
-// the game services' worker.
+// the game services' worker, which is then always a thread of its own.
 #pragma once
 
 #include "backends/games/GamesStore.h"
