@@ -46,6 +46,19 @@ Color PlayersPanel::seatColour(int side) {
   return index >= 0 && index < kMaxSeats ? kColours[index] : Color::white();
 }
 
+namespace {
+
+// Online, the other player by the name they chose; "Opponent" until the
+// room has told it.
+std::string opponentName() {
+  for (const PlayerInfo& other : Network::service().playerListOthers()) {
+    if (!other.nickName.empty()) return other.nickName;
+  }
+  return "Opponent";
+}
+
+}  // namespace
+
 std::vector<Seat> PlayersPanel::seatsOf(const MainGameObject& controller) {
   std::vector<Seat> seats;
   const bool online = GameConfi::isMultiplayerGame;
@@ -67,7 +80,7 @@ std::vector<Seat> PlayersPanel::seatsOf(const MainGameObject& controller) {
       const GameConfi::Seat& s = chosen[static_cast<std::size_t>(side - 1)];
       seat.name = !s.name.empty() ? s.name : (s.person ? "Player " + std::to_string(side) : "Computer");
     } else {
-      seat.name = side == ownSide ? "You" : (online ? "Opponent" : "Computer");
+      seat.name = side == ownSide ? "You" : (online ? opponentName() : "Computer");
     }
     seat.colour = seatColour(side);
     seat.token = token;

@@ -11,6 +11,7 @@
 #include "platform/core/Time.h"
 #include "platform/ui/Text.h"
 #include "scenes/SceneTable.h"
+#include "screens/PlayersPanel.h"
 #include "support/BoardFixture.h"
 #include "support/BoardRules.h"
 #include "support/FakeRoomService.h"
@@ -126,6 +127,20 @@ TEST_F(OnlineMatchTest, TheMasterStartsWithItsTurnAndTheOtherDeviceWaits) {
   EXPECT_EQ(turnLine(), "Wait for your turn");
   run.seconds(2);
   EXPECT_EQ(bannerText(), "");
+}
+
+TEST_F(OnlineMatchTest, ThePlayersPanelNamesTheOpponentByTheNameTheyChose) {
+  loadBoard();
+  const auto names = [] {
+    std::vector<std::string> out;
+    for (const auto& seat : PlayersPanel::seatsOf(*GameObject::find("MainGameObject")->getComponent<MainGameObject>())) out.push_back(seat.name);
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"You", "Opponent"})) << "before the room has named anyone";
+  room.setOthers({PlayerInfo{2, "", false, false}, PlayerInfo{3, "Ann", false, false}});
+  EXPECT_EQ(names(), (std::vector<std::string>{"You", "Ann"}));
+  room.setMaster(false);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "You"})) << "the room's master plays side 1";
 }
 
 TEST_F(OnlineMatchTest, TheTurnPassesOnlyWhenBothDevicesHaveFinishedTheMove) {

@@ -64,7 +64,8 @@ class FakeRoomService final : public RoomService {
   bool leaveRoom(bool) override;
   bool inRoom() const override { return inRoom_; }
   RoomInfo currentRoom() const override;
-  std::vector<PlayerInfo> playerListOthers() const override { return {}; }
+  std::vector<PlayerInfo> playerListOthers() const override { return others_; }
+  void setOthers(std::vector<PlayerInfo> others) { others_ = std::move(others); }
   bool isMasterClient() const override { return master_; }
   void loadLevel(int buildIndex) override;
   void rpc(int viewId, const std::string& method, RpcTarget target, const Values& arguments) override;
@@ -72,6 +73,7 @@ class FakeRoomService final : public RoomService {
   int leaves() const { return leaves_; }
 
  private:
+  std::vector<PlayerInfo> others_;
   bool master_;
   bool loopback_ = true;
   bool inRoom_ = true;
