@@ -1,12 +1,14 @@
 #include "scenes/SelectionScene.h"
 
 #include "models/Characters.h"
+#include "models/StageFloor.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/math/Euler.h"
 #include "platform/physics/Camera.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Text.h"
 #include "scenes/ScreenKit.h"
@@ -108,7 +110,21 @@ void buildSelection() {
   auto& lens = camera.addComponent<Camera>();
   lens.setBackgroundColor({0.557f, 0.788f, 0.941f, 1});
   lens.setFarClipPlane(2000);
-  addSelectionLight(camera);
+  // The stations stand far apart round the camera: the sun rides ahead of
+  // it, where the model in view stands, and its shadows reach that far,
+  // so that they are drawn as sharp as the map allows.
+  GameObject& sun = addSelectionLight(camera);
+  sun.transform().setLocalPosition({0, kModelScale * 0.4f - kCameraY, kStationDistance});
+  sun.getComponent<Light>()->shadowReach = kModelScale * 1.25f;
+
+  // The models stand on a wooden floor that reaches the horizon and takes
+  // their shadows; a mat marks the carousel's place.
+  GameObject& floor = createObject("selectionFloor");
+  floor.transform().setPosition({kCameraX, 0, kCameraZ});
+  floor.addComponent<MeshRenderer>(models::stageFloorModel(kFloorRadius)).setCastShadows(false);
+  GameObject& mat = createObject("carouselMat");
+  mat.transform().setPosition({kCameraX, 0, kCameraZ + kStationDistance});
+  mat.addComponent<MeshRenderer>(models::stageMatModel(kModelScale * 0.5f)).setCastShadows(false);
 
   // The hub first: the models subscribe to it before their first frame.
   createObject("EventMaster").addComponent<Event_Master>();

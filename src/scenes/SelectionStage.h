@@ -34,8 +34,8 @@ inline constexpr float kHorseShowTurn = -40;
 // How tall each figure stands at its board size, head, plume and ears
 // included (the window's models; a test holds the two together), in the
 // order of the characters' values.
-inline constexpr float kFigureHeights[GameConfi::kCharacterCount] = {0.81f, 0.72f, 0.43f, 0.30f,
-                                                                     0.695f, 0.685f, 0.685f, 0.64f};
+inline constexpr float kFigureHeights[GameConfi::kCharacterCount] = {0.83f, 0.80f, 0.50f, 0.32f,
+                                                                     0.82f, 0.81f, 0.72f, 0.63f};
 inline float figureHeight(GameConfi::GameChars character) {
   const auto index = static_cast<int>(character);
   return index >= 0 && index < GameConfi::kCharacterCount ? kFigureHeights[index] : 0.8f;

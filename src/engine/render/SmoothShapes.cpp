@@ -322,7 +322,7 @@ MeshData slab(const std::vector<Vec2>& points, float depth, Vec4 color, float be
   }
   rim.push_back(rim.front());  // the seam's own copy
   // Rings from the back face's rim to the front face's, round the bevel.
-  const int steps = b > kFlat ? 3 : 0;
+  const int steps = b > kFlat ? 2 : 0;
   std::vector<Ring> rings;
   auto ring = [&](float z, float inset, float tilt) {
     Ring r;
