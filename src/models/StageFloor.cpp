@@ -3,12 +3,18 @@
 #include "platform/math/MatrixTransform.h"
 #include "platform/render/Shapes.h"
 
-#include <fmt/format.h>
+#include <string>
 
 namespace models {
+namespace {
+
+// One mesh per shape and size.
+std::string keyOf(const char* shape, float radius) { return std::string(shape).append(":").append(std::to_string(radius)); }
+
+}  // namespace
 
 s3d::Mesh stageFloorModel(float radius) {
-  return s3d::Mesh::lazy(fmt::format("stageFloor:{}", radius), [radius] {
+  return s3d::Mesh::lazy(keyOf("stageFloor", radius), [radius] {
     // Far out its rim is the horizon: enough sides that it reads as a curve.
     s3d::MeshData m;
     const float thickness = radius * 0.01f;
@@ -19,7 +25,7 @@ s3d::Mesh stageFloorModel(float radius) {
 }
 
 s3d::Mesh stageMatModel(float radius) {
-  return s3d::Mesh::lazy(fmt::format("stageMat:{}", radius), [radius] {
+  return s3d::Mesh::lazy(keyOf("stageMat", radius), [radius] {
     // Cream with a dark wooden rim, raised a little, so that it reads as a
     // stage rather than a stain on the floor.
     const float lift = radius * 0.012f;

@@ -1,5 +1,5 @@
-// How the character selections show their models: the light, and how each
-// model is turned towards the camera.
+// How the character selections show their models: the light, the floor
+// they stand on, and how each model is turned towards the camera.
 #pragma once
 
 #include "board/GameConfi.h"
@@ -7,7 +7,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/math/Types.h"
+#include "models/StageFloor.h"
 #include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace scenes {
 
@@ -27,6 +29,23 @@ inline s3d::GameObject& addSelectionLight(s3d::GameObject& camera) {
   sun.transform().lookAt(camera.transform().position() + shine);
   sun.addComponent<s3d::Light>();
   return sun;
+}
+
+// The sun's shadows gathered where the camera looks: the sun, riding on the
+// camera, stands `ahead` of it (in the camera's axes) and shades what lies
+// within `reach` of there.
+inline void focusSelectionShadows(s3d::GameObject& sun, s3d::Vec3 ahead, float reach) {
+  sun.transform().setLocalPosition(ahead);
+  if (auto* light = sun.getComponent<s3d::Light>()) light->shadowReach = reach;
+}
+
+// A wooden floor round `centre` that the models stand on and that takes
+// their shadows, out to where it meets the sky.
+inline s3d::GameObject& addSelectionFloor(s3d::Vec3 centre, float radius) {
+  s3d::GameObject& floor = s3d::createObject("selectionFloor");
+  floor.transform().setPosition(centre);
+  floor.addComponent<s3d::MeshRenderer>(models::stageFloorModel(radius)).setCastShadows(false);
+  return floor;
 }
 
 inline constexpr float kHorseShowTurn = -40;
