@@ -63,11 +63,9 @@ struct Humanoid {
   int root, body, head, armL, armR, legL, legR;
   float bulk;
   // Where the hand's middle sits on an arm, and a foot's sole under a leg,
-  // in those joints' own axes.
+  // in those joints' own axes; where the head sits on the body.
   static constexpr Vec3 kHand{0, -0.2f, 0};
   static constexpr float kSole = -0.3f;
-  // Where the torso's front and top are, in the body's axes.
-  float chestFront() const { return 0.085f * bulk; }
   static constexpr float kShoulders = 0.24f;
 };
 
