@@ -123,6 +123,8 @@ DrawList buildDrawList(MeshLibrary& library) {
       if (glm::dot(along, along) > 1e-6f) {
         list.toLight = -glm::normalize(along);
         list.hasLight = true;
+        list.shadowCentre = object.transform().position();
+        list.shadowReach = light->shadowReach;
       }
     }
 

@@ -51,6 +51,10 @@ struct DrawList {
   // active light); otherwise the renderer's sun lights it.
   s3d::Vec3 toLight{0, 1, 0};
   bool hasLight = false;
+  // Where that sun says its shadows matter, when it names a reach:
+  // otherwise they cover the scene's bounds.
+  s3d::Vec3 shadowCentre{0, 0, 0};
+  float shadowReach = 0;
 };
 
 // Walks the engine's live objects (never changing them) and lists what to

@@ -419,11 +419,15 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   // of the frame is drawn.
   for (const DrawItem& item : list.items) r.mesh(library, item.mesh);
 
-  // The light's box: around everything drawn, seen from the sun.
+  // The light's box: around everything drawn (or where the scene's sun
+  // says), seen from the sun.
   const Vec3 toLight = list.hasLight ? list.toLight : lightDirection();
   Vec3 centre(5.5f, 0, 5.5f);
   float radius = 10;
-  if (list.hasBounds) {
+  if (list.hasLight && list.shadowReach > 0) {
+    centre = list.shadowCentre;
+    radius = list.shadowReach;
+  } else if (list.hasBounds) {
     centre = list.sceneBounds.center();
     radius = std::clamp(glm::length(list.sceneBounds.size()) * 0.5f, 1.0f, 40.0f);
   }

@@ -106,7 +106,10 @@ void buildOnlineSelection() {
   camera.setTag("MainCamera");
   camera.transform().setPosition({0, kOnlineCameraY, kOnlineCameraZ});
   camera.addComponent<Camera>().setBackgroundColor({0.557f, 0.788f, 0.941f, 1});
-  addSelectionLight(camera);
+  // The row stands on the selections' floor; the sun's shadows gather on it.
+  focusSelectionShadows(addSelectionLight(camera), {0, kOnlineModelScale * 0.4f - kOnlineCameraY, -kOnlineCameraZ},
+                        kOnlineModelSpacing * 5);
+  addSelectionFloor({0, 0, kOnlineCameraZ}, -kOnlineCameraZ * 10);
 
   GameObject& screen = createObject("UserSelectionUIHandler");
   screen.addComponent<NetworkView>(UserSelectionUIHandler::kViewId);

@@ -1,6 +1,7 @@
 #include "scenes/SelectionScene.h"
 
 #include "models/Characters.h"
+#include "models/StageFloor.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -43,6 +44,12 @@ const Color kModelColours[GameConfi::kCharacterCount] = {
     {0.722f, 0.769f, 0.8f, 1}, {0.545f, 0.353f, 0.169f, 1}, {1.0f, 0.824f, 0.247f, 1}, {0.169f, 0.169f, 0.169f, 1},
     {0.482f, 0.294f, 0.165f, 1}, {0.878f, 0.902f, 0.933f, 1}, {0.91f, 0.863f, 0.753f, 1}, {0.627f, 0.322f, 0.176f, 1},
 };
+
+// Where the station the camera faces after `turns` quarter turns stands.
+Vec3 stationPosition(int turns) {
+  const Quat turn = quatFromEuler({0, 90.0f * static_cast<float>(turns), 0});
+  return Vec3(kCameraX, 0, kCameraZ) + turn * Vec3(0, 0, kStationDistance);
+}
 
 // A character model facing the camera, which can be turned by dragging.
 GameObject& model(GameConfi::GameChars character, Transform* parent, Vec3 position, float facing) {
@@ -108,7 +115,20 @@ void buildSelection() {
   auto& lens = camera.addComponent<Camera>();
   lens.setBackgroundColor({0.557f, 0.788f, 0.941f, 1});
   lens.setFarClipPlane(2000);
-  addSelectionLight(camera);
+  // The stations stand far apart round the camera: the sun rides ahead of
+  // it, where the model in view stands, and its shadows reach that far,
+  // so that they are drawn as sharp as the map allows.
+  focusSelectionShadows(addSelectionLight(camera), {0, kModelScale * 0.4f - kCameraY, kStationDistance},
+                        kModelScale * 1.25f);
+
+  // The models stand on a wooden floor that reaches the horizon and takes
+  // their shadows; a mat marks each station's place.
+  GameObject& floor = addSelectionFloor({kCameraX, 0, kCameraZ}, kFloorRadius);
+  for (int i = 0; i < 4; ++i) {
+    GameObject& mat = createObject(i == 0 ? "carouselMat" : "stationMat", &floor.transform());
+    mat.transform().setPosition(stationPosition(i));
+    mat.addComponent<MeshRenderer>(models::stageMatModel(kModelScale * 0.5f)).setCastShadows(false);
+  }
 
   // The hub first: the models subscribe to it before their first frame.
   createObject("EventMaster").addComponent<Event_Master>();
@@ -120,15 +140,13 @@ void buildSelection() {
   // the carousels, then three more characters to look at.
   GameObject& stations = createObject("stations");
   GameObject& ahead = createObject("carouselStation", &stations.transform());
-  ahead.transform().setPosition({kCameraX, 0, kCameraZ + kStationDistance});
+  ahead.transform().setPosition(stationPosition(0));
   viewer.characters.emplace_back(ahead);
   const GameConfi::GameChars around[] = {GameConfi::GameChars::Bird, GameConfi::GameChars::Horse,
                                          GameConfi::GameChars::Spider};
   for (int i = 1; i <= 3; ++i) {
     const float heading = 90.0f * static_cast<float>(i);
-    const Quat turn = quatFromEuler({0, heading, 0});
-    const Vec3 at = Vec3(kCameraX, 0, kCameraZ) + turn * Vec3(0, 0, kStationDistance);
-    viewer.characters.emplace_back(model(around[i - 1], &stations.transform(), at, heading + 180));
+    viewer.characters.emplace_back(model(around[i - 1], &stations.transform(), stationPosition(i), heading + 180));
   }
 
   auto& view = createObject("SelectionInView").addComponent<SelectionInView>();

@@ -23,6 +23,9 @@ inline constexpr float kCameraZ = -120;
 inline constexpr float kStationDistance = 120;
 // The models are drawn this many times their board size.
 inline constexpr float kModelScale = 60;
+// How far round the camera the floor reaches: past every station, to
+// where it meets the sky.
+inline constexpr float kFloorRadius = kStationDistance * 5;
 
 // The order of the models on each carousel. The opponent's starts
 // elsewhere, so that the two sides do not share a character by default.

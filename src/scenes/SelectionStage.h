@@ -1,5 +1,5 @@
-// How the character selections show their models: the light, and how each
-// model is turned towards the camera.
+// How the character selections show their models: the light, the floor
+// they stand on, and how each model is turned towards the camera.
 #pragma once
 
 #include "board/GameConfi.h"
@@ -7,7 +7,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/math/Types.h"
+#include "models/StageFloor.h"
 #include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace scenes {
 
@@ -29,13 +31,30 @@ inline s3d::GameObject& addSelectionLight(s3d::GameObject& camera) {
   return sun;
 }
 
+// The sun's shadows gathered where the camera looks: the sun, riding on the
+// camera, stands `ahead` of it (in the camera's axes) and shades what lies
+// within `reach` of there.
+inline void focusSelectionShadows(s3d::GameObject& sun, s3d::Vec3 ahead, float reach) {
+  sun.transform().setLocalPosition(ahead);
+  if (auto* light = sun.getComponent<s3d::Light>()) light->shadowReach = reach;
+}
+
+// A wooden floor round `centre` that the models stand on and that takes
+// their shadows, out to where it meets the sky.
+inline s3d::GameObject& addSelectionFloor(s3d::Vec3 centre, float radius) {
+  s3d::GameObject& floor = s3d::createObject("selectionFloor");
+  floor.transform().setPosition(centre);
+  floor.addComponent<s3d::MeshRenderer>(models::stageFloorModel(radius)).setCastShadows(false);
+  return floor;
+}
+
 inline constexpr float kHorseShowTurn = -40;
 
 // How tall each figure stands at its board size, head, plume and ears
 // included (the window's models; a test holds the two together), in the
 // order of the characters' values.
-inline constexpr float kFigureHeights[GameConfi::kCharacterCount] = {0.81f, 0.72f, 0.43f, 0.30f,
-                                                                     0.695f, 0.685f, 0.685f, 0.64f};
+inline constexpr float kFigureHeights[GameConfi::kCharacterCount] = {0.83f, 0.80f, 0.50f, 0.32f,
+                                                                     0.82f, 0.81f, 0.72f, 0.63f};
 inline float figureHeight(GameConfi::GameChars character) {
   const auto index = static_cast<int>(character);
   return index >= 0 && index < GameConfi::kCharacterCount ? kFigureHeights[index] : 0.8f;

@@ -437,11 +437,51 @@ TEST_F(WindowTest, TheSelectionShowsTheModelsFrontsInTheSun) {
   const Image shot = capture();
   if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(shot, std::string(keep) + "/selection.png");
   const float scale = knight->transform().lossyScale().y;
-  const Vec4 chest = pixel(shot, screenOf(knight->transform().position() + Vec3(0, 0.4f * scale, 0)));
+  const Vec4 chest = pixel(shot, screenOf(knight->transform().position() + Vec3(0, 0.44f * scale, 0)));
   const Vec4 armour = s3d::hexColor(0xB8C4CC);
   const float shown = (chest.x + chest.y + chest.z) / 3, own = (armour.x + armour.y + armour.z) / 3;
   EXPECT_GT(shown, 0.75f * own) << "the knight's chest is in the shade: " << chest.x << " " << chest.y << " " << chest.z;
   EXPECT_LT(shown, 1.1f * own) << "the knight's chest is washed out";
+}
+
+// The carousel's model stands on a floor, not in the sky, and the floor
+// takes its shadow: where the sun's ray past the model's chest meets the
+// floor the picture is darker than the floor the same way off on its other
+// side.
+TEST_F(WindowTest, TheCarouselsModelStandsOnAFloorThatTakesItsShadow) {
+  SceneManager::loadScene("PlayerSelection");
+  frames(30);
+  const GameObject* knight = GameObject::find("KnighChar");
+  const GameObject* sun = GameObject::find("Selection Light");
+  ASSERT_NE(knight, nullptr);
+  ASSERT_NE(sun, nullptr);
+  const Image shot = capture();
+  if (const char* keep = std::getenv("S3D_KEEP_SHOTS")) frontend::writePng(shot, std::string(keep) + "/carousel-floor.png");
+  const auto brightness = [](Vec4 c) { return c.x + c.y + c.z; };
+  const auto isSky = [](Vec4 c) { return c.z > c.x + 0.04f && c.z > 0.85f; };
+  const auto isWood = [](Vec4 c) { return c.x > c.y && c.y > c.z && c.x > c.z + 0.08f; };
+
+  const Vec3 feet = knight->transform().position();
+  const float scale = knight->transform().lossyScale().y;
+  // In front of the feet, past the mat, and behind them: floor both ways.
+  for (const float along : {-0.8f, 0.8f}) {
+    const Vec4 c = pixel(shot, screenOf(feet + Vec3(0, 0, along * scale)));
+    EXPECT_FALSE(isSky(c)) << "sky " << along << " of the model's size from its feet";
+    EXPECT_TRUE(isWood(c)) << "no floor " << along << " of the model's size from its feet: " << c.x << " " << c.y << " "
+                           << c.z;
+  }
+  const Vec3 down = sun->transform().forward();
+  ASSERT_LT(down.y, -0.2f) << "the sun does not shine down";
+  const Vec3 chest = feet + Vec3(0, 0.45f * scale, 0);
+  const Vec3 shaded = chest + down * (chest.y / -down.y);
+  const Vec3 offset = shaded - feet;
+  const Vec3 sunlit = feet + Vec3(-offset.x, 0, offset.z);  // mirrored across the camera's line of sight
+  const Vec4 inShadow = pixel(shot, screenOf(shaded)), inSun = pixel(shot, screenOf(sunlit));
+  EXPECT_TRUE(isWood(inSun)) << inSun.x << " " << inSun.y << " " << inSun.z;
+  EXPECT_LT(brightness(inShadow), 0.85f * brightness(inSun))
+      << "no shadow on the floor: " << brightness(inShadow) << " against " << brightness(inSun);
+  // Soft: the floor in the shade keeps its colour.
+  EXPECT_GT(brightness(inShadow), 0.35f * brightness(inSun));
 }
 
 // Runs the game's program with no display; answers its exit status.
@@ -524,6 +564,43 @@ TEST_F(WindowTest, TheShadowMapIsRedrawnOnlyWhenACasterMoves) {
   renderer.releaseMeshes();
   draw(listWith(Vec3(-3, 1, 3), 1));
   EXPECT_EQ(renderer.shadowPasses(), 3u);
+}
+
+// A scene far wider than its view (a ring of stations round a camera) has a
+// sun that names where its shadows matter: a cube standing far from the
+// scene's middle casts its shadow there, which it does not when the map is
+// spread over the whole scene.
+TEST_F(WindowTest, ASunThatNamesItsReachShadesWhatStandsThereInAWideScene) {
+  frontend::Renderer renderer;
+  ASSERT_TRUE(renderer.init());
+  frontend::MeshLibrary library;
+  library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  const int w = window.width(), h = window.height();
+  const Vec3 far(300, 0, 0);
+  frontend::Camera3D camera;
+  camera.view = glm::lookAt(far + Vec3(0, 10, 0), far, Vec3(0, 0, 1));
+  camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+  const Vec3 shaded = far + Vec3(0.9f, 0, -0.3f);  // beside the cube, away from the sun
+  const auto brightnessAfter = [&](float reach) {
+    frontend::DrawList list;
+    list.items.push_back({"test:ground", glm::scale(glm::translate(Mat4(1), far + Vec3(0, -0.05f, 0)), Vec3(8, 0.1f, 8)),
+                          Vec4(1), false, 0, ""});
+    list.items.push_back({"test:cube", glm::translate(Mat4(1), far + Vec3(0, 1, 0)), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
+    list.sceneBounds = {Vec3(-400, -0.1f, -400), Vec3(400, 2, 400)};
+    list.hasBounds = true;
+    list.hasLight = true;
+    list.toLight = frontend::Renderer::lightDirection();
+    list.shadowCentre = far;
+    list.shadowReach = reach;
+    renderer.draw(list, library, camera, w, h, {});
+    const Vec4 clip = camera.projection * camera.view * Vec4(shaded, 1);
+    const Vec4 c = window.readPixels().at(static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * w),
+                                          static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * h));
+    return c.x + c.y + c.z;
+  };
+  const float spread = brightnessAfter(0), focused = brightnessAfter(5);
+  EXPECT_LT(focused, spread - 0.15f) << "the cube casts no shadow where the sun says its shadows matter";
 }
 
 TEST(Replay, ASeededSessionPlaysBackToTheSamePicture) {

@@ -12,11 +12,14 @@
 #include "scenes/BoardLayout.h"
 #include "scenes/SelectionStage.h"
 #include "support/EngineTest.h"
+#include "MeshChecks.h"
 #include "platform/core/GameObject.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -262,4 +265,126 @@ TEST_F(CharacterMotion, TheJumpFlagShowsAsAJump) {
   animator.setBool("isJump", true);
   EXPECT_EQ(figure->motionOf({"Idle", "idle", &animator}), Motion::Jump);
   EXPECT_EQ(figure->motionOf({"walk", "", nullptr}), Motion::Walk);
+}
+
+
+// Every solid a figure is made of closes with no hole and faces outward:
+// a hole shows the sky through a token, and a part wound or lit inside out
+// is drawn dark where the sun falls on it.
+TEST(Characters, EveryPartIsAClosedSolidLitOnItsOutside) {
+  for (const std::string& name : characterNames()) {
+    const auto f = figureOf(name);
+    for (std::size_t i = 0; i < f->parts.size(); ++i) {
+      if (!f->parts[i]) continue;
+      EXPECT_EQ(meshcheck::solidFaults(f->parts[i].data()), "") << name << " part " << i;
+    }
+  }
+}
+
+// The figures stand on their soles: a token sinks into no box and floats
+// over none, and the selection's models stand on their floor. The board
+// draws several of them a frame, so each keeps to a modest count.
+TEST(Characters, StandOnTheGroundAndKeepTheirTrianglesFew) {
+  for (const std::string& name : characterNames()) {
+    const auto f = figureOf(name);
+    const std::vector<Mat4> joints = poseFigure(*f, {});
+    float lowest = 1e9f;
+    std::size_t triangles = 0;
+    for (std::size_t i = 0; i < f->parts.size(); ++i) {
+      for (const Vertex& v : f->parts[i].data().vertices) lowest = std::min(lowest, (joints[i] * Vec4(v.position, 1)).y);
+      triangles += f->parts[i].data().triangleCount();
+    }
+    EXPECT_NEAR(lowest, 0.0f, 0.01f) << name;
+    EXPECT_LT(triangles, 5000u) << name;
+  }
+}
+
+namespace {
+
+// Where a figure standing at rest shows one colour on the joints of one
+// role: the bounds of those vertices in the figure's own axes (x its left,
+// y up, z its front).
+struct Piece {
+  bool found = false;
+  Bounds where;
+};
+
+Piece pieceOf(const Figure& f, JointRole role, std::uint32_t colour) {
+  const std::vector<Mat4> joints = poseFigure(f, {});
+  const Vec4 wanted = hexColor(colour);
+  Piece piece;
+  for (std::size_t i = 0; i < f.parts.size(); ++i) {
+    if (f.joints[i].role != role) continue;
+    for (const Vertex& v : f.parts[i].data().vertices) {
+      if (!near(v.color, wanted, 0.01f)) continue;
+      const Vec3 p(joints[i] * Vec4(v.position, 1));
+      if (!piece.found) piece.where = {p, p};
+      piece.found = true;
+      piece.where.min = glm::min(piece.where.min, p);
+      piece.where.max = glm::max(piece.where.max, p);
+    }
+  }
+  return piece;
+}
+
+Bounds figureBounds(const Figure& f) {
+  const std::vector<Mat4> joints = poseFigure(f, {});
+  Bounds b{Vec3(1e9f), Vec3(-1e9f)};
+  for (std::size_t i = 0; i < f.parts.size(); ++i) {
+    for (const Vertex& v : f.parts[i].data().vertices) {
+      const Vec3 p(joints[i] * Vec4(v.position, 1));
+      b.min = glm::min(b.min, p);
+      b.max = glm::max(b.max, p);
+    }
+  }
+  return b;
+}
+
+}  // namespace
+
+// What tells each character apart from far away is there, held by the
+// joint that moves it and on the side it belongs to.
+TEST(Characters, EachCarriesWhatTellsItApart) {
+  using Check = std::function<bool(const Bounds& piece, const Bounds& figure)>;
+  const Check highest = [](const Bounds& p, const Bounds& f) { return p.max.y > f.max.y - 0.005f; };
+  const Check inFront = [](const Bounds& p, const Bounds&) { return p.max.z > 0.06f; };
+  const Check behind = [](const Bounds& p, const Bounds&) { return p.max.z < 0; };
+  const Check onItsRight = [](const Bounds& p, const Bounds&) { return p.max.x < -0.1f; };
+  const Check onItsLeft = [](const Bounds& p, const Bounds&) { return p.min.x > 0.1f; };
+  const Check overTheShoulders = [](const Bounds& p, const Bounds& f) { return p.max.y > f.max.y * 0.75f; };
+  const Check wide = [](const Bounds& p, const Bounds&) { return p.max.x > 0.15f && p.min.x < -0.15f; };
+  const Check onTop = [](const Bounds& p, const Bounds& f) { return p.max.y > f.max.y * 0.9f; };
+  const struct {
+    const char* character;
+    const char* what;
+    JointRole role;
+    std::uint32_t colour;
+    Check where;
+  } cases[] = {
+      {"KnighChar", "red plume", JointRole::Head, 0xD7263D, highest},
+      {"KnighChar", "sword blade", JointRole::ArmRight, 0xE8EEF2, overTheShoulders},
+      {"KnighChar", "shield", JointRole::ArmLeft, 0x2E5FA8, onItsLeft},
+      {"Barbarian", "axe blade", JointRole::ArmRight, 0xA9B3BA, overTheShoulders},
+      {"Barbarian", "axe blade", JointRole::ArmRight, 0xA9B3BA, onItsRight},
+      {"Barbarian", "fur vest", JointRole::Body, 0x8B5A2B, inFront},
+      {"Barbarian", "wild hair", JointRole::Head, 0x3B2314, onTop},
+      {"Bird", "orange beak", JointRole::Body, 0xF28C28, inFront},
+      {"Bird", "wings", JointRole::Wing, 0xF5C518, wide},
+      {"Spider", "red mark", JointRole::Body, 0xD7263D, onTop},
+      {"Minotaur", "horns", JointRole::Head, 0xF3E9D2, highest},
+      {"Minotaur", "horns", JointRole::Head, 0xF3E9D2, wide},
+      {"Minotaur", "nose ring", JointRole::Head, 0xE5B53A, inFront},
+      {"ScifiMan", "cyan visor", JointRole::Head, 0x3FD0D4, inFront},
+      {"ScifiMan", "backpack light", JointRole::Body, 0xFFE85A, behind},
+      {"Mummy", "glowing eyes", JointRole::Head, 0xFFE040, inFront},
+      {"Horse", "dark mane", JointRole::Head, 0x3B2314, onTop},
+      {"Horse", "dark tail", JointRole::Tail, 0x3B2314, behind},
+  };
+  for (const auto& c : cases) {
+    const auto f = figureOf(c.character);
+    ASSERT_NE(f, nullptr) << c.character;
+    const Piece piece = pieceOf(*f, c.role, c.colour);
+    ASSERT_TRUE(piece.found) << c.character << " has no " << c.what;
+    EXPECT_TRUE(c.where(piece.where, figureBounds(*f))) << c.character << "'s " << c.what << " is out of its place";
+  }
 }

@@ -12,6 +12,13 @@ namespace s3d {
 class Light final : public Component {
  public:
   explicit Light(GameObject& owner) : Component(owner) {}
+
+  // How far round the light's own object its shadows reach; 0 lets them
+  // cover everything drawn. A scene much wider than one view (models
+  // standing round a camera that turns to them) puts its sun where the
+  // camera looks and names a reach, so that the shadows of what is in view
+  // get the whole map.
+  float shadowReach = 0;
 };
 
 }  // namespace s3d
