@@ -526,6 +526,59 @@ TEST_F(WindowTest, TheShadowMapIsRedrawnOnlyWhenACasterMoves) {
   EXPECT_EQ(renderer.shadowPasses(), 3u);
 }
 
+// While one caster moves, the others' depths come from the map of the still
+// ones, made once: the moving cube's shadow follows it and leaves none
+// behind, and the pillar that never moves keeps its shadow all along.
+TEST_F(WindowTest, OnlyTheMovingCastersAreDrawnIntoTheShadowMapEachFrame) {
+  frontend::Renderer renderer;
+  ASSERT_TRUE(renderer.init());
+  frontend::MeshLibrary library;
+  library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  const int w = window.width(), h = window.height();
+  frontend::Camera3D camera;
+  camera.view = glm::lookAt(Vec3(0, 10, 0), Vec3(0), Vec3(0, 0, 1));
+  camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+  const Vec3 pillarAt(2.5f, 1, -2);
+  const auto listWith = [&](Vec3 cubeAt) {
+    frontend::DrawList list;
+    list.items.push_back({"test:ground", glm::scale(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), Vec3(8, 0.1f, 8)),
+                          Vec4(1), false, 0, ""});
+    list.items.push_back({"test:cube", glm::translate(Mat4(1), pillarAt), Vec4(0.2f, 0.2f, 0.8f, 1), true, 0, ""});
+    list.items.push_back({"test:cube", glm::translate(Mat4(1), cubeAt), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
+    list.sceneBounds = {Vec3(-4, -0.1f, -4), Vec3(4, 2, 4)};
+    list.hasBounds = true;
+    return list;
+  };
+  // Beside a cube on the side away from the sun: in its shadow.
+  const Vec3 besideCube(0.9f, 0, -0.3f);
+  const auto brightness = [&](Vec3 at) {
+    const Vec4 clip = camera.projection * camera.view * Vec4(at, 1);
+    const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * w);
+    const int y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * h);
+    const Vec4 c = window.readPixels().at(x, y);
+    return c.x + c.y + c.z;
+  };
+  const auto draw = [&](Vec3 cubeAt) { renderer.draw(listWith(cubeAt), library, camera, w, h, {}); };
+
+  draw(Vec3(-3, 1, 3));
+  const float sunlit = brightness(besideCube);
+  const float pillarShade = brightness(pillarAt + besideCube - Vec3(0, 1, 0));
+  ASSERT_GT(sunlit, pillarShade + 0.15f) << "the pillar casts no shadow to begin with";
+  const std::size_t stillBefore = renderer.stillShadowPasses();
+  // The cube walks to the middle in steps, one frame each.
+  for (int step = 0; step <= 6; ++step) {
+    draw(Vec3(-3 + 0.5f * step, 1, 3 - 0.5f * step));
+    ASSERT_NEAR(brightness(pillarAt + besideCube - Vec3(0, 1, 0)), pillarShade, 0.05f) << "step " << step;
+  }
+  EXPECT_EQ(renderer.stillShadowPasses(), stillBefore + 1) << "the still casters were drawn again while they stood";
+  EXPECT_LT(brightness(besideCube), sunlit - 0.15f) << "the cube's shadow did not follow it";
+  draw(Vec3(-3, 1, 3));
+  EXPECT_NEAR(brightness(besideCube), sunlit, 0.05f) << "a shadow stayed behind where the cube was";
+  EXPECT_LE(renderer.shadowMapWidth(), 1024);
+  EXPECT_LE(renderer.shadowMapHeight(), 1024);
+}
+
 TEST(Replay, ASeededSessionPlaysBackToTheSamePicture) {
   std::string reason;
   if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
