@@ -468,7 +468,7 @@ struct Renderer::Impl {
     if (const auto it = textures.find(key); it != textures.end()) return it->second;
     const auto pending = painting.find(key);
     if (pending == painting.end()) return 0;
-    const std::vector<Image> levels = pending->second.get();
+    std::vector<Image> levels = pending->second.get();
     painting.erase(pending);
 
     GLuint id = 0;
@@ -479,6 +479,9 @@ struct Renderer::Impl {
       const Image& image = levels[level];
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, image.width, image.height, 0, GL_RGBA,
                    GL_UNSIGNED_BYTE, image.rgba.data());
+      // Given back as soon as GL has its copy: the picture is not held
+      // twice over while the smaller levels go up.
+      std::vector<unsigned char>().swap(levels[level].rgba);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);

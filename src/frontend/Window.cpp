@@ -354,6 +354,11 @@ bool Window::open(const WindowOptions& options, std::string& error) {
   ImGui_ImplSDL2_InitForOpenGL(w.window, w.context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   w.imgui = true;
+  // The fonts' picture goes up now, once; after that the atlas's copies of
+  // it (in two pixel formats) and of every face's font file only take room.
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  ImGui::GetIO().Fonts->ClearInputData();
+  ImGui::GetIO().Fonts->ClearTexData();
 
   if (!w.renderer->init()) {
     error = "the renderer's shaders cannot run on this OpenGL";
@@ -561,6 +566,8 @@ unsigned Window::windowId() const { return impl_->window ? SDL_GetWindowID(impl_
 bool Window::vsync() const { return impl_->vsync; }
 float Window::lastFrameSeconds() const { return impl_->lastSeconds; }
 std::int64_t Window::presentedFrames() const { return impl_->presented; }
+int Window::shadowMapWidth() const { return impl_->renderer ? impl_->renderer->shadowMapWidth() : 0; }
+int Window::shadowMapHeight() const { return impl_->renderer ? impl_->renderer->shadowMapHeight() : 0; }
 
 int runWindow(const WindowOptions& options, std::int64_t frames, double seconds, bool& opened, std::ostream& out) {
   Window window;

@@ -63,6 +63,9 @@ class Window {
   float lastFrameSeconds() const;
   // Frames drawn and presented so far (the others showed nothing new).
   std::int64_t presentedFrames() const;
+  // The renderer's shadow map, in texels (0 before the first drawing).
+  int shadowMapWidth() const;
+  int shadowMapHeight() const;
 
  private:
   struct Impl;
