@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
   const double mainThread = mainThreadSeconds() - mainBefore;
 
   const int shadowWidth = window.shadowMapWidth(), shadowHeight = window.shadowMapHeight();
+  rusage afterBoard{};
+  getrusage(RUSAGE_SELF, &afterBoard);
 
   // The main menu left alone, on the window's own clock as the program runs
   // it: a second to settle, then the processor time over three seconds of
@@ -197,7 +199,8 @@ int main(int argc, char** argv) {
   std::printf("idle main menu, %.1f s on the wall clock: %lld game frames, %lld drawn\n", idleWall,
               static_cast<long long>(idleFrames), static_cast<long long>(idlePresented));
   std::printf("  processor           %.1f %% of a core\n", idleWall > 0 ? idleProcessor * 100 / idleWall : 0.0);
-  std::printf("peak resident memory  %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("peak resident memory  %.1f MB (%.1f MB by the end of the board's frames)\n",
+              static_cast<double>(usage.ru_maxrss) / 1024.0, static_cast<double>(afterBoard.ru_maxrss) / 1024.0);
   window.close();
   return 0;
 }

@@ -311,16 +311,17 @@ struct Renderer::Impl {
   // maps sized to it) otherwise. Answers the light's matrix.
   Mat4 fitLight(const Vec3& toLight, const Bounds& bounds) {
     const auto extentIn = [&](const Mat4& view, Vec3& lo, Vec3& hi) {
-      for (int i = 0; i < 8; ++i) {
+      lo = hi = Vec3(view * Vec4(bounds.min, 1));
+      for (int i = 1; i < 8; ++i) {
         const Vec3 corner((i & 1) ? bounds.max.x : bounds.min.x, (i & 2) ? bounds.max.y : bounds.min.y,
                           (i & 4) ? bounds.max.z : bounds.min.z);
         const Vec3 p = Vec3(view * Vec4(corner, 1));
-        lo = i == 0 ? p : glm::min(lo, p);
-        hi = i == 0 ? p : glm::max(hi, p);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
       }
     };
     const auto area = [](const Vec3& lo, const Vec3& hi) { return (hi.x - lo.x) * (hi.y - lo.y); };
-    Vec3 lo, hi;
+    Vec3 lo(0), hi(0);
     bool keep = boxValid && boxToLight == toLight;
     if (keep) {
       extentIn(lightView, lo, hi);
