@@ -1,8 +1,9 @@
 // Figures of the desktop window, printed as text: the time from process
 // start to the first presented frame of the board, the frame time (p50,
 // p99) and frames per second of the board scene with shadows during a
-// throw and the token's walk, the processor time per frame, and the peak
-// resident memory.
+// throw and the token's walk, the processor time per frame (all threads,
+// and the game's own thread alone), the shadow map's size, the processor
+// share of the idle main menu, and the peak resident memory of the run.
 //
 //   xvfb-run -a -s '-screen 0 1280x720x24' build/bench/bench_frontend_window [frames]
 //
@@ -90,6 +91,14 @@ double processorSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// The processor time of the calling thread alone (the game's, without the
+// rasteriser's threads).
+double mainThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -136,6 +145,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(frames));
   const double processorBefore = processorSeconds();
+  const double mainBefore = mainThreadSeconds();
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < frames; ++i) {
     const Clock::time_point t0 = Clock::now();
@@ -144,6 +154,31 @@ int main(int argc, char** argv) {
   }
   const double total = std::chrono::duration<double>(Clock::now() - start).count();
   const double processor = processorSeconds() - processorBefore;
+  const double mainThread = mainThreadSeconds() - mainBefore;
+
+  const int shadowWidth = window.shadowMapWidth(), shadowHeight = window.shadowMapHeight();
+  rusage afterBoard{};
+  getrusage(RUSAGE_SELF, &afterBoard);
+
+  // The main menu left alone, on the window's own clock as the program runs
+  // it: a second to settle, then the processor time over three seconds of
+  // wall time, every thread's, against one core.
+  s3d::SceneManager::loadScene("StartGame");
+  const auto runFor = [&](double seconds) {
+    const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (Clock::now() < until && window.frame()) {
+    }
+  };
+  runFor(1.0);
+  const std::int64_t idleFramesBefore = s3d::Engine::get().frameCount();
+  const std::int64_t idlePresentedBefore = window.presentedFrames();
+  const double idleProcessorBefore = processorSeconds();
+  const Clock::time_point idleStart = Clock::now();
+  runFor(3.0);
+  const double idleWall = std::chrono::duration<double>(Clock::now() - idleStart).count();
+  const double idleProcessor = processorSeconds() - idleProcessorBefore;
+  const std::int64_t idleFrames = s3d::Engine::get().frameCount() - idleFramesBefore;
+  const std::int64_t idlePresented = window.presentedFrames() - idlePresentedBefore;
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -156,10 +191,16 @@ int main(int argc, char** argv) {
   // The process's own processor time (all its threads, llvmpipe's included):
   // on a machine others are using too it moves far less than the wall clock.
   std::printf("  processor per frame %.2f ms\n", times.empty() ? 0.0 : processor * 1000 / static_cast<double>(times.size()));
+  std::printf("  main thread per frame %.2f ms\n", times.empty() ? 0.0 : mainThread * 1000 / static_cast<double>(times.size()));
   std::printf("  start to first frame %.3f s (process start to the board's first presented frame; "
               "the window, GL context, shaders and fonts ready at %.3f s)\n",
               firstFrame, opened);
-  std::printf("  peak resident memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("  shadow map          %dx%d\n", shadowWidth, shadowHeight);
+  std::printf("idle main menu, %.1f s on the wall clock: %lld game frames, %lld drawn\n", idleWall,
+              static_cast<long long>(idleFrames), static_cast<long long>(idlePresented));
+  std::printf("  processor           %.1f %% of a core\n", idleWall > 0 ? idleProcessor * 100 / idleWall : 0.0);
+  std::printf("peak resident memory  %.1f MB (%.1f MB by the end of the board's frames)\n",
+              static_cast<double>(usage.ru_maxrss) / 1024.0, static_cast<double>(afterBoard.ru_maxrss) / 1024.0);
   window.close();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <sstream>
 
@@ -19,7 +20,14 @@ using s3d::Vec4;
 namespace frontend {
 namespace {
 
-constexpr int kShadowSize = 1024;
+// Shadow-map texels per unit of the light's box: a box's width on the board
+// is about 55 pixels at the overview, so a texel is about a pixel there.
+constexpr float kShadowTexelsPerUnit = 56;
+constexpr int kShadowMinSize = 128;
+constexpr int kShadowMaxSize = 1024;
+// How far towards the sun the light's box reaches above what it was fitted
+// to, so that a die thrown high still casts its shadow.
+constexpr float kShadowReach = 20;
 
 const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -60,18 +68,13 @@ uniform vec3 uSun;
 uniform vec3 uSky;
 uniform vec3 uGround;
 out vec4 outColor;
-uniform vec2 uShadowTexel;
 float lit() {
   vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  // Two taps half a texel either side on the diagonal, each a hardware-
-  // filtered 2x2 comparison: a 3x3 texel footprint with soft edges for half
-  // the look-ups of a 4x4 one (they are most of a frame's cost on a CPU
-  // rasteriser).
-  float z = p.z - 0.0015;
-  float sum = texture(uShadow, vec3(p.xy - uShadowTexel, z));
-  sum += texture(uShadow, vec3(p.xy + uShadowTexel, z));
-  return sum * 0.5;
+  // One hardware-filtered 2x2 comparison, on a map with about a texel to a
+  // pixel of the overview: soft edges for one look-up (the shadow look-ups
+  // are most of a frame's cost on a CPU rasteriser).
+  return texture(uShadow, vec3(p.xy, p.z - 0.0015));
 }
 void main() {
   vec4 base = vColor * uTint;
@@ -243,7 +246,14 @@ struct Renderer::Impl {
   LitProgram lit, litTextured;
   GLuint depth = 0, sky = 0, lines = 0;
   GLuint emptyVao = 0;
-  GLuint shadowFbo = 0, shadowTexture = 0;
+  // The shadow map, and a second one with only the casters that stood
+  // still: a frame in which a few things move starts from a copy of it and
+  // draws just those.
+  struct DepthTarget {
+    GLuint fbo = 0, texture = 0;
+  };
+  DepthTarget shadow, still;
+  int shadowWidth = 0, shadowHeight = 0;
   GLuint lineVao = 0, lineVbo = 0;
   std::map<std::string, GpuMesh> meshes;
   // What the shadow map holds: the light and every caster drawn into it.
@@ -257,6 +267,169 @@ struct Renderer::Impl {
   Mat4 shadowLight{0};
   bool shadowValid = false;
   std::size_t shadowPasses = 0;
+  // The still map: for each caster of the frame it was made in, whether it
+  // is in it (a caster that moved in that frame is not).
+  std::vector<Caster> stillCasters;
+  std::vector<bool> inStill;
+  Mat4 stillLight{0};
+  bool stillValid = false;
+  std::size_t stillPasses = 0;
+  // The light's box, kept while everything drawn stays inside it, so that
+  // the still map outlives a die's flight; in light view space.
+  Mat4 lightView{1};
+  Vec3 boxMin{0}, boxMax{0};
+  bool boxValid = false;
+  Vec3 boxToLight{0};
+
+  bool makeDepthTarget(DepthTarget& target, int width, int height) {
+    if (!target.texture) glGenTextures(1, &target.texture);
+    glBindTexture(GL_TEXTURE_2D, target.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    if (!target.fbo) glGenFramebuffers(1, &target.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target.texture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return complete;
+  }
+  void releaseDepthTarget(DepthTarget& target) {
+    glDeleteFramebuffers(1, &target.fbo);
+    glDeleteTextures(1, &target.texture);
+    target = {};
+  }
+
+  // The light's view and box around the bounds, seen from the sun: kept
+  // while the bounds fit in it and fill most of it, fitted afresh (and the
+  // maps sized to it) otherwise. Answers the light's matrix.
+  Mat4 fitLight(const Vec3& toLight, const Bounds& bounds) {
+    const auto extentIn = [&](const Mat4& view, Vec3& lo, Vec3& hi) {
+      lo = hi = Vec3(view * Vec4(bounds.min, 1));
+      for (int i = 1; i < 8; ++i) {
+        const Vec3 corner((i & 1) ? bounds.max.x : bounds.min.x, (i & 2) ? bounds.max.y : bounds.min.y,
+                          (i & 4) ? bounds.max.z : bounds.min.z);
+        const Vec3 p = Vec3(view * Vec4(corner, 1));
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+    };
+    const auto area = [](const Vec3& lo, const Vec3& hi) { return (hi.x - lo.x) * (hi.y - lo.y); };
+    Vec3 lo(0), hi(0);
+    bool keep = boxValid && boxToLight == toLight;
+    if (keep) {
+      extentIn(lightView, lo, hi);
+      keep = lo.x >= boxMin.x && lo.y >= boxMin.y && hi.x <= boxMax.x && hi.y <= boxMax.y && lo.z >= boxMin.z &&
+             hi.z <= boxMax.z && area(lo, hi) >= 0.6f * area(boxMin, boxMax);
+    }
+    if (!keep) {
+      // The map's up: the world's +z, unless the sun stands along it.
+      const Vec3 up = std::abs(toLight.z) < 0.95f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+      const float radius = std::max(glm::length(bounds.size()) * 0.5f, 0.5f);
+      lightView = glm::lookAt(bounds.center() + toLight * (radius * 2), bounds.center(), up);
+      extentIn(lightView, lo, hi);
+      // A little room around, and the reach towards the sun.
+      const float margin = 0.25f;
+      boxMin = lo - Vec3(margin, margin, margin);
+      boxMax = hi + Vec3(margin, margin, kShadowReach);
+      boxToLight = toLight;
+      boxValid = true;
+      const auto texels = [](float units) {
+        const int n = static_cast<int>(std::ceil(units * kShadowTexelsPerUnit / 32.0f)) * 32;
+        return std::clamp(n, kShadowMinSize, kShadowMaxSize);
+      };
+      const int width = texels(boxMax.x - boxMin.x), height = texels(boxMax.y - boxMin.y);
+      if (width != shadowWidth || height != shadowHeight) {
+        shadowWidth = width;
+        shadowHeight = height;
+        if (!makeDepthTarget(shadow, width, height) || !makeDepthTarget(still, width, height)) {
+          s3d::log::error("renderer: the shadow map's framebuffer is incomplete");
+        }
+        shadowValid = stillValid = false;
+      }
+    }
+    // View space looks along -z: the near plane is the box's top.
+    const Mat4 projection = glm::ortho(boxMin.x, boxMax.x, boxMin.y, boxMax.y, -boxMax.z, -boxMin.z);
+    return projection * lightView;
+  }
+
+  void drawCasters(GLuint program, const Mat4& light, const std::vector<Caster>& casters, const std::vector<bool>* only,
+                   bool wanted) {
+    glUseProgram(program);
+    glUniformMatrix4fv(loc(program, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
+    const GLint depthModel = loc(program, "uModel");
+    for (std::size_t i = 0; i < casters.size(); ++i) {
+      if (only && (*only)[i] != wanted) continue;
+      glUniformMatrix4fv(depthModel, 1, GL_FALSE, glm::value_ptr(casters[i].model));
+      glBindVertexArray(casters[i].mesh->vao);
+      glDrawElements(GL_TRIANGLES, casters[i].mesh->count, GL_UNSIGNED_INT, nullptr);
+    }
+  }
+  void beginDepth(const DepthTarget& target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, shadowWidth, shadowHeight);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glDisable(GL_CULL_FACE);
+  }
+
+  // The shadow map for this frame's casters. Unchanged casters keep it as
+  // it is; when some moved, the still map (every caster that did not move,
+  // made again only when that set changes) is copied into it and only the
+  // moving ones are drawn over the copy.
+  void updateShadow(const Mat4& light) {
+    if (shadowValid && shadowLight == light && shadowCasters == nextCasters) return;
+    // Which casters moved since the last frame (all of them stand still
+    // when the list itself changed: a load, an object shown or hidden).
+    std::vector<bool> moved(nextCasters.size(), false);
+    if (shadowValid && shadowLight == light && shadowCasters.size() == nextCasters.size()) {
+      for (std::size_t i = 0; i < nextCasters.size(); ++i) moved[i] = !(shadowCasters[i] == nextCasters[i]);
+    }
+    bool stillHolds = stillValid && stillLight == light && stillCasters.size() == nextCasters.size();
+    for (std::size_t i = 0; stillHolds && i < nextCasters.size(); ++i) {
+      stillHolds = moved[i] ? !inStill[i] : inStill[i] && stillCasters[i] == nextCasters[i];
+    }
+    const bool anyMoved = std::find(moved.begin(), moved.end(), true) != moved.end();
+    if (!anyMoved) {
+      // A new list or a new light: the whole map, straight.
+      beginDepth(shadow);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      drawCasters(depth, light, nextCasters, nullptr, true);
+      stillValid = false;
+    } else {
+      if (!stillHolds) {
+        stillCasters = nextCasters;
+        inStill.assign(moved.size(), true);
+        for (std::size_t i = 0; i < moved.size(); ++i) inStill[i] = !moved[i];
+        stillLight = light;
+        stillValid = true;
+        ++stillPasses;
+        beginDepth(still);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        drawCasters(depth, light, nextCasters, &inStill, true);
+      }
+      // The still casters' depths, then the moving ones over them.
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, still.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow.fbo);
+      glBlitFramebuffer(0, 0, shadowWidth, shadowHeight, 0, 0, shadowWidth, shadowHeight, GL_DEPTH_BUFFER_BIT,
+                        GL_NEAREST);
+      beginDepth(shadow);
+      drawCasters(depth, light, nextCasters, &moved, true);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    std::swap(shadowCasters, nextCasters);
+    shadowLight = light;
+    shadowValid = true;
+    ++shadowPasses;
+  }
 
   GLint loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
@@ -296,7 +469,7 @@ struct Renderer::Impl {
     if (const auto it = textures.find(key); it != textures.end()) return it->second;
     const auto pending = painting.find(key);
     if (pending == painting.end()) return 0;
-    const std::vector<Image> levels = pending->second.get();
+    std::vector<Image> levels = pending->second.get();
     painting.erase(pending);
 
     GLuint id = 0;
@@ -307,6 +480,9 @@ struct Renderer::Impl {
       const Image& image = levels[level];
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, image.width, image.height, 0, GL_RGBA,
                    GL_UNSIGNED_BYTE, image.rgba.data());
+      // Given back as soon as GL has its copy: the picture is not held
+      // twice over while the smaller levels go up.
+      std::vector<unsigned char>().swap(levels[level].rgba);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
@@ -333,8 +509,8 @@ Renderer::~Renderer() {
   glDeleteProgram(impl_->sky);
   glDeleteProgram(impl_->lines);
   glDeleteVertexArrays(1, &impl_->emptyVao);
-  glDeleteFramebuffers(1, &impl_->shadowFbo);
-  glDeleteTextures(1, &impl_->shadowTexture);
+  impl_->releaseDepthTarget(impl_->shadow);
+  impl_->releaseDepthTarget(impl_->still);
   for (auto& [key, id] : impl_->textures) glDeleteTextures(1, &id);
   glDeleteBuffers(1, &impl_->lineVbo);
   glDeleteVertexArrays(1, &impl_->lineVao);
@@ -361,28 +537,6 @@ bool Renderer::init() {
   if (!r.depth || !r.sky || !r.lines) return false;
   glGenVertexArrays(1, &r.emptyVao);
 
-  glGenTextures(1, &r.shadowTexture);
-  glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-               nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &r.shadowFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, r.shadowTexture, 0);
-  glDrawBuffer(GL_NONE);
-  glReadBuffer(GL_NONE);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete) {
-    s3d::log::error("renderer: the shadow map's framebuffer is incomplete");
-    return false;
-  }
-
   glGenVertexArrays(1, &r.lineVao);
   glBindVertexArray(r.lineVao);
   glGenBuffers(1, &r.lineVbo);
@@ -406,10 +560,15 @@ void Renderer::releaseMeshes() {
   // The map's casters pointed at those meshes.
   impl_->shadowCasters.clear();
   impl_->shadowValid = false;
+  impl_->stillCasters.clear();
+  impl_->stillValid = false;
 }
 
 std::size_t Renderer::uploadedMeshes() const { return impl_->meshes.size(); }
 std::size_t Renderer::shadowPasses() const { return impl_->shadowPasses; }
+std::size_t Renderer::stillShadowPasses() const { return impl_->stillPasses; }
+int Renderer::shadowMapWidth() const { return impl_->shadowWidth; }
+int Renderer::shadowMapHeight() const { return impl_->shadowHeight; }
 
 void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Camera3D& camera, int width, int height,
                     const std::vector<s3d::DebugLine>& debugLines) {
@@ -422,20 +581,13 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   // The light's box: around everything drawn (or where the scene's sun
   // says), seen from the sun.
   const Vec3 toLight = list.hasLight ? list.toLight : lightDirection();
-  Vec3 centre(5.5f, 0, 5.5f);
-  float radius = 10;
+  // A sun that names its reach covers that much around where it says; any
+  // other light the whole scene.
+  Bounds bounds = list.hasBounds ? list.sceneBounds : Bounds{Vec3(-4.5f, -1, -4.5f), Vec3(15.5f, 1, 15.5f)};
   if (list.hasLight && list.shadowReach > 0) {
-    centre = list.shadowCentre;
-    radius = list.shadowReach;
-  } else if (list.hasBounds) {
-    centre = list.sceneBounds.center();
-    radius = std::clamp(glm::length(list.sceneBounds.size()) * 0.5f, 1.0f, 40.0f);
+    bounds = Bounds{list.shadowCentre - Vec3(list.shadowReach), list.shadowCentre + Vec3(list.shadowReach)};
   }
-  // The map's up: the world's +z, unless the sun stands along it.
-  const Vec3 up = std::abs(toLight.z) < 0.95f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-  const Mat4 lightView = glm::lookAt(centre + toLight * (radius * 2), centre, up);
-  const Mat4 lightProjection = glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 4);
-  const Mat4 light = lightProjection * lightView;
+  const Mat4 light = r.fitLight(toLight, bounds);
 
   // Pass 1: the shadow map, redrawn only when the light's box or a caster
   // moved (most frames of a game only walk a token or nothing at all).
@@ -444,29 +596,7 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
     if (!item.castShadows) continue;
     if (const GpuMesh* g = r.mesh(library, item.mesh)) r.nextCasters.push_back({g, item.model});
   }
-  if (!r.shadowValid || r.shadowLight != light || r.shadowCasters != r.nextCasters) {
-    std::swap(r.shadowCasters, r.nextCasters);
-    r.shadowLight = light;
-    r.shadowValid = true;
-    ++r.shadowPasses;
-    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(r.depth);
-    glUniformMatrix4fv(r.loc(r.depth, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
-    const GLint depthModel = r.loc(r.depth, "uModel");
-    for (const Impl::Caster& caster : r.shadowCasters) {
-      glUniformMatrix4fv(depthModel, 1, GL_FALSE, glm::value_ptr(caster.model));
-      glBindVertexArray(caster.mesh->vao);
-      glDrawElements(GL_TRIANGLES, caster.mesh->count, GL_UNSIGNED_INT, nullptr);
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
+  r.updateShadow(light);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
 
@@ -491,11 +621,10 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
     glUniform3fv(r.loc(p->id, "uGround"), 1, glm::value_ptr(Vec3(0.42f, 0.38f, 0.33f)));
     glUniform1i(r.loc(p->id, "uPicture"), 0);
     glUniform1i(r.loc(p->id, "uShadow"), 1);
-    glUniform2f(r.loc(p->id, "uShadowTexel"), 0.5f / kShadowSize, 0.5f / kShadowSize);
   }
   const auto bindTextures = [&] {
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, r.shadow.texture);
     glActiveTexture(GL_TEXTURE0);
   };
   bindTextures();

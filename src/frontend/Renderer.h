@@ -43,6 +43,12 @@ class Renderer {
   // How many times the shadow map has been drawn (it is kept while nothing
   // that casts a shadow moves).
   std::size_t shadowPasses() const;
+  // How many times the map of the casters that stood still was drawn (a
+  // frame where only some move copies it and draws just those).
+  std::size_t stillShadowPasses() const;
+  // The shadow map's size: fitted to the light's box around the scene.
+  int shadowMapWidth() const;
+  int shadowMapHeight() const;
 
   // The renderer's sun, for scenes without a light of their own: the
   // direction towards it.

@@ -5,6 +5,7 @@
 #include "engine/ui/GuiPass.h"
 #include "frontend/DrawList.h"
 #include "frontend/Renderer.h"
+#include "frontend/ShownPicture.h"
 #include "frontend/UiDraw.h"
 #include "frontend/audio/AudioOutput.h"
 #include "platform/core/Time.h"
@@ -121,6 +122,18 @@ bool keyOf(SDL_Keycode code, s3d::Key& key) {
   }
 }
 
+// Sleeps until `due` or until SDL has an event, whichever comes first; the
+// event stays queued for the next frame.
+void waitForEventsUntil(Clock::time_point due) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+    if (left <= 0) return;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) == 1) return;
+  }
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -149,6 +162,9 @@ struct Window::Impl {
   // F3 shows the development view: the scripts' debug lines (the grid).
   bool developmentView = false;
   Image capture;
+  // What the screen shows, and how many frames were presented.
+  ShownPicture shown;
+  std::int64_t presented = 0;
 
   // The game's wish to keep the display awake (Device::setKeepScreenAwake):
   // the screen saver is held off while it is set and let run when cleared.
@@ -338,6 +354,11 @@ bool Window::open(const WindowOptions& options, std::string& error) {
   ImGui_ImplSDL2_InitForOpenGL(w.window, w.context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   w.imgui = true;
+  // The fonts' picture goes up now, once; after that the atlas's copies of
+  // it (in two pixel formats) and of every face's font file only take room.
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  ImGui::GetIO().Fonts->ClearInputData();
+  ImGui::GetIO().Fonts->ClearTexData();
 
   if (!w.renderer->init()) {
     error = "the renderer's shaders cannot run on this OpenGL";
@@ -407,6 +428,8 @@ bool Window::frame(std::optional<float> deltaTime) {
         (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)) {
       w.updateSize();
     }
+    // Uncovered, resized, shown again: what the screen held may be gone.
+    if (e.type == SDL_WINDOWEVENT) w.shown.forget();
     if (!replayingNow) w.translate(e, events);
   }
   if (w.quit) return false;
@@ -438,7 +461,9 @@ bool Window::frame(std::optional<float> deltaTime) {
   for (const FrameStep& step : w.steps) step(dt);
 
   // 5. Drawing: the 3D view from the main camera, then the canvases, the
-  // labels in the world and the development panels over it.
+  // labels in the world and the development panels over it. The UI's draw
+  // commands are made first: together with the draw list they say whether
+  // this frame would show anything the screen does not show already.
   const DrawList list = buildDrawList(w.meshes);
   Camera3D camera;
   if (const s3d::Camera* main = s3d::Camera::main()) {
@@ -448,8 +473,7 @@ bool Window::frame(std::optional<float> deltaTime) {
     camera.view = glm::lookAt(s3d::Vec3(0, 3, -6), s3d::Vec3(0), s3d::Vec3(0, 1, 0));
     camera.projection = glm::perspective(glm::radians(60.0f), static_cast<float>(w.width) / w.height, 0.3f, 1000.0f);
   }
-  w.renderer->draw(list, w.meshes, camera, w.width, w.height,
-                   w.developmentView ? s3d::debugdraw::lines() : std::vector<s3d::DebugLine>{});
+  const std::vector<s3d::DebugLine> lines = w.developmentView ? s3d::debugdraw::lines() : std::vector<s3d::DebugLine>{};
   ImDrawList& background = *ImGui::GetBackgroundDrawList();
   drawWorldLabels(background, w.fonts, list.labels, camera, w.width, w.height);
   drawCanvases(background, w.fonts, w.width, w.height, s3d::Time::unscaledTime());
@@ -469,22 +493,36 @@ bool Window::frame(std::optional<float> deltaTime) {
     top.AddText(font, 18.0f * w.height / 720.0f, ImVec2(16, w.height - size.y - 12), IM_COL32_WHITE, text);
   }
   ImGui::Render();
-  glViewport(0, 0, w.width, w.height);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
-  if (w.captureNext) {
-    w.captureNext = false;
-    w.capture = readPixels();
+  // A picture the screen already shows is neither drawn nor presented
+  // again (a capture always draws, so that it reads this frame's pixels).
+  const bool changed = w.shown.changed(list, camera, w.width, w.height, lines, ImGui::GetDrawData());
+  const bool draw = changed || w.captureNext;
+  if (draw) {
+    w.renderer->draw(list, w.meshes, camera, w.width, w.height, lines);
+    glViewport(0, 0, w.width, w.height);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (w.captureNext) {
+      w.captureNext = false;
+      w.capture = readPixels();
+    }
+    SDL_GL_SwapWindow(w.window);
+    ++w.presented;
   }
-  SDL_GL_SwapWindow(w.window);
 
-  // 6. Pacing: vsync where offered, otherwise a frame cap.
-  if (!deltaTime && !w.vsync && w.options.frameCap > 0) {
-    const auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / w.options.frameCap));
-    std::this_thread::sleep_until(due);
+  // 6. Pacing: vsync where offered, otherwise a frame cap. A frame that
+  // presented nothing waits for the next one on SDL's events, so that a
+  // key or a click starts it at once.
+  if (!deltaTime) {
+    const double cap = w.options.frameCap > 0 ? w.options.frameCap : 60;
+    const auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+    if (!draw) {
+      waitForEventsUntil(due);
+    } else if (!w.vsync && w.options.frameCap > 0) {
+      std::this_thread::sleep_until(due);
+    }
   }
   w.lastSeconds = std::max(seconds, std::chrono::duration<float>(Clock::now() - now).count());
-  (void)seconds;
   return true;
 }
 
@@ -521,11 +559,15 @@ int Window::height() const { return impl_->height; }
 void Window::resize(int width, int height) {
   SDL_SetWindowSize(impl_->window, width, height);
   impl_->updateSize();
+  impl_->shown.forget();
 }
 
 unsigned Window::windowId() const { return impl_->window ? SDL_GetWindowID(impl_->window) : 0; }
 bool Window::vsync() const { return impl_->vsync; }
 float Window::lastFrameSeconds() const { return impl_->lastSeconds; }
+std::int64_t Window::presentedFrames() const { return impl_->presented; }
+int Window::shadowMapWidth() const { return impl_->renderer ? impl_->renderer->shadowMapWidth() : 0; }
+int Window::shadowMapHeight() const { return impl_->renderer ? impl_->renderer->shadowMapHeight() : 0; }
 
 int runWindow(const WindowOptions& options, std::int64_t frames, double seconds, bool& opened, std::ostream& out) {
   Window window;

@@ -36,6 +36,9 @@ class Window {
   // One frame: events, the engine's frame, drawing, presenting. With a
   // time given the frame covers it (tests, benchmarks, replays); otherwise
   // the wall time since the last frame. False once the window was closed.
+  // A frame whose picture is the one on the screen already is not drawn
+  // nor presented; without a time given it then waits on SDL's events up
+  // to the next frame's time instead.
   bool frame(std::optional<float> deltaTime = std::nullopt);
 
   // A step run every frame right after the engine's frame and before
@@ -58,6 +61,11 @@ class Window {
   bool vsync() const;
   // Seconds of the last frame, wall time.
   float lastFrameSeconds() const;
+  // Frames drawn and presented so far (the others showed nothing new).
+  std::int64_t presentedFrames() const;
+  // The renderer's shadow map, in texels (0 before the first drawing).
+  int shadowMapWidth() const;
+  int shadowMapHeight() const;
 
  private:
   struct Impl;

@@ -566,6 +566,65 @@ TEST_F(WindowTest, TheShadowMapIsRedrawnOnlyWhenACasterMoves) {
   EXPECT_EQ(renderer.shadowPasses(), 3u);
 }
 
+// While one caster moves, the others' depths come from the map of the still
+// ones, made once: the moving cube's shadow follows it and leaves none
+// behind, and the pillar that never moves keeps its shadow all along.
+TEST_F(WindowTest, OnlyTheMovingCastersAreDrawnIntoTheShadowMapEachFrame) {
+  frontend::Renderer renderer;
+  ASSERT_TRUE(renderer.init());
+  frontend::MeshLibrary library;
+  library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  const int w = window.width(), h = window.height();
+  frontend::Camera3D camera;
+  camera.view = glm::lookAt(Vec3(0, 10, 0), Vec3(0), Vec3(0, 0, 1));
+  camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+  const Vec3 pillarAt(2.5f, 1, -1.2f);
+  const auto listWith = [&](Vec3 cubeAt) {
+    frontend::DrawList list;
+    list.items.push_back({"test:ground", glm::scale(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), Vec3(8, 0.1f, 8)),
+                          Vec4(1), false, 0, ""});
+    list.items.push_back({"test:cube", glm::translate(Mat4(1), pillarAt), Vec4(0.2f, 0.2f, 0.8f, 1), true, 0, ""});
+    list.items.push_back({"test:cube", glm::translate(Mat4(1), cubeAt), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
+    list.sceneBounds = {Vec3(-4, -0.1f, -4), Vec3(4, 2, 4)};
+    list.hasBounds = true;
+    return list;
+  };
+  // Beside a cube on the side away from the sun: in its shadow.
+  const Vec3 besideCube(0.9f, 0, -0.3f);
+  const auto brightness = [&](Vec3 at) {
+    const Vec4 clip = camera.projection * camera.view * Vec4(at, 1);
+    const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * w);
+    const int y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * h);
+    EXPECT_TRUE(x >= 0 && x < w && y >= 0 && y < h) << "a point out of the picture";
+    const Vec4 c = window.readPixels().at(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1));
+    return c.x + c.y + c.z;
+  };
+  const auto draw = [&](Vec3 cubeAt) { renderer.draw(listWith(cubeAt), library, camera, w, h, {}); };
+
+  const Vec3 start(0, 1, 0), end(-3, 1, 1.5f);
+  draw(start);
+  const float sunlit = brightness(Vec3(-1.5f, 0, -1.5f));
+  const float cubeShade = brightness(besideCube);
+  const float pillarShade = brightness(pillarAt + besideCube - Vec3(0, 1, 0));
+  ASSERT_GT(sunlit, cubeShade + 0.15f) << "the cube casts no shadow to begin with";
+  ASSERT_GT(sunlit, pillarShade + 0.15f) << "the pillar casts no shadow to begin with";
+  const std::size_t stillBefore = renderer.stillShadowPasses();
+  // The cube walks away from the middle in steps, one frame each.
+  for (int step = 1; step <= 6; ++step) {
+    draw(glm::mix(start, end, step / 6.0f));
+    ASSERT_NEAR(brightness(pillarAt + besideCube - Vec3(0, 1, 0)), pillarShade, 0.05f) << "step " << step;
+  }
+  EXPECT_EQ(renderer.stillShadowPasses(), stillBefore + 1) << "the still casters were drawn again while they stood";
+  for (int step = 0; step <= 4; ++step) {
+    const Vec3 passed = glm::mix(start, end, step / 6.0f) + besideCube - Vec3(0, 1, 0);
+    EXPECT_NEAR(brightness(passed), sunlit, 0.05f) << "a shadow stayed behind where the cube was at step " << step;
+  }
+  EXPECT_LT(brightness(end + besideCube - Vec3(0, 1, 0)), sunlit - 0.15f) << "the cube's shadow did not follow it";
+  EXPECT_LE(renderer.shadowMapWidth(), 1024);
+  EXPECT_LE(renderer.shadowMapHeight(), 1024);
+}
+
 // A scene far wider than its view (a ring of stations round a camera) has a
 // sun that names where its shadows matter: a cube standing far from the
 // scene's middle casts its shadow there, which it does not when the map is
