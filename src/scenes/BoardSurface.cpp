@@ -3,6 +3,7 @@
 #include "board/BoardModel.h"
 #include "board/BoardRules.h"
 #include "models/BoardArt.h"
+#include "models/LinkModels.h"
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
@@ -68,6 +69,12 @@ GameObject& buildBoardSlab() {
   auto& picture = top.addComponent<MeshRenderer>(boardSlabMesh());
   picture.setCastShadows(false);
 
+  // The table it stands on, under the slab's bottom.
+  GameObject& table = createObject("table");
+  auto& wood = table.addComponent<MeshRenderer>(
+      models::tableModel(Vec3(centre.x, 0, centre.z), Vec2(kTableReachX, kTableReachZ), -kBoardThickness));
+  wood.setCastShadows(false);
+
   const float wallY = kRimHeight / 2 - kBoardThickness;
   const float wallHeight = kRimHeight + kBoardThickness;
   const float t = kRimThickness;
@@ -84,16 +91,23 @@ void buildLaddersAndSnakes() {
     GameObject& marker = createObject(link.markerName);
     marker.transform().setPosition(boardModel::positionOf(link.to));
   }
-  // The models, read once from the links the board plays by; their meshes
-  // lie on the board in world space.
-  int snakes = 0;
-  for (const boardRules::Link& link : linksInBoxOrder()) {
-    const bool ladder = link.kind == boardRules::LinkKind::Ladder;
-    const Vec3 from = boardModel::positionOf(link.from);
-    const Vec3 to = boardModel::positionOf(link.to);
-    GameObject& model = createObject(fmt::format("{} model {}-{}", ladder ? "ladder" : "snake", link.from, link.to));
-    model.addComponent<MeshRenderer>(ladder ? models::ladderModel(from, to) : models::snakeModel(from, to, snakes++));
+  // The models, read once from the links the board plays by and routed
+  // together; their meshes lie on the board in world space.
+  const std::vector<boardRules::Link> links = linksInBoxOrder();
+  std::vector<models::LinkEnds> ends;
+  for (const boardRules::Link& link : links) {
+    ends.push_back({boardModel::positionOf(link.from), boardModel::positionOf(link.to),
+                    link.kind == boardRules::LinkKind::Ladder});
   }
+  const models::LinkModels drawn = models::linkModels(boardFace(), ends, overviewEye());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const bool ladder = ends[i].ladder;
+    GameObject& model = createObject(fmt::format("{} model {}-{}", ladder ? "ladder" : "snake", links[i].from, links[i].to));
+    model.addComponent<MeshRenderer>(drawn.links[i]);
+  }
+  // The numbers a ladder covers, again above it; they cast no shadow.
+  GameObject& lifted = createObject("lifted numbers");
+  lifted.addComponent<MeshRenderer>(drawn.liftedNumbers).setCastShadows(false);
 }
 
 }  // namespace scenes::board

@@ -1,0 +1,419 @@
+#include "models/LinkRoutes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+
+using namespace s3d;
+
+namespace models {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// How far a link keeps from a number's ink, as the overview sees it: the
+// hard margin reads as a gap of a pixel or two in a small window, the soft
+// one is only preferred.
+constexpr float kHardMargin = 0.06f;
+constexpr float kSoftMargin = 0.1f;
+// Where an end may lie in its box, as offsets from the box's centre: a
+// snake's anywhere, a ladder's clearly inside, its rung across the box.
+constexpr float kSnakeEndReach = 0.36f;
+constexpr float kLadderEndReach = 0.3f;
+constexpr int kEndSteps = 7;
+// The points of a snake's line (about eight a unit) that may lie on other
+// links: enough to cross one ladder or snake at about a right angle.
+constexpr int kCrossingPoints = 8;
+
+Vec2 flat(Vec3 p) { return {p.x, p.z}; }
+
+struct Rect {
+  float minX, maxX, minZ, maxZ;
+  int box;
+};
+
+float distanceToRect(Vec2 p, const Rect& r) {
+  const float dx = std::max({r.minX - p.x, 0.0f, p.x - r.maxX});
+  const float dz = std::max({r.minZ - p.y, 0.0f, p.y - r.maxZ});
+  return std::hypot(dx, dz);
+}
+
+// A straight ladder's footprint, an oriented rectangle, against a number's
+// rectangle grown by a margin (the separating axis test).
+bool overlaps(Vec2 centre, Vec2 along, Vec2 across, float halfLength, float halfWidth, const Rect& r, float margin) {
+  const Vec2 b{(r.minX + r.maxX) / 2, (r.minZ + r.maxZ) / 2};
+  const float ex = (r.maxX - r.minX) / 2 + margin, ez = (r.maxZ - r.minZ) / 2 + margin;
+  const Vec2 d = centre - b;
+  if (std::abs(d.x) > ex + halfLength * std::abs(along.x) + halfWidth * std::abs(across.x)) return false;
+  if (std::abs(d.y) > ez + halfLength * std::abs(along.y) + halfWidth * std::abs(across.y)) return false;
+  if (std::abs(glm::dot(d, along)) > halfLength + ex * std::abs(along.x) + ez * std::abs(along.y)) return false;
+  if (std::abs(glm::dot(d, across)) > halfWidth + ex * std::abs(across.x) + ez * std::abs(across.y)) return false;
+  return true;
+}
+
+std::vector<Vec2> endOffsets(float reach) {
+  std::vector<Vec2> out;
+  const float step = 2 * reach / (kEndSteps - 1);
+  for (int i = 0; i < kEndSteps; ++i)
+    for (int j = 0; j < kEndSteps; ++j) out.push_back({-reach + i * step, -reach + j * step});
+  return out;
+}
+
+// Cells of the board already taken by a link laid before, grown by the
+// widest snake, so that a later snake's centre line keeps out of them.
+class Occupancy {
+ public:
+  explicit Occupancy(const BoardFace& face)
+      : minX_(face.minX), minZ_(face.minZ),
+        width_(static_cast<int>(std::ceil((face.maxX - face.minX) / kCell)) + 1),
+        height_(static_cast<int>(std::ceil((face.maxZ - face.minZ) / kCell)) + 1),
+        cells_(static_cast<std::size_t>(width_ * height_), 0) {}
+
+  // Every cell whose centre lies within `reach` of the segment.
+  void mark(Vec2 a, Vec2 b, float reach) {
+    const float grow = reach + snakeRadius(0.06f) + 0.03f;
+    const int x0 = cellX(std::min(a.x, b.x) - grow), x1 = cellX(std::max(a.x, b.x) + grow);
+    const int z0 = cellZ(std::min(a.y, b.y) - grow), z1 = cellZ(std::max(a.y, b.y) + grow);
+    const Vec2 ab = b - a;
+    const float length2 = glm::dot(ab, ab);
+    for (int z = std::max(0, z0); z <= std::min(height_ - 1, z1); ++z)
+      for (int x = std::max(0, x0); x <= std::min(width_ - 1, x1); ++x) {
+        const Vec2 c{minX_ + (x + 0.5f) * kCell, minZ_ + (z + 0.5f) * kCell};
+        const float t = length2 > 0 ? std::clamp(glm::dot(c - a, ab) / length2, 0.0f, 1.0f) : 0.0f;
+        if (glm::length(c - (a + ab * t)) <= grow) cells_[static_cast<std::size_t>(z * width_ + x)] = 1;
+      }
+  }
+  bool taken(Vec2 p) const {
+    const int x = cellX(p.x), z = cellZ(p.y);
+    if (x < 0 || z < 0 || x >= width_ || z >= height_) return false;
+    return cells_[static_cast<std::size_t>(z * width_ + x)] != 0;
+  }
+
+ private:
+  static constexpr float kCell = 0.05f;
+  int cellX(float x) const { return static_cast<int>(std::floor((x - minX_) / kCell)); }
+  int cellZ(float z) const { return static_cast<int>(std::floor((z - minZ_) / kCell)); }
+  float minX_, minZ_;
+  int width_, height_;
+  std::vector<unsigned char> cells_;
+};
+
+class Router {
+ public:
+  Router(const BoardFace& face, Vec3 eye) : face_(face), eye_(eye), occupancy_(face) {
+    for (int box = 1; box <= static_cast<int>(face.boxes.size()); ++box) {
+      const NumberArea a = numberArea(face, box);
+      numbers_.push_back({a.minX, a.maxX, a.minZ, a.maxZ, box});
+      const Vec3 c = face.boxes[static_cast<std::size_t>(box - 1)];
+      byCell_[{static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(c.z))}].push_back(numbers_.size() - 1);
+    }
+    boxesMin_ = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    boxesMax_ = -boxesMin_;
+    for (const Vec3& b : face.boxes) {
+      boxesMin_ = glm::min(boxesMin_, flat(b) - Vec2(0.5f));
+      boxesMax_ = glm::max(boxesMax_, flat(b) + Vec2(0.5f));
+    }
+  }
+
+  LinkRoute ladder(const LinkEnds& link) {
+    const float top = kLadderHeight + kLadderRailRadius;
+    const float scale = seenScale(top, eye_);
+    const float halfWidth = (kLadderHalfWidth + kLadderRailRadius) * scale;
+    float best = std::numeric_limits<float>::max();
+    LinkRoute route{true, {link.from, link.to}, {}};
+    const std::vector<Vec2> offsets = endOffsets(kLadderEndReach);
+    const int fromBox = boxOf(link.from), toBox = boxOf(link.to);
+    for (const Vec2& fo : offsets) {
+      const Vec3 foot = link.from + Vec3(fo.x, 0, fo.y);
+      for (const Vec2& to : offsets) {
+        const Vec3 head = link.to + Vec3(to.x, 0, to.y);
+        const Vec2 a = seenOnBoard(foot + Vec3(0, top, 0), eye_), b = seenOnBoard(head + Vec3(0, top, 0), eye_);
+        const float length = glm::length(b - a);
+        if (length <= 0) continue;
+        const Vec2 along = (b - a) / length, across{-along.y, along.x};
+        const float halfLength = length * 0.5f + kLadderRungRadius * scale;
+        const Vec2 centre = (a + b) * 0.5f;
+        // Preferred: ends near the middle of their boxes.
+        float cost = 0.5f * (glm::length(fo) + glm::length(to));
+        std::vector<int> covered;
+        for (const Rect& r : numbers_) {
+          if (!overlaps(centre, along, across, halfLength, halfWidth, r, kSoftMargin)) continue;
+          if (overlaps(centre, along, across, halfLength, halfWidth, r, kHardMargin)) {
+            // A token lands on the ends' boxes: their numbers stay clear.
+            const bool end = r.box == fromBox || r.box == toBox;
+            cost += end ? 1e6f : 1000;
+            covered.push_back(r.box);
+          } else {
+            cost += 5;
+          }
+          if (cost >= best) break;
+        }
+        if (cost < best) {
+          best = cost;
+          route.line = {foot, head};
+          route.covered = covered;
+        }
+      }
+    }
+    occupancy_.mark(flat(route.line[0]), flat(route.line[1]), kLadderHalfWidth + kLadderRailRadius);
+    return route;
+  }
+
+  LinkRoute snake(const LinkEnds& link) {
+    const std::vector<Vec2> heads = clearEnds(link.from, kSnakeHeadRadius, kSnakeHeadHeight);
+    const std::vector<Vec2> tails = clearEnds(link.to, snakeRadius(1), 0.02f);
+    const float span = glm::length(flat(link.to - link.from));
+    const float natural = std::min(0.9f, 0.12f * span + 0.2f);
+    // First the best few of a family of S-curves, then the bends of each
+    // moved one at a time while that helps: the numbers lie on a grid, and
+    // a snake winds between them better than any one sine does. Several
+    // starts, as the moves stall where a bend would have to pass over a
+    // number to reach a better place.
+    constexpr std::size_t kStarts = 6;
+    std::vector<std::pair<float, std::vector<Vec3>>> starts;
+    auto worst = [&] { return starts.size() < kStarts ? std::numeric_limits<float>::max() : starts.back().first; };
+    for (const Vec2& h : heads)
+      for (const Vec2& t : tails)
+        for (int bends = 1; bends <= 3; ++bends)
+          for (const float sway : {0.0f, 0.2f, -0.2f, 0.35f, -0.35f, 0.5f, -0.5f, 0.65f, -0.65f, 0.8f, -0.8f}) {
+            std::vector<Vec3> points = swayPoints(link.from + Vec3(h.x, 0, h.y), link.to + Vec3(t.x, 0, t.y), sway, bends);
+            const float preference = std::abs(std::abs(sway) - natural) + 0.3f * std::abs(bends - 2);
+            const float cost = score(points, preference + bendCost(points), worst());
+            if (cost >= worst()) continue;
+            starts.emplace_back(cost, std::move(points));
+            std::sort(starts.begin(), starts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (starts.size() > kStarts) starts.pop_back();
+          }
+    float best = std::numeric_limits<float>::max();
+    std::vector<Vec3> bestPoints;
+    for (auto& [first, points] : starts) {
+      const float cost = refine(points, link, heads, tails);
+      if (cost < best) {
+        best = cost;
+        bestPoints = points;
+      }
+    }
+    if (bestPoints.empty()) bestPoints = {link.from, (link.from + link.to) * 0.5f, link.to};
+    LinkRoute route{false, smooth(bestPoints), {}};
+    for (std::size_t i = 0; i + 1 < route.line.size(); ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(route.line.size() - 1);
+      occupancy_.mark(flat(route.line[i]), flat(route.line[i + 1]), snakeRadius(t));
+    }
+    occupancy_.mark(flat(route.line.front()), flat(route.line.front()), kSnakeHeadRadius);
+    return route;
+  }
+
+ private:
+  // The control points of an S: the head, points along the way pushed
+  // sideways by a sine of `bends` half waves, and the tail.
+  static std::vector<Vec3> swayPoints(Vec3 head, Vec3 tail, float sway, int bends) {
+    const Vec3 along = tail - head;
+    const float length = glm::length(along);
+    const Vec3 side = length > 0 ? glm::normalize(glm::cross(Vec3(0, 1, 0), along)) : Vec3(1, 0, 0);
+    const int n = std::max(3, static_cast<int>(std::lround(length / 0.6f)));
+    std::vector<Vec3> points;
+    for (int i = 0; i <= n; ++i) {
+      const float t = static_cast<float>(i) / n;
+      points.push_back(head + along * t + side * (sway * std::sin(t * bends * kPi)));
+    }
+    return points;
+  }
+
+  // A Catmull-Rom curve through the control points, about eight points a
+  // unit.
+  static std::vector<Vec3> smooth(const std::vector<Vec3>& c) {
+    std::vector<Vec3> out;
+    const std::size_t n = c.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const Vec3 p0 = c[i > 0 ? i - 1 : 0], p1 = c[i], p2 = c[i + 1], p3 = c[i + 2 < n ? i + 2 : n - 1];
+      const int steps = std::max(2, static_cast<int>(std::ceil(glm::length(p2 - p1) * 8)));
+      for (int s = 0; s < steps; ++s) {
+        const float t = static_cast<float>(s) / steps, t2 = t * t, t3 = t2 * t;
+        out.push_back(0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
+                              (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3));
+      }
+    }
+    out.push_back(c.back());
+    return out;
+  }
+
+  // Sharp turns read as kinks, not as a snake.
+  static float bendCost(const std::vector<Vec3>& c) {
+    float cost = 0;
+    for (std::size_t i = 1; i + 1 < c.size(); ++i) {
+      const Vec3 d = c[i - 1] - 2.0f * c[i] + c[i + 1];
+      cost += 4 * glm::dot(d, d);
+    }
+    return cost;
+  }
+
+  float score(const std::vector<Vec3>& controls, float cost, float limit) const {
+    return coverage(smooth(controls), cost, limit, nullptr);
+  }
+
+  // Moves the control points while that lowers the cost; answers it.
+  float refine(std::vector<Vec3>& c, const LinkEnds& link, const std::vector<Vec2>& heads,
+               const std::vector<Vec2>& tails) const {
+    // Each try stops counting once it is no better than what stands.
+    auto total = [&](const std::vector<Vec3>& points, float limit) { return score(points, bendCost(points), limit); };
+    float current = total(c, std::numeric_limits<float>::max());
+    for (float step = 0.24f; step > 0.03f; step /= 2) {
+      for (int round = 0; round < 12; ++round) {
+        bool moved = false;
+        for (std::size_t i = 0; i < c.size(); ++i) {
+          // The ends stay on the places in their boxes that keep clear.
+          std::vector<Vec3> tries;
+          if (i == 0 || i + 1 == c.size()) {
+            const Vec3 box = i == 0 ? link.from : link.to;
+            for (const Vec2& o : i == 0 ? heads : tails) {
+              const Vec3 p = box + Vec3(o.x, 0, o.y);
+              if (glm::length(p - c[i]) <= step * 1.5f + 1e-4f) tries.push_back(p);
+            }
+          } else {
+            for (int dx = -1; dx <= 1; ++dx)
+              for (int dz = -1; dz <= 1; ++dz)
+                if (dx || dz) tries.push_back(c[i] + Vec3(dx * step, 0, dz * step));
+          }
+          for (const Vec3& p : tries) {
+            const Vec3 was = c[i];
+            c[i] = p;
+            const float cost = total(c, current);
+            if (cost + 1e-4f < current) {
+              current = cost;
+              moved = true;
+            } else {
+              c[i] = was;
+            }
+          }
+        }
+        if (!moved) break;
+      }
+    }
+    return current;
+  }
+
+  int boxOf(Vec3 centre) const {
+    for (std::size_t i = 0; i < face_.boxes.size(); ++i) {
+      if (glm::length(flat(face_.boxes[i] - centre)) < 1e-3f) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  }
+
+  // The numbers painted near a point of the board.
+  template <class Each>
+  void numbersNear(Vec2 p, Each each) const {
+    const int x = static_cast<int>(std::lround(p.x)), z = static_cast<int>(std::lround(p.y));
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const auto found = byCell_.find({x + dx, z + dz});
+        if (found == byCell_.end()) continue;
+        for (std::size_t i : found->second) each(numbers_[i]);
+      }
+  }
+
+  // How far a disc seen at a height keeps from the numbers: below zero
+  // where it covers one.
+  float clearance(Vec2 seen, float radius) const {
+    float nearest = std::numeric_limits<float>::max();
+    numbersNear(seen, [&](const Rect& r) { nearest = std::min(nearest, distanceToRect(seen, r) - radius); });
+    return nearest;
+  }
+
+  // The offsets in a box where an end of this radius keeps clear of every
+  // number, the nearest to the box's middle first.
+  std::vector<Vec2> clearEnds(Vec3 box, float radius, float height) const {
+    std::vector<Vec2> out;
+    const float scale = seenScale(height + radius, eye_);
+    for (const Vec2& o : endOffsets(kSnakeEndReach)) {
+      const Vec2 seen = seenOnBoard(box + Vec3(o.x, height, o.y), eye_);
+      if (clearance(seen, radius * scale) >= kSoftMargin) out.push_back(o);
+    }
+    if (out.size() < 4) {
+      for (const Vec2& o : endOffsets(kSnakeEndReach)) {
+        const Vec2 seen = seenOnBoard(box + Vec3(o.x, height, o.y), eye_);
+        const float c = clearance(seen, radius * scale);
+        if (c >= kHardMargin && c < kSoftMargin) out.push_back(o);
+      }
+    }
+    std::sort(out.begin(), out.end(), [](Vec2 a, Vec2 b) { return glm::length(a) < glm::length(b); });
+    if (out.empty()) out.push_back({0, 0});
+    if (out.size() > 12) out.resize(12);
+    return out;
+  }
+
+  // Adds to `cost` what the snake along `points` covers, and stops once it
+  // passes `limit`; names the numbers it covers.
+  float coverage(const std::vector<Vec3>& points, float cost, float limit, std::vector<int>* named) const {
+    const std::size_t n = points.size();
+    std::set<int> covered;
+    auto disc = [&](Vec3 at, float radius, float height) {
+      const Vec2 seen = seenOnBoard(at + Vec3(0, height, 0), eye_);
+      const float r = radius * seenScale(height + radius, eye_);
+      numbersNear(seen, [&](const Rect& num) {
+        const float d = distanceToRect(seen, num) - r;
+        if (d < kHardMargin) {
+          // By how deep, too, so that a move out of the number already pays.
+          if (covered.insert(num.box).second) cost += 500;
+          cost += 2000 * (kHardMargin - d);
+        } else if (d < kSoftMargin) {
+          cost += 0.5f;
+        }
+      });
+      const Vec2 p = flat(at);
+      if (p.x - radius < boxesMin_.x || p.y - radius < boxesMin_.y || p.x + radius > boxesMax_.x ||
+          p.y + radius > boxesMax_.y) {
+        cost += 100;
+      }
+    };
+    // The head and its tongue first: they cover the most.
+    Vec3 forward = points.front() - points[std::min<std::size_t>(2, n - 1)];
+    forward.y = 0;
+    forward = glm::length(forward) > 0 ? glm::normalize(forward) : Vec3(1, 0, 0);
+    disc(points.front(), kSnakeHeadRadius, kSnakeHeadHeight);
+    for (const float s : {0.5f, 0.75f, 1.0f}) disc(points.front() + forward * (kSnakeTongueLength * s), 0.025f, kSnakeHeadHeight);
+    int crossing = 0;
+    for (std::size_t i = 0; i < n && cost < limit; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+      const float r = snakeRadius(t);
+      disc(points[i], r, r + 0.01f);
+      // Crossing another link takes a few points; more lie along it.
+      if (occupancy_.taken(flat(points[i]))) cost += ++crossing <= kCrossingPoints ? 40.0f : 600.0f;
+      // A longer snake than needed wanders.
+      if (i > 0) cost += 0.3f * glm::length(points[i] - points[i - 1]);
+    }
+    if (named) named->assign(covered.begin(), covered.end());
+    return cost;
+  }
+
+  const BoardFace& face_;
+  Vec3 eye_;
+  Occupancy occupancy_;
+  std::vector<Rect> numbers_;
+  std::map<std::pair<int, int>, std::vector<std::size_t>> byCell_;
+  Vec2 boxesMin_{0, 0}, boxesMax_{0, 0};
+};
+
+}  // namespace
+
+float snakeRadius(float t) { return 0.05f + 0.1f * std::pow(1 - t, 0.7f) * std::min(1.0f, t * 8 + 0.5f); }
+
+Vec2 seenOnBoard(Vec3 point, Vec3 eye) {
+  const float k = eye.y / std::max(1e-3f, eye.y - point.y);
+  return flat(eye) + (flat(point) - flat(eye)) * k;
+}
+
+float seenScale(float height, Vec3 eye) { return eye.y / std::max(1e-3f, eye.y - height); }
+
+std::vector<LinkRoute> routeLinks(const BoardFace& face, const std::vector<LinkEnds>& links, Vec3 eye) {
+  Router router(face, eye);
+  std::vector<LinkRoute> routes(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i)
+    if (links[i].ladder) routes[i] = router.ladder(links[i]);
+  for (std::size_t i = 0; i < links.size(); ++i)
+    if (!links[i].ladder) routes[i] = router.snake(links[i]);
+  return routes;
+}
+
+}  // namespace models
