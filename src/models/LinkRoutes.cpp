@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -37,7 +36,7 @@ struct Rect {
 float distanceToRect(Vec2 p, const Rect& r) {
   const float dx = std::max({r.minX - p.x, 0.0f, p.x - r.maxX});
   const float dz = std::max({r.minZ - p.y, 0.0f, p.y - r.maxZ});
-  return std::hypot(dx, dz);
+  return std::sqrt(dx * dx + dz * dz);
 }
 
 // A straight ladder's footprint, an oriented rectangle, against a number's
@@ -106,8 +105,17 @@ class Router {
     for (int box = 1; box <= static_cast<int>(face.boxes.size()); ++box) {
       const NumberArea a = numberArea(face, box);
       numbers_.push_back({a.minX, a.maxX, a.minZ, a.maxZ, box});
-      const Vec3 c = face.boxes[static_cast<std::size_t>(box - 1)];
-      byCell_[{static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(c.z))}].push_back(numbers_.size() - 1);
+    }
+    // The numbers by the whole unit their box's centre rounds to.
+    cellMinX_ = static_cast<int>(std::floor(face.minX)) - 1;
+    cellMinZ_ = static_cast<int>(std::floor(face.minZ)) - 1;
+    cellsX_ = static_cast<int>(std::ceil(face.maxX)) + 2 - cellMinX_;
+    cellsZ_ = static_cast<int>(std::ceil(face.maxZ)) + 2 - cellMinZ_;
+    byCell_.resize(static_cast<std::size_t>(cellsX_ * cellsZ_));
+    for (std::size_t i = 0; i < numbers_.size(); ++i) {
+      const Vec3 c = face.boxes[i];
+      const int x = static_cast<int>(std::lround(c.x)) - cellMinX_, z = static_cast<int>(std::lround(c.z)) - cellMinZ_;
+      if (x >= 0 && z >= 0 && x < cellsX_ && z < cellsZ_) byCell_[static_cast<std::size_t>(z * cellsX_ + x)].push_back(i);
     }
     boxesMin_ = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     boxesMax_ = -boxesMin_;
@@ -171,7 +179,7 @@ class Router {
     // a snake winds between them better than any one sine does. Several
     // starts, as the moves stall where a bend would have to pass over a
     // number to reach a better place.
-    constexpr std::size_t kStarts = 6;
+    constexpr std::size_t kStarts = 4;
     std::vector<std::pair<float, std::vector<Vec3>>> starts;
     auto worst = [&] { return starts.size() < kStarts ? std::numeric_limits<float>::max() : starts.back().first; };
     for (const Vec2& h : heads)
@@ -304,13 +312,10 @@ class Router {
   // The numbers painted near a point of the board.
   template <class Each>
   void numbersNear(Vec2 p, Each each) const {
-    const int x = static_cast<int>(std::lround(p.x)), z = static_cast<int>(std::lround(p.y));
-    for (int dz = -1; dz <= 1; ++dz)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const auto found = byCell_.find({x + dx, z + dz});
-        if (found == byCell_.end()) continue;
-        for (std::size_t i : found->second) each(numbers_[i]);
-      }
+    const int x = static_cast<int>(std::lround(p.x)) - cellMinX_, z = static_cast<int>(std::lround(p.y)) - cellMinZ_;
+    for (int cz = std::max(0, z - 1); cz <= std::min(cellsZ_ - 1, z + 1); ++cz)
+      for (int cx = std::max(0, x - 1); cx <= std::min(cellsX_ - 1, x + 1); ++cx)
+        for (std::size_t i : byCell_[static_cast<std::size_t>(cz * cellsX_ + cx)]) each(numbers_[i]);
   }
 
   // How far a disc seen at a height keeps from the numbers: below zero
@@ -339,7 +344,7 @@ class Router {
     }
     std::sort(out.begin(), out.end(), [](Vec2 a, Vec2 b) { return glm::length(a) < glm::length(b); });
     if (out.empty()) out.push_back({0, 0});
-    if (out.size() > 12) out.resize(12);
+    if (out.size() > 9) out.resize(9);
     return out;
   }
 
@@ -352,6 +357,11 @@ class Router {
       const Vec2 seen = seenOnBoard(at + Vec3(0, height, 0), eye_);
       const float r = radius * seenScale(height + radius, eye_);
       numbersNear(seen, [&](const Rect& num) {
+        const float reach = r + kSoftMargin;
+        if (seen.x < num.minX - reach || seen.x > num.maxX + reach || seen.y < num.minZ - reach ||
+            seen.y > num.maxZ + reach) {
+          return;
+        }
         const float d = distanceToRect(seen, num) - r;
         if (d < kHardMargin) {
           // By how deep, too, so that a move out of the number already pays.
@@ -391,7 +401,8 @@ class Router {
   Vec3 eye_;
   Occupancy occupancy_;
   std::vector<Rect> numbers_;
-  std::map<std::pair<int, int>, std::vector<std::size_t>> byCell_;
+  std::vector<std::vector<std::size_t>> byCell_;
+  int cellMinX_ = 0, cellMinZ_ = 0, cellsX_ = 0, cellsZ_ = 0;
   Vec2 boxesMin_{0, 0}, boxesMax_{0, 0};
 };
 
