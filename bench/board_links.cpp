@@ -2,7 +2,7 @@
 // the board does once, and the models' meshes made from the routes.
 #include "board/BoardModel.h"
 #include "board/BoardRules.h"
-#include "models/LinkModels.h"
+#include "models/RoutedBoard.h"
 #include "scenes/BoardLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +17,7 @@ using namespace s3d;
 models::BoardFace face() {
   namespace layout = scenes::board;
   models::BoardFace f{layout::kBoardMinX, layout::kBoardMaxX, layout::kBoardMinZ, layout::kBoardMaxZ,
-                      layout::kBoardThickness, boardModel::positionOf(0), {}};
+                      layout::kBoardThickness, boardModel::positionOf(0), {}, {}};
   for (int box = 1; box <= boardModel::kLastBox; ++box) f.boxes.push_back(boardModel::positionOf(box));
   return f;
 }
@@ -42,14 +42,14 @@ BENCHMARK(BM_RouteBoardLinks)->Unit(benchmark::kMillisecond);
 void BM_BoardLinkMeshes(benchmark::State& state) {
   const models::BoardFace f = face();
   const std::vector<models::LinkEnds> l = links();
-  const std::vector<models::LinkRoute> routes = models::routeLinks(f, l, scenes::board::overviewEye());
+  const std::vector<models::LinkRoute> routes = models::routeLinks(f, l, scenes::board::overviewEye()).links;
   std::size_t triangles = 0;
   int snake = 0;
   for (auto _ : state) {
     triangles = 0;
     snake = 0;
     for (const models::LinkRoute& r : routes) {
-      const MeshData m = r.ladder ? models::ladderMesh(r.line.front(), r.line.back()) : models::snakeMesh(r.line, snake++);
+      const MeshData m = r.ladder ? models::ladderMesh(r.line.front(), r.line.back(), r.halfWidth) : models::snakeMesh(r.line, snake++);
       triangles += m.triangleCount();
     }
   }

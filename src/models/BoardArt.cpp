@@ -101,16 +101,28 @@ void drawText(Picture& img, const std::string& text, float centreX, float centre
 
 // A box's number as painted: its text, and its centre and height in
 // pixels of a picture of `ppu` pixels a unit, relative to the box's centre
-// (+y down the picture). The last box's sits below its star.
+// (+y down the picture). The last box's sits below its star; the face may
+// move any.
 struct NumberLayout {
   std::string text;
-  float offsetY = 0;
+  float offsetX = 0, offsetY = 0;
   float height = 0;
 };
 
 NumberLayout numberLayout(int box, int lastBox, int ppu) {
-  if (box == lastBox) return {std::to_string(box), ppu * 0.24f, ppu * 0.36f};
-  return {std::to_string(box), 0, ppu * 0.42f};
+  if (box == lastBox) return {std::to_string(box), 0, ppu * 0.24f, ppu * 0.36f};
+  return {std::to_string(box), 0, 0, ppu * 0.42f};
+}
+
+NumberLayout numberLayout(const BoardFace& face, int box, int ppu) {
+  NumberLayout n = numberLayout(box, static_cast<int>(face.boxes.size()), ppu);
+  if (box >= 1 && static_cast<std::size_t>(box) <= face.numberPlaces.size()) {
+    const NumberPlace& place = face.numberPlaces[static_cast<std::size_t>(box - 1)];
+    n.offsetX += place.shift.x * ppu;
+    n.offsetY -= place.shift.y * ppu;  // +z is up the picture
+    n.height *= place.scale;
+  }
+  return n;
 }
 
 std::string format(Vec3 v) {
@@ -123,6 +135,10 @@ std::string keyOf(const BoardFace& face) {
   std::string key = fmt::format("board:{:g},{:g},{:g},{:g},{:g}:{}", face.minX, face.maxX, face.minZ, face.maxZ,
                                 face.thickness, format(face.start));
   for (const Vec3& b : face.boxes) key += fmt::format(":{}", format(b));
+  for (std::size_t i = 0; i < face.numberPlaces.size(); ++i) {
+    const NumberPlace& p = face.numberPlaces[i];
+    if (p.moved()) key += fmt::format(":{}+{:.4g},{:.4g}x{:.3g}", i + 1, p.shift.x, p.shift.y, p.scale);
+  }
   return key;
 }
 
@@ -145,8 +161,8 @@ NumberArea numberArea(const BoardFace& face, int box) {
   // Measured on the glyphs' own pixels at the texture's resolution; a
   // missing font leaves the area a two-digit number would take.
   constexpr int ppu = kPicturePixelsPerUnit;
-  const NumberLayout n = numberLayout(box, static_cast<int>(face.boxes.size()), ppu);
-  const TextPlacement t = placeText(n.text, 0, n.offsetY, n.height);
+  const NumberLayout n = numberLayout(face, box, ppu);
+  const TextPlacement t = placeText(n.text, n.offsetX, n.offsetY, n.height);
   int minX = t.bitmap.width, maxX = -1, minY = t.bitmap.height, maxY = -1;
   for (int j = 0; j < t.bitmap.height; ++j)
     for (int i = 0; i < t.bitmap.width; ++i) {
@@ -157,8 +173,8 @@ NumberArea numberArea(const BoardFace& face, int box) {
       maxY = std::max(maxY, j);
     }
   if (maxX < 0) {
-    const float z = c.z - n.offsetY / ppu;
-    return {c.x - 0.24f, c.x + 0.24f, z - 0.15f, z + 0.15f};
+    const float x = c.x + n.offsetX / ppu, z = c.z - n.offsetY / ppu, s = n.height / (ppu * 0.42f);
+    return {x - 0.24f * s, x + 0.24f * s, z - 0.15f * s, z + 0.15f * s};
   }
   // A pixel more all round: the box's pixels, and the text's with them,
   // round to the picture's grid.
@@ -196,8 +212,8 @@ BoardPicture boardPicture(const BoardFace& face, int ppu) {
         return insideStar(px, py, cx, cy - ppu * 0.24f, ppu * 0.2f, ppu * 0.085f);
       });
     }
-    const NumberLayout n = numberLayout(box, lastBox, ppu);
-    drawText(p.image, n.text, cx, cy + n.offsetY, n.height, kNumberColour);
+    const NumberLayout n = numberLayout(face, box, ppu);
+    drawText(p.image, n.text, cx + n.offsetX, cy + n.offsetY, n.height, kNumberColour);
   }
   // The start square: a white disc with a ring.
   const Vec3 s = face.start;
@@ -246,10 +262,6 @@ MeshData boardSlab(const BoardFace& face) {
   return m;
 }
 
-Mesh boardSlabModel(const BoardFace& face) {
-  return Mesh::lazy(keyOf(face), [face] { return boardSlab(face); });
-}
-
 MeshData boardRimWall(Vec3 colliderSize, float slabThickness, Vec4 color) {
   // The physical wall is tall enough to keep a bouncing die in; drawn, it
   // stands a little above the boxes, its foot at the slab's bottom.
@@ -266,14 +278,14 @@ Mesh boardRimModel(Vec3 colliderSize, float slabThickness) {
                     [=] { return boardRimWall(colliderSize, slabThickness, hexColor(0x6B4226)); });
 }
 
-MeshData ladderMesh(Vec3 foot, Vec3 top) {
+MeshData ladderMesh(Vec3 foot, Vec3 top, float halfWidth) {
   MeshData m;
   foot.y = top.y = kLadderHeight;
   const Vec3 along = top - foot;
   const float length = glm::length(along);
   if (length <= 0) return m;
   const Vec3 dir = along / length;
-  const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), dir)) * kLadderHalfWidth;
+  const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), dir)) * halfWidth;
   m.append(rod(foot + side, top + side, kLadderRailRadius, kRail));
   m.append(rod(foot - side, top - side, kLadderRailRadius, kRail));
   const int rungs = std::max(1, static_cast<int>(length / 0.35f));

@@ -14,6 +14,15 @@
 
 namespace models {
 
+// How a box's number is moved from the middle of its box, and how much
+// smaller it is drawn there.
+struct NumberPlace {
+  s3d::Vec2 shift{0, 0};  // along x and z
+  float scale = 1;
+  bool moved() const { return shift != s3d::Vec2(0) || scale != 1; }
+  friend bool operator==(const NumberPlace&, const NumberPlace&) = default;
+};
+
 // The slab and where its squares are: one unit is one box, the top face is
 // the plane y = 0.
 struct BoardFace {
@@ -21,6 +30,9 @@ struct BoardFace {
   float thickness = 0;
   s3d::Vec3 start{0, 0, 0};       // the start square's centre
   std::vector<s3d::Vec3> boxes;  // box 1 first; the last is the goal
+  // Per box, where its number is painted instead, where a ladder would
+  // cover it in the middle; none (or empty) leaves every one as it is.
+  std::vector<NumberPlace> numberPlaces;
 };
 
 // The two box colours, cream for odd boxes and mint for even ones, so that
@@ -54,7 +66,6 @@ std::shared_ptr<const s3d::Texture> boardTexture(const BoardFace& face);
 // The slab with its top face textured by the picture (uv across the top),
 // in world space.
 s3d::MeshData boardSlab(const BoardFace& face);
-s3d::Mesh boardSlabModel(const BoardFace& face);
 // A rim wall as drawn around the slab, in its collider's own axes: low, so
 // the numbers stay in view.
 s3d::MeshData boardRimWall(s3d::Vec3 colliderSize, float slabThickness, s3d::Vec4 color);
@@ -63,8 +74,8 @@ s3d::Mesh boardRimModel(s3d::Vec3 colliderSize, float slabThickness);
 // A ladder from its foot to its top, and a snake along its centre line
 // from its head (on the box a token lands on) to its tail; both lie on the
 // board in world space. `index` picks the snake's colour. Where they lie is
-// LinkRoutes.h's to choose, their models LinkModels.h's to make.
-s3d::MeshData ladderMesh(s3d::Vec3 foot, s3d::Vec3 top);
+// LinkRoutes.h's to choose, their models RoutedBoard.h's to make.
+s3d::MeshData ladderMesh(s3d::Vec3 foot, s3d::Vec3 top, float halfWidth);
 s3d::MeshData snakeMesh(const std::vector<s3d::Vec3>& line, int index);
 // The snakes' colours, never two alike.
 s3d::Vec4 snakeColour(int index);

@@ -16,15 +16,19 @@ constexpr float kPi = 3.14159265358979f;
 // hard margin reads as a gap of a pixel or two in a small window, the soft
 // one is only preferred.
 constexpr float kHardMargin = 0.06f;
+// A ladder's rails are thin and straight, and may pass a little nearer.
+constexpr float kLadderMargin = 0.045f;
 constexpr float kSoftMargin = 0.1f;
 // Where an end may lie in its box, as offsets from the box's centre: a
 // snake's anywhere, a ladder's clearly inside, its rung across the box.
 constexpr float kSnakeEndReach = 0.36f;
 constexpr float kLadderEndReach = 0.3f;
 constexpr int kEndSteps = 7;
+// How small a moved number may be drawn: read in a small window still.
+constexpr float kSmallestNumber = 0.7f;
 // The points of a snake's line (about eight a unit) that may lie on other
 // links: enough to cross one ladder or snake at about a right angle.
-constexpr int kCrossingPoints = 8;
+constexpr int kCrossingPoints = 6;
 
 Vec2 flat(Vec3 p) { return {p.x, p.z}; }
 
@@ -101,7 +105,9 @@ class Occupancy {
 
 class Router {
  public:
-  Router(const BoardFace& face, Vec3 eye) : face_(face), eye_(eye), occupancy_(face) {
+  Router(const BoardFace& face, Vec3 eye, const std::vector<NumberArea>& keepClear)
+      : face_(face), eye_(eye), occupancy_(face) {
+    for (const NumberArea& a : keepClear) keepClear_.push_back({a.minX, a.maxX, a.minZ, a.maxZ, 0});
     for (int box = 1; box <= static_cast<int>(face.boxes.size()); ++box) {
       const NumberArea a = numberArea(face, box);
       numbers_.push_back({a.minX, a.maxX, a.minZ, a.maxZ, box});
@@ -117,6 +123,8 @@ class Router {
       const int x = static_cast<int>(std::lround(c.x)) - cellMinX_, z = static_cast<int>(std::lround(c.z)) - cellMinZ_;
       if (x >= 0 && z >= 0 && x < cellsX_ && z < cellsZ_) byCell_[static_cast<std::size_t>(z * cellsX_ + x)].push_back(i);
     }
+    places_ = face.numberPlaces;
+    places_.resize(numbers_.size());
     boxesMin_ = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     boxesMax_ = -boxesMin_;
     for (const Vec3& b : face.boxes) {
@@ -128,11 +136,14 @@ class Router {
   LinkRoute ladder(const LinkEnds& link) {
     const float top = kLadderHeight + kLadderRailRadius;
     const float scale = seenScale(top, eye_);
-    const float halfWidth = (kLadderHalfWidth + kLadderRailRadius) * scale;
     float best = std::numeric_limits<float>::max();
-    LinkRoute route{true, {link.from, link.to}, {}};
+    LinkRoute route{true, {link.from, link.to}, kLadderHalfWidth};
+    Footprint footprint;
+    std::vector<int> routeCovers;
     const std::vector<Vec2> offsets = endOffsets(kLadderEndReach);
     const int fromBox = boxOf(link.from), toBox = boxOf(link.to);
+    // Narrower where that lets the numbers it crosses stay larger.
+    for (const float width : {kLadderHalfWidth, kLadderHalfWidth * 0.8f, kLadderHalfWidth * 0.65f})
     for (const Vec2& fo : offsets) {
       const Vec3 foot = link.from + Vec3(fo.x, 0, fo.y);
       for (const Vec2& to : offsets) {
@@ -143,15 +154,19 @@ class Router {
         const Vec2 along = (b - a) / length, across{-along.y, along.x};
         const float halfLength = length * 0.5f + kLadderRungRadius * scale;
         const Vec2 centre = (a + b) * 0.5f;
-        // Preferred: ends near the middle of their boxes.
-        float cost = 0.5f * (glm::length(fo) + glm::length(to));
+        const float halfWidth = (width + kLadderRailRadius) * scale;
+        // Preferred: ends near the middle of their boxes, and the full width.
+        float cost = 0.5f * (glm::length(fo) + glm::length(to)) + 400 * (kLadderHalfWidth - width);
         std::vector<int> covered;
         for (const Rect& r : numbers_) {
           if (!overlaps(centre, along, across, halfLength, halfWidth, r, kSoftMargin)) continue;
-          if (overlaps(centre, along, across, halfLength, halfWidth, r, kHardMargin)) {
-            // A token lands on the ends' boxes: their numbers stay clear.
+          if (overlaps(centre, along, across, halfLength, halfWidth, r, kLadderMargin)) {
+            // A number the ladder crosses may move aside in its box, where
+            // there is room; a token lands on the ends' boxes, and their
+            // numbers had better stay where they are.
             const bool end = r.box == fromBox || r.box == toBox;
-            cost += end ? 1e6f : 1000;
+            const float room = roomBeside(r, Footprint{centre, along, across, halfLength, halfWidth});
+            cost += room > 0 ? (end ? 300.0f : 100.0f) + 500 * (1 - room) : (end ? 1e6f : 1000.0f);
             covered.push_back(r.box);
           } else {
             cost += 5;
@@ -161,13 +176,112 @@ class Router {
         if (cost < best) {
           best = cost;
           route.line = {foot, head};
-          route.covered = covered;
+          route.halfWidth = width;
+          footprint = {centre, along, across, halfLength, halfWidth};
+          routeCovers = covered;
         }
       }
     }
-    occupancy_.mark(flat(route.line[0]), flat(route.line[1]), kLadderHalfWidth + kLadderRailRadius);
+    occupancy_.mark(flat(route.line[0]), flat(route.line[1]), route.halfWidth + kLadderRailRadius);
+    ladders_.push_back(footprint);
+    covered_.insert(routeCovers.begin(), routeCovers.end());
     return route;
   }
+
+  // Moves each number a ladder covers to the nearest place in its box
+  // clear of every ladder, smaller only where it must be; answers each
+  // box's place.
+  std::vector<NumberPlace> moveCoveredNumbers() {
+    for (const int box : std::set<int>(covered_)) {
+      Rect& number = numbers_[static_cast<std::size_t>(box - 1)];
+      float best = std::numeric_limits<float>::max();
+      NumberPlace place;
+      Rect placed = number;
+      const float scaled = places_[static_cast<std::size_t>(box - 1)].scale;
+      placesInBox(number, 0.02f, [&](const NumberPlace& p, const Rect& moved) {
+        // Never smaller than the smallest size in all.
+        if (p.scale * scaled < kSmallestNumber - 1e-4f) return;
+        float cost = glm::length(p.shift) + 3 * (1 - p.scale);
+        for (const Rect& r : keepClear_) {
+          if (r.maxX + kHardMargin > moved.minX && r.minX - kHardMargin < moved.maxX && r.maxZ + kHardMargin > moved.minZ &&
+              r.minZ - kHardMargin < moved.maxZ) {
+            cost += 1000;
+          }
+        }
+        for (const Disc& d : snakeDiscs_) {
+          if (distanceToRect(d.centre, moved) < d.radius + kHardMargin) cost += 1000;
+        }
+        for (const Footprint& l : ladders_) {
+          if (covers(l, moved, kLadderMargin)) {
+            cost += 1000;
+          } else if (covers(l, moved, kSoftMargin)) {
+            cost += 0.3f;
+          }
+        }
+        if (cost < best) {
+          best = cost;
+          place = p;
+          placed = moved;
+        }
+      });
+      if (best >= 1000) continue;  // nowhere clear: left where it was
+      covered_.erase(box);
+      number = placed;
+      NumberPlace& was = places_[static_cast<std::size_t>(box - 1)];
+      was.shift += place.shift;
+      was.scale *= place.scale;
+    }
+    return places_;
+  }
+
+  std::vector<int> covered() const { return {covered_.begin(), covered_.end()}; }
+
+ private:
+  // A part of a snake as the eye sees it.
+  struct Disc {
+    Vec2 centre;
+    float radius;
+  };
+  // A ladder's footprint as the eye sees it: an oriented rectangle.
+  struct Footprint {
+    Vec2 centre{0, 0}, along{1, 0}, across{0, 1};
+    float halfLength = 0, halfWidth = 0;
+  };
+
+  // The places a number may move to in its box, and its area there: its
+  // middle moved, at its own size or a little smaller (still readable in a
+  // small window).
+  template <class Each>
+  void placesInBox(const Rect& number, float step, Each each) const {
+    const Vec2 centre = flat(face_.boxes[static_cast<std::size_t>(number.box - 1)]);
+    const Vec2 middle{(number.minX + number.maxX) / 2, (number.minZ + number.maxZ) / 2};
+    for (const float scale : {1.0f, 0.85f, kSmallestNumber}) {
+      const Vec2 half = Vec2((number.maxX - number.minX) / 2, (number.maxZ - number.minZ) / 2) * scale;
+      for (float dx = -0.36f; dx <= 0.36f + 1e-4f; dx += step)
+        for (float dz = -0.38f; dz <= 0.38f + 1e-4f; dz += step) {
+          const Vec2 at = middle + Vec2(dx, dz);
+          // Inside its own box, clear of the box's edge.
+          if (std::abs(at.x - centre.x) + half.x > 0.47f || std::abs(at.y - centre.y) + half.y > 0.47f) continue;
+          each(NumberPlace{{dx, dz}, scale}, Rect{at.x - half.x, at.x + half.x, at.y - half.y, at.y + half.y, number.box});
+        }
+    }
+  }
+
+  static bool covers(const Footprint& l, const Rect& r, float margin) {
+    return overlaps(l.centre, l.along, l.across, l.halfLength, l.halfWidth, r, margin);
+  }
+
+  // The largest scale at which the number has a place in its box clear of
+  // this ladder; 0 for none.
+  float roomBeside(const Rect& number, const Footprint& ladder) const {
+    float room = 0;
+    placesInBox(number, 0.06f, [&](const NumberPlace& p, const Rect& moved) {
+      if (p.scale > room && !covers(ladder, moved, kLadderMargin)) room = p.scale;
+    });
+    return room;
+  }
+
+ public:
 
   LinkRoute snake(const LinkEnds& link) {
     const std::vector<Vec2> heads = clearEnds(link.from, kSnakeHeadRadius, kSnakeHeadHeight);
@@ -204,7 +318,17 @@ class Router {
       }
     }
     if (bestPoints.empty()) bestPoints = {link.from, (link.from + link.to) * 0.5f, link.to};
-    LinkRoute route{false, smooth(bestPoints), {}};
+    LinkRoute route{false, smooth(bestPoints)};
+    std::vector<int> covers;
+    coverage(route.line, 0, std::numeric_limits<float>::max(), &covers);
+    covered_.insert(covers.begin(), covers.end());
+    for (std::size_t i = 0; i < route.line.size(); ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(route.line.size() - 1);
+      const float r = snakeRadius(t);
+      snakeDiscs_.push_back({seenOnBoard(route.line[i] + Vec3(0, r + 0.01f, 0), eye_), r * seenScale(2 * r, eye_)});
+    }
+    snakeDiscs_.push_back({seenOnBoard(route.line.front() + Vec3(0, kSnakeHeadHeight, 0), eye_),
+                           (kSnakeHeadRadius + kSnakeTongueLength) * seenScale(kSnakeHeadHeight, eye_)});
     for (std::size_t i = 0; i + 1 < route.line.size(); ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(route.line.size() - 1);
       occupancy_.mark(flat(route.line[i]), flat(route.line[i + 1]), snakeRadius(t));
@@ -399,6 +523,11 @@ class Router {
 
   const BoardFace& face_;
   Vec3 eye_;
+  std::vector<Footprint> ladders_;
+  std::vector<Disc> snakeDiscs_;
+  std::vector<NumberPlace> places_;
+  std::vector<Rect> keepClear_;
+  std::set<int> covered_;
   Occupancy occupancy_;
   std::vector<Rect> numbers_;
   std::vector<std::vector<std::size_t>> byCell_;
@@ -417,14 +546,20 @@ Vec2 seenOnBoard(Vec3 point, Vec3 eye) {
 
 float seenScale(float height, Vec3 eye) { return eye.y / std::max(1e-3f, eye.y - height); }
 
-std::vector<LinkRoute> routeLinks(const BoardFace& face, const std::vector<LinkEnds>& links, Vec3 eye) {
-  Router router(face, eye);
-  std::vector<LinkRoute> routes(links.size());
+BoardRoutes routeLinks(const BoardFace& face, const std::vector<LinkEnds>& links, Vec3 eye,
+                       const std::vector<NumberArea>& keepClear) {
+  Router router(face, eye, keepClear);
+  BoardRoutes out;
+  out.links.resize(links.size());
   for (std::size_t i = 0; i < links.size(); ++i)
-    if (links[i].ladder) routes[i] = router.ladder(links[i]);
+    if (links[i].ladder) out.links[i] = router.ladder(links[i]);
+  out.numberPlaces = router.moveCoveredNumbers();
   for (std::size_t i = 0; i < links.size(); ++i)
-    if (!links[i].ladder) routes[i] = router.snake(links[i]);
-  return routes;
+    if (!links[i].ladder) out.links[i] = router.snake(links[i]);
+  // A snake that found no way past a number moves it once more, if it can.
+  if (!router.covered().empty()) out.numberPlaces = router.moveCoveredNumbers();
+  out.covered = router.covered();
+  return out;
 }
 
 }  // namespace models

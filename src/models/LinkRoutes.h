@@ -3,7 +3,7 @@
 // side in one to three bends) so that, seen from the overview's eye, none
 // covers a box's number and no snake lies along another link. A ladder is
 // straight and cannot always pass between the numbers: the few it still
-// covers are named, to be drawn again on a plate above it.
+// crosses are moved aside in their boxes, out from under it.
 #pragma once
 
 #include "models/BoardArt.h"
@@ -15,7 +15,7 @@ namespace models {
 
 // The shapes' measures the routes keep clear of the numbers; the meshes
 // are built from them.
-inline constexpr float kLadderHalfWidth = 0.17f;  // centre line to a rail's axis
+inline constexpr float kLadderHalfWidth = 0.15f;  // centre line to a rail's axis, at most
 inline constexpr float kLadderRailRadius = 0.04f;
 inline constexpr float kLadderRungRadius = 0.03f;
 inline constexpr float kLadderHeight = 0.06f;  // the rails' axes above the boxes
@@ -39,14 +39,26 @@ struct LinkRoute {
   // On the board (y = 0): a ladder's foot and top; a snake's centre line
   // from its head to its tail's tip, densely sampled.
   std::vector<s3d::Vec3> line;
-  // The boxes whose numbers this ladder covers all the same.
+  float halfWidth = kLadderHalfWidth;  // a ladder's, centre line to a rail's axis
+};
+
+struct BoardRoutes {
+  std::vector<LinkRoute> links;  // in the links' order
+  // Per box, where its number moves in its box, out from under a ladder,
+  // smaller where it must (BoardFace::numberPlaces).
+  std::vector<NumberPlace> numberPlaces;
+  // The boxes whose numbers a link covers all the same: none on the
+  // game's board.
   std::vector<int> covered;
 };
 
-// The routes of the links in their order: the ladders are laid first, and
-// each snake keeps clear of the links laid before it. The same input gives
-// the same routes.
-std::vector<LinkRoute> routeLinks(const BoardFace& face, const std::vector<LinkEnds>& links, s3d::Vec3 eye);
+// The ladders are laid first, then the numbers they cover moved aside,
+// then each snake keeps clear of the numbers and of the links laid before
+// it. The same input gives the same routes.
+// `keepClear` names places on the board a number must not move to (where
+// the die rests, say).
+BoardRoutes routeLinks(const BoardFace& face, const std::vector<LinkEnds>& links, s3d::Vec3 eye,
+                       const std::vector<NumberArea>& keepClear = {});
 
 // Where a point above the board shows on it from the eye, on the board
 // plane, and how much larger a length at that height shows.

@@ -3,7 +3,7 @@
 #include "board/BoardModel.h"
 #include "board/BoardRules.h"
 #include "models/BoardArt.h"
-#include "models/LinkModels.h"
+#include "models/RoutedBoard.h"
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
@@ -47,9 +47,30 @@ std::vector<boardRules::Link> linksInBoxOrder() {
   return links;
 }
 
+// The slab and the links' models, routed together from the links the
+// board plays by (in box order, which the snakes' colours follow).
+std::vector<models::LinkEnds> linkEnds() {
+  std::vector<models::LinkEnds> ends;
+  for (const boardRules::Link& link : linksInBoxOrder()) {
+    ends.push_back({boardModel::positionOf(link.from), boardModel::positionOf(link.to),
+                    link.kind == boardRules::LinkKind::Ladder});
+  }
+  return ends;
+}
+
+models::RoutedBoard routed() { return models::routedBoard(boardPlan()); }
+
 }  // namespace
 
-Mesh boardSlabMesh() { return models::boardSlabModel(boardFace()); }
+models::BoardPlan boardPlan() {
+  // Where the die rests between throws stays clear of numbers too.
+  const Vec3 die = dieHome();
+  const float half = boardDie().size / 2 + 0.05f;
+  return {boardFace(), linkEnds(), overviewEye(), {{die.x - half, die.x + half, die.z - half, die.z + half}}};
+}
+
+Mesh boardSlabMesh() { return routed().slab; }
+
 
 GameObject& buildBoardSlab() {
   const float width = kBoardMaxX - kBoardMinX;
@@ -91,23 +112,15 @@ void buildLaddersAndSnakes() {
     GameObject& marker = createObject(link.markerName);
     marker.transform().setPosition(boardModel::positionOf(link.to));
   }
-  // The models, read once from the links the board plays by and routed
-  // together; their meshes lie on the board in world space.
+  // The models, read once from the links the board plays by; their meshes
+  // lie on the board in world space.
   const std::vector<boardRules::Link> links = linksInBoxOrder();
-  std::vector<models::LinkEnds> ends;
-  for (const boardRules::Link& link : links) {
-    ends.push_back({boardModel::positionOf(link.from), boardModel::positionOf(link.to),
-                    link.kind == boardRules::LinkKind::Ladder});
-  }
-  const models::LinkModels drawn = models::linkModels(boardFace(), ends, overviewEye());
+  const models::RoutedBoard drawn = routed();
   for (std::size_t i = 0; i < links.size(); ++i) {
-    const bool ladder = ends[i].ladder;
+    const bool ladder = links[i].kind == boardRules::LinkKind::Ladder;
     GameObject& model = createObject(fmt::format("{} model {}-{}", ladder ? "ladder" : "snake", links[i].from, links[i].to));
     model.addComponent<MeshRenderer>(drawn.links[i]);
   }
-  // The numbers a ladder covers, again above it; they cast no shadow.
-  GameObject& lifted = createObject("lifted numbers");
-  lifted.addComponent<MeshRenderer>(drawn.liftedNumbers).setCastShadows(false);
 }
 
 }  // namespace scenes::board

@@ -8,6 +8,7 @@
 #include "platform/core/Scene.h"
 #include "platform/render/MeshRenderer.h"
 #include "scenes/BoardLayout.h"
+#include "scenes/BoardSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,6 @@ using namespace s3d;
 using Shot = frontend::Image;
 
 namespace {
-
-// The board scene's own face, as its slab is painted.
-models::BoardFace sceneFace() {
-  namespace layout = scenes::board;
-  models::BoardFace f{layout::kBoardMinX, layout::kBoardMaxX, layout::kBoardMinZ, layout::kBoardMaxZ,
-                      layout::kBoardThickness, boardModel::positionOf(0), {}};
-  for (int box = 1; box <= boardModel::kLastBox; ++box) f.boxes.push_back(boardModel::positionOf(box));
-  return f;
-}
 
 class BoardLookTest : public s3d::testing::WindowShotTest, public ::testing::WithParamInterface<std::pair<int, int>> {
  protected:
@@ -61,7 +53,7 @@ TEST_P(BoardLookTest, NoLadderOrSnakeCoversANumber) {
   // Their shadows fall across numbers and leave them readable: only what
   // the models themselves cover counts.
   for (GameObject* link : links) link->getComponent<MeshRenderer>()->setCastShadows(false);
-  // The die still falls to its place between the two pictures.
+  // The die still falls to where it waits between the two pictures.
   die().setActive(false);
   const Shot with = capture();
   keepShot(with, "board-links");
@@ -69,7 +61,7 @@ TEST_P(BoardLookTest, NoLadderOrSnakeCoversANumber) {
   const Shot without = capture();
   ASSERT_EQ(with.width, without.width);
 
-  const models::BoardFace face = sceneFace();
+  const models::BoardFace face = models::routedFace(scenes::board::boardPlan());
   for (int box = 1; box <= boardModel::kLastBox; ++box) {
     const models::NumberArea area = numberArea(face, box);
     const Vec2 a = screenOf({area.minX, 0, area.minZ});

@@ -5,13 +5,14 @@
 #include "board/GameConfi.h"
 #include "board/BoardRules.h"
 #include "models/BoardArt.h"
-#include "models/LinkModels.h"
+#include "models/RoutedBoard.h"
 #include "models/Characters.h"
 #include "models/DieModel.h"
 #include "platform/anim/Animator.h"
 #include "platform/render/Figure.h"
 #include "platform/render/Shapes.h"
 #include "scenes/BoardLayout.h"
+#include "scenes/BoardSurface.h"
 #include "scenes/SelectionStage.h"
 #include "support/EngineTest.h"
 #include "platform/core/GameObject.h"
@@ -37,7 +38,7 @@ namespace {
 BoardFace face() {
   namespace layout = scenes::board;
   BoardFace f{layout::kBoardMinX, layout::kBoardMaxX, layout::kBoardMinZ, layout::kBoardMaxZ, layout::kBoardThickness,
-              boardModel::positionOf(0), {}};
+              boardModel::positionOf(0), {}, {}};
   for (int box = 1; box <= boardModel::kLastBox; ++box) f.boxes.push_back(boardModel::positionOf(box));
   return f;
 }
@@ -130,10 +131,16 @@ TEST(BoardPicture, BoxesAlternateAndCarryTheirNumbers) {
 TEST(BoardPicture, ANumbersAreaHoldsItsInk) {
   // The area the links keep clear of is where the number's dark pixels are
   // painted, for one and two digits and the last box's, below its star.
+  // Moved aside, a number's area follows it.
+  BoardFace f = face();
+  f.numberPlaces.assign(100, NumberPlace{});
+  f.numberPlaces[46] = {{0.2f, -0.25f}, 1};
+  f.numberPlaces[90] = {{0, 0.1f}, 0.7f};
+  f.numberPlaces[99] = {{-0.1f, 0}, 1};
   const int ppu = kPicturePixelsPerUnit;
-  const BoardPicture p = boardPicture(face(), ppu);
+  const BoardPicture p = boardPicture(f, ppu);
   for (int box : {1, 9, 10, 47, 91, 100}) {
-    const NumberArea a = numberArea(face(), box);
+    const NumberArea a = numberArea(f, box);
     const Vec3 c = boardModel::positionOf(box);
     int x0 = p.image.width, x1 = -1, y0 = p.image.height, y1 = -1;
     for (int y = p.pixelY(c.z + 0.5f); y < p.pixelY(c.z - 0.5f); ++y)
@@ -182,11 +189,19 @@ Vec2 flat(Vec3 v) { return {v.x, v.z}; }
 class LinkRoutesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    links = sceneLinks();
-    routes = routeLinks(face(), links, scenes::board::overviewEye());
+    // As the board scene lays them.
+    plan = scenes::board::boardPlan();
+    links = plan.links;
+    board = routeLinks(plan.face, links, plan.eye, plan.keepClear);
+    routes = board.links;
+    moved = plan.face;
+    moved.numberPlaces = board.numberPlaces;
   }
+  static inline BoardPlan plan;
   static inline std::vector<LinkEnds> links;
+  static inline BoardRoutes board;
   static inline std::vector<LinkRoute> routes;
+  static inline BoardFace moved;  // the face with the numbers where the routes put them
 };
 
 TEST_F(LinkRoutesTest, EachLinkRunsFromItsBoxToItsBox) {
@@ -205,13 +220,30 @@ TEST_F(LinkRoutesTest, EachLinkRunsFromItsBoxToItsBox) {
       EXPECT_LT(std::abs(end.z - box.z), 0.4f);
       EXPECT_NEAR(end.y, 0, 1e-5f);
     }
-    if (!r.ladder) {
-      EXPECT_TRUE(r.covered.empty()) << "a snake winds between the numbers";
-    }
   }
+  EXPECT_TRUE(board.covered.empty()) << "a number is covered, the first " << board.covered.front();
   // Routed again, the board looks the same: the models are cached by input.
-  const std::vector<LinkRoute> again = routeLinks(face(), links, scenes::board::overviewEye());
-  for (std::size_t i = 0; i < routes.size(); ++i) EXPECT_EQ(again[i].line, routes[i].line) << i;
+  const BoardRoutes again = routeLinks(plan.face, links, plan.eye, plan.keepClear);
+  for (std::size_t i = 0; i < routes.size(); ++i) EXPECT_EQ(again.links[i].line, routes[i].line) << i;
+  EXPECT_EQ(again.numberPlaces, board.numberPlaces);
+}
+
+TEST_F(LinkRoutesTest, AMovedNumberStaysInsideItsBox) {
+  ASSERT_EQ(board.numberPlaces.size(), 100u);
+  int moves = 0;
+  for (int box = 1; box <= boardModel::kLastBox; ++box) {
+    const Vec3 c = boardModel::positionOf(box);
+    const NumberArea a = numberArea(moved, box);
+    const NumberPlace& place = board.numberPlaces[static_cast<std::size_t>(box - 1)];
+    moves += place.moved() ? 1 : 0;
+    EXPECT_GE(place.scale, 0.7f) << "box " << box << "'s number is too small to read in a small window";
+    EXPECT_GT(a.minX, c.x - 0.5f) << box;
+    EXPECT_LT(a.maxX, c.x + 0.5f) << box;
+    EXPECT_GT(a.minZ, c.z - 0.5f) << box;
+    EXPECT_LT(a.maxZ, c.z + 0.5f) << box;
+  }
+  // Most numbers stand in the middle of their box, as the board's do.
+  EXPECT_LT(moves, 20);
 }
 
 TEST_F(LinkRoutesTest, NoSnakeLiesAlongAnotherLink) {
@@ -223,7 +255,7 @@ TEST_F(LinkRoutesTest, NoSnakeLiesAlongAnotherLink) {
     for (std::size_t j = 0; j < routes.size(); ++j) {
       if (j == i) continue;
       const std::vector<Vec3>& other = routes[j].line;
-      const float reach = routes[j].ladder ? kLadderHalfWidth + kLadderRailRadius : snakeRadius(0.1f);
+      const float reach = routes[j].ladder ? routes[j].halfWidth + kLadderRailRadius : snakeRadius(0.1f);
       float along = 0;
       for (std::size_t k = 1; k < line.size(); ++k) {
         float nearest = std::numeric_limits<float>::max();
@@ -239,17 +271,27 @@ TEST_F(LinkRoutesTest, NoSnakeLiesAlongAnotherLink) {
   }
 }
 
-TEST_F(LinkRoutesTest, FromTheOverviewNoModelShowsOverANumberItDoesNotLift) {
+TEST_F(LinkRoutesTest, NoNumberMovesIntoAPlaceKeptClear) {
+  // Where the die waits, in the middle of the board among moved numbers.
+  ASSERT_FALSE(plan.keepClear.empty());
+  for (const NumberArea& clear : plan.keepClear) {
+    for (int box = 1; box <= boardModel::kLastBox; ++box) {
+      if (!board.numberPlaces[static_cast<std::size_t>(box - 1)].moved()) continue;
+      const NumberArea a = numberArea(moved, box);
+      EXPECT_FALSE(a.maxX > clear.minX && a.minX < clear.maxX && a.maxZ > clear.minZ && a.minZ < clear.maxZ) << box;
+    }
+  }
+}
+
+TEST_F(LinkRoutesTest, FromTheOverviewNoModelShowsOverANumber) {
   const Vec3 eye = scenes::board::overviewEye();
-  const LinkModels models = linkModels(face(), links, eye);
-  ASSERT_EQ(models.links.size(), links.size());
-  std::set<int> lifted;
-  for (const LinkRoute& r : routes) lifted.insert(r.covered.begin(), r.covered.end());
+  const RoutedBoard drawn = routedBoard(plan);
+  ASSERT_EQ(drawn.links.size(), links.size());
   std::vector<NumberArea> areas;
-  for (int box = 1; box <= boardModel::kLastBox; ++box) areas.push_back(numberArea(face(), box));
+  for (int box = 1; box <= boardModel::kLastBox; ++box) areas.push_back(numberArea(moved, box));
   for (std::size_t i = 0; i < links.size(); ++i) {
     std::set<int> shownOver;
-    for (const Vertex& v : models.links[i].data().vertices) {
+    for (const Vertex& v : drawn.links[i].data().vertices) {
       const Vec2 seen = seenOnBoard(v.position, eye);
       for (int box = 1; box <= boardModel::kLastBox; ++box) {
         const NumberArea& a = areas[static_cast<std::size_t>(box - 1)];
@@ -257,21 +299,13 @@ TEST_F(LinkRoutesTest, FromTheOverviewNoModelShowsOverANumberItDoesNotLift) {
       }
     }
     for (int box : shownOver) {
-      EXPECT_TRUE(lifted.contains(box)) << fmt::format("the link from {},{} shows over number {}", links[i].from.x,
-                                                       links[i].from.z, box);
+      ADD_FAILURE() << fmt::format("the link from {},{} shows over number {}", links[i].from.x, links[i].from.z, box);
     }
   }
-  // Each lifted number lies above the ladders and shows where it is painted.
-  const MeshData plates = models.liftedNumbers.data();
-  EXPECT_EQ(plates.vertices.size(), lifted.size() * 4);
-  for (const Vertex& v : plates.vertices) {
-    EXPECT_GT(v.position.y, kLadderHeight + kLadderRailRadius);
-    const Vec2 seen = seenOnBoard(v.position, eye);
-    const float u = (seen.x - face().minX) / (face().maxX - face().minX);
-    const float w = (face().maxZ - seen.y) / (face().maxZ - face().minZ);
-    EXPECT_NEAR(v.uv.x, u, 1e-4f);
-    EXPECT_NEAR(v.uv.y, w, 1e-4f);
-  }
+  // The slab paints the numbers where the routes moved them.
+  const MeshData slab = drawn.slab.data();
+  ASSERT_TRUE(slab.texture);
+  EXPECT_EQ(slab.texture->key, boardTexture(moved)->key);
 }
 
 TEST(BoardLinks, SnakesNeverShareAColour) {
@@ -386,12 +420,11 @@ TEST(MeshHandles, AKeyNamesOneMeshBuiltOnFirstUse) {
   EXPECT_TRUE(none.data().vertices.empty());
   EXPECT_FALSE(dieModel(0.5f, {}) == dieModel(0.6f, {}));
   // The links of another board are other models.
-  std::vector<LinkEnds> moved = sceneLinks();
-  moved[0].to = boardModel::positionOf(50);
-  EXPECT_FALSE(linkModels(face(), sceneLinks(), scenes::board::overviewEye()).links[0] ==
-               linkModels(face(), moved, scenes::board::overviewEye()).links[0]);
-  EXPECT_TRUE(linkModels(face(), sceneLinks(), scenes::board::overviewEye()).links[1] ==
-              linkModels(face(), sceneLinks(), scenes::board::overviewEye()).links[1]);
+  std::vector<LinkEnds> other = sceneLinks();
+  other[0].to = boardModel::positionOf(50);
+  const Vec3 eye = scenes::board::overviewEye();
+  EXPECT_FALSE(routedBoard({face(), sceneLinks(), eye, {}}).links[0] == routedBoard({face(), other, eye, {}}).links[0]);
+  EXPECT_TRUE(routedBoard({face(), sceneLinks(), eye, {}}).links[1] == routedBoard({face(), sceneLinks(), eye, {}}).links[1]);
 }
 
 // The demo's jump flag shows as a jump whatever state its animator is in;
