@@ -11,7 +11,7 @@ using namespace s3d;
 namespace models {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kHalfTurn = 3.14159265358979f;  // radians
 // How far a link keeps from a number's ink, as the overview sees it: the
 // hard margin reads as a gap of a pixel or two in a small window, the soft
 // one is only preferred.
@@ -348,7 +348,7 @@ class Router {
     std::vector<Vec3> points;
     for (int i = 0; i <= n; ++i) {
       const float t = static_cast<float>(i) / n;
-      points.push_back(head + along * t + side * (sway * std::sin(t * bends * kPi)));
+      points.push_back(head + along * t + side * (sway * std::sin(t * bends * kHalfTurn)));
     }
     return points;
   }

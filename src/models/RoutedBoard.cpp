@@ -13,16 +13,16 @@ using namespace s3d;
 namespace models {
 namespace {
 
-std::string format(Vec3 v) {
+std::string pointKey(Vec3 v) {
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "%.4g,%.4g,%.4g", v.x, v.y, v.z);
   return buffer;
 }
 
 std::string keyOf(const BoardPlan& plan) {
-  std::string key = boardTexture(plan.face)->key + "@" + format(plan.eye);
+  std::string key = boardTexture(plan.face)->key + "@" + pointKey(plan.eye);
   for (const LinkEnds& l : plan.links) {
-    key += fmt::format(":{}{}>{}", l.ladder ? 'L' : 'S', format(l.from), format(l.to));
+    key += fmt::format(":{}{}>{}", l.ladder ? 'L' : 'S', pointKey(l.from), pointKey(l.to));
   }
   for (const NumberArea& a : plan.keepClear) key += fmt::format(":clear{:g},{:g},{:g},{:g}", a.minX, a.maxX, a.minZ, a.maxZ);
   return key;
@@ -74,7 +74,7 @@ RoutedBoard routedBoard(const BoardPlan& board) {
     const LinkEnds& link = board.links[i];
     const int colour = link.ladder ? 0 : snakes++;
     out.links.push_back(Mesh::lazy(
-        fmt::format("{}:{}-{}:{}", link.ladder ? "ladder" : "snake", format(link.from), format(link.to), key),
+        fmt::format("{}:{}-{}:{}", link.ladder ? "ladder" : "snake", pointKey(link.from), pointKey(link.to), key),
         [plan, i, ladder = link.ladder, colour] {
           const LinkRoute& r = plan->get().links[i];
           return ladder ? ladderMesh(r.line.front(), r.line.back(), r.halfWidth) : snakeMesh(r.line, colour);
