@@ -23,7 +23,7 @@ constexpr float kSoftMargin = 0.1f;
 // snake's anywhere, a ladder's clearly inside, its rung across the box.
 constexpr float kSnakeEndReach = 0.36f;
 constexpr float kLadderEndReach = 0.3f;
-constexpr int kEndSteps = 7;
+constexpr int kEndSteps = 5;
 // How small a moved number may be drawn: read in a small window still.
 constexpr float kSmallestNumber = 0.7f;
 // The points of a snake's line (about eight a unit) that may lie on other
@@ -140,48 +140,67 @@ class Router {
     LinkRoute route{true, {link.from, link.to}, kLadderHalfWidth};
     Footprint footprint;
     std::vector<int> routeCovers;
-    const std::vector<Vec2> offsets = endOffsets(kLadderEndReach);
     const int fromBox = boxOf(link.from), toBox = boxOf(link.to);
-    // Narrower where that lets the numbers it crosses stay larger.
-    for (const float width : {kLadderHalfWidth, kLadderHalfWidth * 0.8f, kLadderHalfWidth * 0.65f})
-    for (const Vec2& fo : offsets) {
+    Vec2 bestFoot{0, 0}, bestTop{0, 0};
+    auto tryLadder = [&](float width, Vec2 fo, Vec2 to) {
       const Vec3 foot = link.from + Vec3(fo.x, 0, fo.y);
-      for (const Vec2& to : offsets) {
-        const Vec3 head = link.to + Vec3(to.x, 0, to.y);
-        const Vec2 a = seenOnBoard(foot + Vec3(0, top, 0), eye_), b = seenOnBoard(head + Vec3(0, top, 0), eye_);
-        const float length = glm::length(b - a);
-        if (length <= 0) continue;
-        const Vec2 along = (b - a) / length, across{-along.y, along.x};
-        const float halfLength = length * 0.5f + kLadderRungRadius * scale;
-        const Vec2 centre = (a + b) * 0.5f;
-        const float halfWidth = (width + kLadderRailRadius) * scale;
-        // Preferred: ends near the middle of their boxes, and the full width.
-        float cost = 0.5f * (glm::length(fo) + glm::length(to)) + 400 * (kLadderHalfWidth - width);
-        std::vector<int> covered;
-        for (const Rect& r : numbers_) {
-          if (!overlaps(centre, along, across, halfLength, halfWidth, r, kSoftMargin)) continue;
-          if (overlaps(centre, along, across, halfLength, halfWidth, r, kLadderMargin)) {
-            // A number the ladder crosses may move aside in its box, where
-            // there is room; a token lands on the ends' boxes, and their
-            // numbers had better stay where they are.
-            const bool end = r.box == fromBox || r.box == toBox;
-            const float room = roomBeside(r, Footprint{centre, along, across, halfLength, halfWidth});
-            cost += room > 0 ? (end ? 300.0f : 100.0f) + 500 * (1 - room) : (end ? 1e6f : 1000.0f);
-            covered.push_back(r.box);
-          } else {
-            cost += 5;
-          }
-          if (cost >= best) break;
+      const Vec3 head = link.to + Vec3(to.x, 0, to.y);
+      const Vec2 a = seenOnBoard(foot + Vec3(0, top, 0), eye_), b = seenOnBoard(head + Vec3(0, top, 0), eye_);
+      const float length = glm::length(b - a);
+      if (length <= 0) return;
+      const Vec2 along = (b - a) / length, across{-along.y, along.x};
+      const float halfLength = length * 0.5f + kLadderRungRadius * scale;
+      const Vec2 centre = (a + b) * 0.5f;
+      const float halfWidth = (width + kLadderRailRadius) * scale;
+      // Preferred: ends near the middle of their boxes, and the full width.
+      float cost = 0.5f * (glm::length(fo) + glm::length(to)) + 400 * (kLadderHalfWidth - width);
+      std::vector<int> covered;
+      const float reach = halfWidth + kSoftMargin + kLadderRungRadius;
+      const Vec2 low = glm::min(a, b) - Vec2(reach), high = glm::max(a, b) + Vec2(reach);
+      for (const Rect& r : numbers_) {
+        if (r.maxX < low.x || r.minX > high.x || r.maxZ < low.y || r.minZ > high.y) continue;
+        if (!overlaps(centre, along, across, halfLength, halfWidth, r, kSoftMargin)) continue;
+        if (overlaps(centre, along, across, halfLength, halfWidth, r, kLadderMargin)) {
+          // A number the ladder crosses may move aside in its box, where
+          // there is room; a token lands on the ends' boxes, and their
+          // numbers had better stay where they are.
+          const bool end = r.box == fromBox || r.box == toBox;
+          const float room = roomBeside(r, Footprint{centre, along, across, halfLength, halfWidth});
+          cost += room > 0 ? (end ? 300.0f : 100.0f) + 500 * (1 - room) : (end ? 1e6f : 1000.0f);
+          covered.push_back(r.box);
+        } else {
+          cost += 5;
         }
-        if (cost < best) {
-          best = cost;
-          route.line = {foot, head};
-          route.halfWidth = width;
-          footprint = {centre, along, across, halfLength, halfWidth};
-          routeCovers = covered;
-        }
+        if (cost >= best) return;
       }
-    }
+      if (cost < best) {
+        best = cost;
+        route.line = {foot, head};
+        route.halfWidth = width;
+        bestFoot = fo;
+        bestTop = to;
+        footprint = {centre, along, across, halfLength, halfWidth};
+        routeCovers = covered;
+      }
+    };
+    // Every pair of ends on a coarse grid, at each width (narrower where that
+    // lets the numbers it crosses stay larger), then the best pair's ends
+    // nudged on a finer one.
+    const std::vector<Vec2> offsets = endOffsets(kLadderEndReach);
+    constexpr float kWidths[] = {kLadderHalfWidth, kLadderHalfWidth * 0.8f, kLadderHalfWidth * 0.65f};
+    for (const float width : kWidths)
+      for (const Vec2& fo : offsets)
+        for (const Vec2& to : offsets) tryLadder(width, fo, to);
+    const Vec2 coarseFoot = bestFoot, coarseTop = bestTop;
+    const float nudge = kLadderEndReach / (kEndSteps - 1);  // half a step of the grid
+    for (const float width : kWidths)
+      for (int i = 0; i < 81; ++i) {
+        auto step = [&](int k) { return nudge * static_cast<float>(k - 1); };
+        const Vec2 fo = coarseFoot + Vec2(step(i % 3), step(i / 3 % 3));
+        const Vec2 to = coarseTop + Vec2(step(i / 9 % 3), step(i / 27));
+        if (std::max({std::abs(fo.x), std::abs(fo.y), std::abs(to.x), std::abs(to.y)}) > kLadderEndReach + 1e-4f) continue;
+        tryLadder(width, fo, to);
+      }
     occupancy_.mark(flat(route.line[0]), flat(route.line[1]), route.halfWidth + kLadderRailRadius);
     ladders_.push_back(footprint);
     covered_.insert(routeCovers.begin(), routeCovers.end());
@@ -200,7 +219,7 @@ class Router {
       const float scaled = places_[static_cast<std::size_t>(box - 1)].scale;
       placesInBox(number, 0.02f, [&](const NumberPlace& p, const Rect& moved) {
         // Never smaller than the smallest size in all.
-        if (p.scale * scaled < kSmallestNumber - 1e-4f) return;
+        if (p.scale * scaled < kSmallestNumber - 1e-4f) return true;
         float cost = glm::length(p.shift) + 3 * (1 - p.scale);
         for (const Rect& r : keepClear_) {
           if (r.maxX + kHardMargin > moved.minX && r.minX - kHardMargin < moved.maxX && r.maxZ + kHardMargin > moved.minZ &&
@@ -223,6 +242,7 @@ class Router {
           place = p;
           placed = moved;
         }
+        return true;
       });
       if (best >= 1000) continue;  // nowhere clear: left where it was
       covered_.erase(box);
@@ -250,7 +270,7 @@ class Router {
 
   // The places a number may move to in its box, and its area there: its
   // middle moved, at its own size or a little smaller (still readable in a
-  // small window).
+  // small window). Stops when `each` answers false.
   template <class Each>
   void placesInBox(const Rect& number, float step, Each each) const {
     const Vec2 centre = flat(face_.boxes[static_cast<std::size_t>(number.box - 1)]);
@@ -262,7 +282,9 @@ class Router {
           const Vec2 at = middle + Vec2(dx, dz);
           // Inside its own box, clear of the box's edge.
           if (std::abs(at.x - centre.x) + half.x > 0.47f || std::abs(at.y - centre.y) + half.y > 0.47f) continue;
-          each(NumberPlace{{dx, dz}, scale}, Rect{at.x - half.x, at.x + half.x, at.y - half.y, at.y + half.y, number.box});
+          if (!each(NumberPlace{{dx, dz}, scale}, Rect{at.x - half.x, at.x + half.x, at.y - half.y, at.y + half.y, number.box})) {
+            return;
+          }
         }
     }
   }
@@ -275,8 +297,10 @@ class Router {
   // this ladder; 0 for none.
   float roomBeside(const Rect& number, const Footprint& ladder) const {
     float room = 0;
+    // The sizes come largest first: the first place clear is the answer.
     placesInBox(number, 0.06f, [&](const NumberPlace& p, const Rect& moved) {
-      if (p.scale > room && !covers(ladder, moved, kLadderMargin)) room = p.scale;
+      if (!covers(ladder, moved, kLadderMargin)) room = p.scale;
+      return room == 0;
     });
     return room;
   }
@@ -293,13 +317,13 @@ class Router {
     // a snake winds between them better than any one sine does. Several
     // starts, as the moves stall where a bend would have to pass over a
     // number to reach a better place.
-    constexpr std::size_t kStarts = 4;
+    constexpr std::size_t kStarts = 2;
     std::vector<std::pair<float, std::vector<Vec3>>> starts;
     auto worst = [&] { return starts.size() < kStarts ? std::numeric_limits<float>::max() : starts.back().first; };
     for (const Vec2& h : heads)
       for (const Vec2& t : tails)
         for (int bends = 1; bends <= 3; ++bends)
-          for (const float sway : {0.0f, 0.2f, -0.2f, 0.35f, -0.35f, 0.5f, -0.5f, 0.65f, -0.65f, 0.8f, -0.8f}) {
+          for (const float sway : {0.0f, 0.25f, -0.25f, 0.5f, -0.5f, 0.75f, -0.75f}) {
             std::vector<Vec3> points = swayPoints(link.from + Vec3(h.x, 0, h.y), link.to + Vec3(t.x, 0, t.y), sway, bends);
             const float preference = std::abs(std::abs(sway) - natural) + 0.3f * std::abs(bends - 2);
             const float cost = score(points, preference + bendCost(points), worst());
@@ -391,8 +415,8 @@ class Router {
     // Each try stops counting once it is no better than what stands.
     auto total = [&](const std::vector<Vec3>& points, float limit) { return score(points, bendCost(points), limit); };
     float current = total(c, std::numeric_limits<float>::max());
-    for (float step = 0.24f; step > 0.03f; step /= 2) {
-      for (int round = 0; round < 12; ++round) {
+    for (float step = 0.24f; step > 0.05f; step /= 2) {
+      for (int round = 0; round < 8; ++round) {
         bool moved = false;
         for (std::size_t i = 0; i < c.size(); ++i) {
           // The ends stay on the places in their boxes that keep clear.
