@@ -21,7 +21,7 @@ constexpr float kLadderMargin = 0.045f;
 constexpr float kSoftMargin = 0.1f;
 // Where an end may lie in its box, as offsets from the box's centre: a
 // snake's anywhere, a ladder's clearly inside, its rung across the box.
-constexpr float kSnakeEndReach = 0.36f;
+constexpr float kSnakeEndReach = 0.35f;
 constexpr float kLadderEndReach = 0.3f;
 constexpr int kEndSteps = 5;
 // How small a moved number may be drawn: read in a small window still.

@@ -216,8 +216,8 @@ TEST_F(LinkRoutesTest, EachLinkRunsFromItsBoxToItsBox) {
     }
     // Its ends stand inside their boxes, where a token is carried from and to.
     for (const auto& [end, box] : {std::pair{r.line.front(), links[i].from}, std::pair{r.line.back(), links[i].to}}) {
-      EXPECT_LT(std::abs(end.x - box.x), 0.4f);
-      EXPECT_LT(std::abs(end.z - box.z), 0.4f);
+      EXPECT_LE(std::abs(end.x - box.x), 0.35f + 1e-4f);
+      EXPECT_LE(std::abs(end.z - box.z), 0.35f + 1e-4f);
       EXPECT_NEAR(end.y, 0, 1e-5f);
     }
   }
