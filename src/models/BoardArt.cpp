@@ -1,5 +1,7 @@
 #include "models/BoardArt.h"
 
+#include "models/LinkRoutes.h"
+
 #include "platform/log/Log.h"
 #include "platform/math/MatrixTransform.h"
 #include "platform/render/Shapes.h"
@@ -74,15 +76,53 @@ bool insideStar(float px, float py, float cx, float cy, float outer, float inner
   return in;
 }
 
+// Where a text's bitmap lands when centred on a point of the picture.
+struct TextPlacement {
+  TextBitmap bitmap;
+  int x0 = 0, y0 = 0;
+};
+
+TextPlacement placeText(const std::string& text, float centreX, float centreY, float height) {
+  TextPlacement t{rasteriseText(text, height, true)};
+  t.x0 = static_cast<int>(std::lround(centreX - t.bitmap.width / 2.0f));
+  t.y0 = static_cast<int>(std::lround(centreY - t.bitmap.height / 2.0f));
+  return t;
+}
+
 void drawText(Picture& img, const std::string& text, float centreX, float centreY, float height, Vec4 c) {
-  const TextBitmap bm = rasteriseText(text, height, true);
-  const int x0 = static_cast<int>(std::lround(centreX - bm.width / 2.0f));
-  const int y0 = static_cast<int>(std::lround(centreY - bm.height / 2.0f));
+  const TextPlacement t = placeText(text, centreX, centreY, height);
+  const TextBitmap& bm = t.bitmap;
   for (int j = 0; j < bm.height; ++j)
     for (int i = 0; i < bm.width; ++i) {
       const unsigned char a = bm.coverage[static_cast<std::size_t>(j * bm.width + i)];
-      if (a) img.blend(x0 + i, y0 + j, c, a / 255.0f);
+      if (a) img.blend(t.x0 + i, t.y0 + j, c, a / 255.0f);
     }
+}
+
+// A box's number as painted: its text, and its centre and height in
+// pixels of a picture of `ppu` pixels a unit, relative to the box's centre
+// (+y down the picture). The last box's sits below its star; the face may
+// move any.
+struct NumberLayout {
+  std::string text;
+  float offsetX = 0, offsetY = 0;
+  float height = 0;
+};
+
+NumberLayout numberLayout(int box, int lastBox, int ppu) {
+  if (box == lastBox) return {std::to_string(box), 0, ppu * 0.24f, ppu * 0.36f};
+  return {std::to_string(box), 0, 0, ppu * 0.42f};
+}
+
+NumberLayout numberLayout(const BoardFace& face, int box, int ppu) {
+  NumberLayout n = numberLayout(box, static_cast<int>(face.boxes.size()), ppu);
+  if (box >= 1 && static_cast<std::size_t>(box) <= face.numberPlaces.size()) {
+    const NumberPlace& place = face.numberPlaces[static_cast<std::size_t>(box - 1)];
+    n.offsetX += place.shift.x * ppu;
+    n.offsetY -= place.shift.y * ppu;  // +z is up the picture
+    n.height *= place.scale;
+  }
+  return n;
 }
 
 std::string format(Vec3 v) {
@@ -95,6 +135,10 @@ std::string keyOf(const BoardFace& face) {
   std::string key = fmt::format("board:{:g},{:g},{:g},{:g},{:g}:{}", face.minX, face.maxX, face.minZ, face.maxZ,
                                 face.thickness, format(face.start));
   for (const Vec3& b : face.boxes) key += fmt::format(":{}", format(b));
+  for (std::size_t i = 0; i < face.numberPlaces.size(); ++i) {
+    const NumberPlace& p = face.numberPlaces[i];
+    if (p.moved()) key += fmt::format(":{}+{:.4g},{:.4g}x{:.3g}", i + 1, p.shift.x, p.shift.y, p.scale);
+  }
   return key;
 }
 
@@ -110,6 +154,33 @@ int BoardPicture::pixelX(float x) const {
 }
 int BoardPicture::pixelY(float z) const {
   return static_cast<int>(std::floor((maxZ - z) / (maxZ - minZ) * image.height));
+}
+
+NumberArea numberArea(const BoardFace& face, int box) {
+  const Vec3 c = face.boxes.at(static_cast<std::size_t>(box - 1));
+  // Measured on the glyphs' own pixels at the texture's resolution; a
+  // missing font leaves the area a two-digit number would take.
+  constexpr int ppu = kPicturePixelsPerUnit;
+  const NumberLayout n = numberLayout(face, box, ppu);
+  const TextPlacement t = placeText(n.text, n.offsetX, n.offsetY, n.height);
+  int minX = t.bitmap.width, maxX = -1, minY = t.bitmap.height, maxY = -1;
+  for (int j = 0; j < t.bitmap.height; ++j)
+    for (int i = 0; i < t.bitmap.width; ++i) {
+      if (t.bitmap.coverage[static_cast<std::size_t>(j * t.bitmap.width + i)] < 32) continue;
+      minX = std::min(minX, i);
+      maxX = std::max(maxX, i);
+      minY = std::min(minY, j);
+      maxY = std::max(maxY, j);
+    }
+  if (maxX < 0) {
+    const float x = c.x + n.offsetX / ppu, z = c.z - n.offsetY / ppu, s = n.height / (ppu * 0.42f);
+    return {x - 0.24f * s, x + 0.24f * s, z - 0.15f * s, z + 0.15f * s};
+  }
+  // A pixel more all round: the box's pixels, and the text's with them,
+  // round to the picture's grid.
+  const float unit = 1.0f / ppu;
+  return {c.x + (t.x0 + minX - 1) * unit, c.x + (t.x0 + maxX + 2) * unit, c.z - (t.y0 + maxY + 2) * unit,
+          c.z - (t.y0 + minY - 1) * unit};
 }
 
 BoardPicture boardPicture(const BoardFace& face, int ppu) {
@@ -140,10 +211,9 @@ BoardPicture boardPicture(const BoardFace& face, int ppu) {
       fillShape(p.image, x0, y0, x1, y1, hexColor(0xFFF6D5), [&](float px, float py) {
         return insideStar(px, py, cx, cy - ppu * 0.24f, ppu * 0.2f, ppu * 0.085f);
       });
-      drawText(p.image, std::to_string(box), cx, cy + ppu * 0.24f, ppu * 0.36f, kNumberColour);
-      continue;
     }
-    drawText(p.image, std::to_string(box), cx, cy, ppu * 0.42f, kNumberColour);
+    const NumberLayout n = numberLayout(face, box, ppu);
+    drawText(p.image, n.text, cx + n.offsetX, cy + n.offsetY, n.height, kNumberColour);
   }
   // The start square: a white disc with a ring.
   const Vec3 s = face.start;
@@ -159,6 +229,14 @@ BoardPicture boardPicture(const BoardFace& face, int ppu) {
   });
   drawText(p.image, "START", sx, sy, ppu * 0.2f, kNumberColour);
   return p;
+}
+
+std::shared_ptr<const Texture> boardTexture(const BoardFace& face) {
+  // Painted when first drawn: sharp at the overview.
+  auto texture = std::make_shared<Texture>();
+  texture->key = "picture:" + keyOf(face);
+  texture->paint = [face] { return boardPicture(face, kPicturePixelsPerUnit).image; };
+  return texture;
 }
 
 MeshData boardSlab(const BoardFace& face) {
@@ -180,16 +258,8 @@ MeshData boardSlab(const BoardFace& face) {
   // A texture coordinate outside the picture marks the untextured parts.
   for (auto& v : sides.vertices) v.uv = {-1, -1};
   m.append(sides);
-  // Painted when first drawn, at 96 pixels a box: sharp at the overview.
-  auto texture = std::make_shared<Texture>();
-  texture->key = "picture:" + keyOf(face);
-  texture->paint = [face] { return boardPicture(face, 96).image; };
-  m.texture = std::move(texture);
+  m.texture = boardTexture(face);
   return m;
-}
-
-Mesh boardSlabModel(const BoardFace& face) {
-  return Mesh::lazy(keyOf(face), [face] { return boardSlab(face); });
 }
 
 MeshData boardRimWall(Vec3 colliderSize, float slabThickness, Vec4 color) {
@@ -208,21 +278,20 @@ Mesh boardRimModel(Vec3 colliderSize, float slabThickness) {
                     [=] { return boardRimWall(colliderSize, slabThickness, hexColor(0x6B4226)); });
 }
 
-MeshData ladderMesh(Vec3 footBox, Vec3 topBox) {
+MeshData ladderMesh(Vec3 foot, Vec3 top, float halfWidth) {
   MeshData m;
-  const Vec3 foot = footBox + Vec3(0, 0.06f, 0);
-  const Vec3 top = topBox + Vec3(0, 0.06f, 0);
+  foot.y = top.y = kLadderHeight;
   const Vec3 along = top - foot;
   const float length = glm::length(along);
   if (length <= 0) return m;
   const Vec3 dir = along / length;
-  const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), dir)) * 0.2f;
-  m.append(rod(foot + side, top + side, 0.045f, kRail));
-  m.append(rod(foot - side, top - side, 0.045f, kRail));
+  const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), dir)) * halfWidth;
+  m.append(rod(foot + side, top + side, kLadderRailRadius, kRail));
+  m.append(rod(foot - side, top - side, kLadderRailRadius, kRail));
   const int rungs = std::max(1, static_cast<int>(length / 0.35f));
   for (int i = 0; i <= rungs; ++i) {
     const Vec3 at = foot + along * (static_cast<float>(i) / rungs);
-    m.append(rod(at - side, at + side, 0.03f, kRung));
+    m.append(rod(at - side, at + side, kLadderRungRadius, kRung));
   }
   return m;
 }
@@ -233,75 +302,71 @@ Vec4 snakeColour(int index) {
   return hexColor(colours[static_cast<std::size_t>(index) % 8]);
 }
 
-namespace {
-
-// The snake's centre line: an S through two points pushed sideways, from the
-// head (the box a token lands on) to the tail.
-std::vector<Vec3> snakeCurve(Vec3 headBox, Vec3 tailBox) {
-  const Vec3 head = headBox + Vec3(0, 0.1f, 0);
-  const Vec3 tail = tailBox + Vec3(0, 0.1f, 0);
-  const Vec3 along = tail - head;
-  const float length = glm::length(along);
-  Vec3 side = length > 0 ? glm::normalize(glm::cross(Vec3(0, 1, 0), along)) : Vec3(1, 0, 0);
-  const float sway = std::min(0.9f, 0.12f * length + 0.2f);
-  std::vector<Vec3> points;
-  const int n = std::max(12, static_cast<int>(length * 8));
-  for (int i = 0; i <= n; ++i) {
-    const float t = static_cast<float>(i) / n;
-    points.push_back(head + along * t + side * (sway * std::sin(t * 2 * kPi)));
-  }
-  return points;
-}
-
-}  // namespace
-
-Vec3 snakeHead(Vec3 headBox, Vec3 tailBox) { return snakeCurve(headBox, tailBox).front(); }
-
-MeshData snakeMesh(Vec3 headBox, Vec3 tailBox, int index) {
+MeshData snakeMesh(const std::vector<Vec3>& line, int index) {
+  MeshData m;
+  if (line.size() < 3) return m;
   const Vec4 colour = snakeColour(index);
   const Vec4 band = darker(colour, 0.6f);
-  std::vector<Vec3> points = snakeCurve(headBox, tailBox);
+  std::vector<Vec3> points = line;
   std::vector<float> radii;
   std::vector<Vec4> colours;
   const std::size_t n = points.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(n - 1);
-    // Wider behind the head, tapering to the tail.
-    radii.push_back(0.05f + 0.1f * std::pow(1 - t, 0.7f) * std::min(1.0f, t * 8 + 0.5f));
+    radii.push_back(snakeRadius(static_cast<float>(i) / static_cast<float>(n - 1)));
     colours.push_back((i / 2) % 2 == 0 ? colour : band);
   }
   // Each ring rests on the boxes.
   for (std::size_t i = 0; i < n; ++i) points[i].y = radii[i] + 0.01f;
-  MeshData m = tube(points, radii, colours, 10);
+  m = tube(points, radii, colours, 10);
   // The head, a little flattened, with two white eyes and black pupils and a
   // forked tongue pointing away from the body.
-  const Vec3 head = Vec3(points.front().x, 0.13f, points.front().z);
+  const Vec3 head = Vec3(points.front().x, kSnakeHeadHeight, points.front().z);
   Vec3 lead = points.front() - points[2];
   lead.y = 0;
-  const Vec3 forward = glm::normalize(lead);
+  const Vec3 forward = glm::length(lead) > 0 ? glm::normalize(lead) : Vec3(1, 0, 0);
   const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), forward));
-  m.append(sphere(0.17f, colour, 12, 8), glm::scale(glm::translate(Mat4(1), head), Vec3(1, 0.7f, 1)));
+  const float r = kSnakeHeadRadius;
+  m.append(sphere(r, colour, 12, 8), glm::scale(glm::translate(Mat4(1), head), Vec3(1, 0.7f, 1)));
   for (float s : {-1.0f, 1.0f}) {
-    const Vec3 eye = head + side * (0.08f * s) + forward * 0.07f + Vec3(0, 0.09f, 0);
-    m.append(sphere(0.05f, Vec4(1), 8, 6), glm::translate(Mat4(1), eye));
-    m.append(sphere(0.025f, hexColor(0x111111), 6, 4), glm::translate(Mat4(1), eye + Vec3(0, 0.035f, 0) + forward * 0.015f));
+    const Vec3 eye = head + side * (r * 0.47f * s) + forward * (r * 0.41f) + Vec3(0, r * 0.53f, 0);
+    m.append(sphere(r * 0.29f, Vec4(1), 8, 6), glm::translate(Mat4(1), eye));
+    m.append(sphere(r * 0.15f, hexColor(0x111111), 6, 4),
+             glm::translate(Mat4(1), eye + Vec3(0, r * 0.2f, 0) + forward * (r * 0.09f)));
   }
-  const Vec3 tongue = head + forward * 0.16f;
+  // The tongue, out to kSnakeTongueLength from the head's centre.
+  const float l = kSnakeTongueLength;
+  const Vec3 tongue = head + forward * (l * 0.5f);
+  const Vec3 fork = head + forward * (l * 0.83f);
   const Vec4 red = hexColor(0xC0102A);
-  m.append(rod(tongue, tongue + forward * 0.12f, 0.012f, red, 4));
-  m.append(rod(tongue + forward * 0.12f, tongue + forward * 0.18f + side * 0.04f, 0.01f, red, 4));
-  m.append(rod(tongue + forward * 0.12f, tongue + forward * 0.18f - side * 0.04f, 0.01f, red, 4));
+  m.append(rod(tongue, fork, 0.012f, red, 4));
+  m.append(rod(fork, head + forward * l + side * 0.04f, 0.01f, red, 4));
+  m.append(rod(fork, head + forward * l - side * 0.04f, 0.01f, red, 4));
   return m;
 }
 
-Mesh ladderModel(Vec3 footBox, Vec3 topBox) {
-  return Mesh::lazy(fmt::format("ladder:{}-{}", format(footBox), format(topBox)),
-                    [=] { return ladderMesh(footBox, topBox); });
+MeshData tableMesh(Vec3 centre, Vec2 reach, float top) {
+  MeshData m;
+  // Planks along x over a darker underside that shows in the seams; their
+  // shades differ a little, as boards of one wood do.
+  const float x0 = centre.x - reach.x, x1 = centre.x + reach.x;
+  const float z0 = centre.z - reach.y, z1 = centre.z + reach.y;
+  m.quad({x0, top - 0.01f, z1}, {x1, top - 0.01f, z1}, {x1, top - 0.01f, z0}, {x0, top - 0.01f, z0},
+         darker(kTableColour, 0.78f));
+  constexpr float kPlank = 1.6f, kSeam = 0.04f;
+  constexpr float kShades[] = {1.0f, 0.95f, 1.03f, 0.97f, 1.01f, 0.94f};
+  int i = 0;
+  for (float z = z0; z < z1; z += kPlank, ++i) {
+    const float a = z + kSeam / 2, b = std::min(z1, z + kPlank) - kSeam / 2;
+    const Vec4 shade = Vec4(glm::min(Vec3(kTableColour) * kShades[i % 6], Vec3(1)), 1);
+    m.quad({x0, top, b}, {x1, top, b}, {x1, top, a}, {x0, top, a}, shade);
+  }
+  for (auto& v : m.vertices) v.uv = {-1, -1};
+  return m;
 }
 
-Mesh snakeModel(Vec3 headBox, Vec3 tailBox, int index) {
-  return Mesh::lazy(fmt::format("snake:{}-{}:{}", format(headBox), format(tailBox), index),
-                    [=] { return snakeMesh(headBox, tailBox, index); });
+Mesh tableModel(Vec3 centre, Vec2 reach, float top) {
+  return Mesh::lazy(fmt::format("table:{}:{:g},{:g}:{:g}", format(centre), reach.x, reach.y, top),
+                    [=] { return tableMesh(centre, reach, top); });
 }
 
 MeshData biteBurst(Vec4 color) {

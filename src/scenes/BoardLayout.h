@@ -25,6 +25,12 @@ inline s3d::Vec3 boardCentre() { return {(kBoardMinX + kBoardMaxX) / 2, 0, (kBoa
 // The overview camera, straight above the middle of the tiles, looking down.
 inline constexpr float kCameraHeight = 13.0f;
 inline constexpr float kCameraFieldOfView = 60.0f;
+inline s3d::Vec3 overviewEye() { return {5.5f, kCameraHeight, 5.5f}; }
+
+// The table under the board, from its centre: wider than the overview
+// shows at 16:9 and beyond, so no sky shows around the board.
+inline constexpr float kTableReachX = 16.0f;
+inline constexpr float kTableReachZ = 10.0f;
 
 // The die's body and how it is thrown. Half a box wide, it shows well from
 // the overview; with this mass the fixed upward push lifts it about 1.6

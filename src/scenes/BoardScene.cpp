@@ -27,7 +27,7 @@ void buildCamera() {
   camera.setTag("MainCamera");
   // Straight above the middle of the tiles, looking down: +z (row 10) is
   // at the top of the screen, +x (column 10) on the right.
-  camera.transform().setPosition({5.5f, kCameraHeight, 5.5f});
+  camera.transform().setPosition(overviewEye());
   camera.transform().setEulerAngles({90, 0, 0});
   camera.addComponent<Camera>().setFieldOfView(kCameraFieldOfView);
   camera.addComponent<MoveCamera>();

@@ -3,6 +3,7 @@
 #include "board/BoardModel.h"
 #include "board/BoardRules.h"
 #include "models/BoardArt.h"
+#include "models/RoutedBoard.h"
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
@@ -46,9 +47,30 @@ std::vector<boardRules::Link> linksInBoxOrder() {
   return links;
 }
 
+// The slab and the links' models, routed together from the links the
+// board plays by (in box order, which the snakes' colours follow).
+std::vector<models::LinkEnds> linkEnds() {
+  std::vector<models::LinkEnds> ends;
+  for (const boardRules::Link& link : linksInBoxOrder()) {
+    ends.push_back({boardModel::positionOf(link.from), boardModel::positionOf(link.to),
+                    link.kind == boardRules::LinkKind::Ladder});
+  }
+  return ends;
+}
+
+models::RoutedBoard routed() { return models::routedBoard(boardPlan()); }
+
 }  // namespace
 
-Mesh boardSlabMesh() { return models::boardSlabModel(boardFace()); }
+models::BoardPlan boardPlan() {
+  // Where the die rests between throws stays clear of numbers too.
+  const Vec3 die = dieHome();
+  const float half = boardDie().size / 2 + 0.05f;
+  return {boardFace(), linkEnds(), overviewEye(), {{die.x - half, die.x + half, die.z - half, die.z + half}}};
+}
+
+Mesh boardSlabMesh() { return routed().slab; }
+
 
 GameObject& buildBoardSlab() {
   const float width = kBoardMaxX - kBoardMinX;
@@ -68,6 +90,12 @@ GameObject& buildBoardSlab() {
   auto& picture = top.addComponent<MeshRenderer>(boardSlabMesh());
   picture.setCastShadows(false);
 
+  // The table it stands on, under the slab's bottom.
+  GameObject& table = createObject("table");
+  auto& wood = table.addComponent<MeshRenderer>(
+      models::tableModel(Vec3(centre.x, 0, centre.z), Vec2(kTableReachX, kTableReachZ), -kBoardThickness));
+  wood.setCastShadows(false);
+
   const float wallY = kRimHeight / 2 - kBoardThickness;
   const float wallHeight = kRimHeight + kBoardThickness;
   const float t = kRimThickness;
@@ -86,13 +114,12 @@ void buildLaddersAndSnakes() {
   }
   // The models, read once from the links the board plays by; their meshes
   // lie on the board in world space.
-  int snakes = 0;
-  for (const boardRules::Link& link : linksInBoxOrder()) {
-    const bool ladder = link.kind == boardRules::LinkKind::Ladder;
-    const Vec3 from = boardModel::positionOf(link.from);
-    const Vec3 to = boardModel::positionOf(link.to);
-    GameObject& model = createObject(fmt::format("{} model {}-{}", ladder ? "ladder" : "snake", link.from, link.to));
-    model.addComponent<MeshRenderer>(ladder ? models::ladderModel(from, to) : models::snakeModel(from, to, snakes++));
+  const std::vector<boardRules::Link> links = linksInBoxOrder();
+  const models::RoutedBoard drawn = routed();
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const bool ladder = links[i].kind == boardRules::LinkKind::Ladder;
+    GameObject& model = createObject(fmt::format("{} model {}-{}", ladder ? "ladder" : "snake", links[i].from, links[i].to));
+    model.addComponent<MeshRenderer>(drawn.links[i]);
   }
 }
 

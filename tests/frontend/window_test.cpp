@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -152,12 +153,12 @@ TEST_F(WindowTest, TheBoardFromTheOverviewShowsTheTableLayout) {
   int wrong = 0;
   for (int box = 1; box <= 100; ++box) {
     const Vec3 c = boardModel::positionOf(box);
-    // Eight samples around the edge of the box, clear of its number; the
-    // majority decides, so a snake or ladder lying across does not.
+    // Samples all round the box, clear of its number; the majority
+    // decides, so a snake or ladder lying across or along an edge does not.
     std::map<Tint, int> votes;
-    for (float dx : {-0.38f, 0.0f, 0.38f}) {
-      for (float dz : {-0.38f, 0.0f, 0.38f}) {
-        if (dx == 0 && dz == 0) continue;
+    for (float dx : {-0.4f, -0.2f, 0.0f, 0.2f, 0.4f}) {
+      for (float dz : {-0.4f, -0.3f, -0.15f, 0.0f, 0.15f, 0.3f, 0.4f}) {
+        if (std::abs(dz) < 0.3f && std::abs(dx) < 0.4f) continue;  // the number
         ++votes[classify(pixel(shot, screenOf(c + Vec3(dx, 0, dz))))];
       }
     }

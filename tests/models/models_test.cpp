@@ -3,18 +3,22 @@
 // markers, and the characters and their motions.
 #include "board/BoardModel.h"
 #include "board/GameConfi.h"
+#include "board/BoardRules.h"
 #include "models/BoardArt.h"
+#include "models/RoutedBoard.h"
 #include "models/Characters.h"
 #include "models/DieModel.h"
 #include "platform/anim/Animator.h"
 #include "platform/render/Figure.h"
 #include "platform/render/Shapes.h"
 #include "scenes/BoardLayout.h"
+#include "scenes/BoardSurface.h"
 #include "scenes/SelectionStage.h"
 #include "support/EngineTest.h"
 #include "MeshChecks.h"
 #include "platform/core/GameObject.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +27,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <limits>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace models;
 using namespace s3d;
@@ -34,7 +41,7 @@ namespace {
 BoardFace face() {
   namespace layout = scenes::board;
   BoardFace f{layout::kBoardMinX, layout::kBoardMaxX, layout::kBoardMinZ, layout::kBoardMaxZ, layout::kBoardThickness,
-              boardModel::positionOf(0), {}};
+              boardModel::positionOf(0), {}, {}};
   for (int box = 1; box <= boardModel::kLastBox; ++box) f.boxes.push_back(boardModel::positionOf(box));
   return f;
 }
@@ -124,32 +131,203 @@ TEST(BoardPicture, BoxesAlternateAndCarryTheirNumbers) {
   EXPECT_GT(disc.z, 0.95f);
 }
 
-TEST(BoardLinks, LaddersAndSnakesSpanTheirBoxes) {
-  const struct {
-    int from, to;
-    bool ladder;
-  } ladder{28, 84, true}, snake{98, 79, false};
-  for (const auto& l : {ladder, snake}) {
-    const Vec3 from = boardModel::positionOf(l.from), to = boardModel::positionOf(l.to);
-    const MeshData m = l.ladder ? ladderMesh(from, to) : snakeMesh(from, to, 0);
-    ASSERT_FALSE(m.vertices.empty());
-    const Bounds b = m.bounds();
-    for (int box : {l.from, l.to}) {
-      const Vec3 p = boardModel::positionOf(box);
-      EXPECT_GE(p.x, b.min.x - 0.35f);
-      EXPECT_LE(p.x, b.max.x + 0.35f);
-      EXPECT_GE(p.z, b.min.z - 0.35f);
-      EXPECT_LE(p.z, b.max.z + 0.35f);
-    }
-    EXPECT_GT(b.min.y, -0.01f);  // lying on the boxes, not in them
-    EXPECT_LT(b.max.y, 0.5f);
+TEST(BoardPicture, ANumbersAreaHoldsItsInk) {
+  // The area the links keep clear of is where the number's dark pixels are
+  // painted, for one and two digits and the last box's, below its star.
+  // Moved aside, a number's area follows it.
+  BoardFace f = face();
+  f.numberPlaces.assign(100, NumberPlace{});
+  f.numberPlaces[46] = {{0.2f, -0.25f}, 1};
+  f.numberPlaces[90] = {{0, 0.1f}, 0.7f};
+  f.numberPlaces[99] = {{-0.1f, 0}, 1};
+  const int ppu = kPicturePixelsPerUnit;
+  const BoardPicture p = boardPicture(f, ppu);
+  for (int box : {1, 9, 10, 47, 91, 100}) {
+    const NumberArea a = numberArea(f, box);
+    const Vec3 c = boardModel::positionOf(box);
+    int x0 = p.image.width, x1 = -1, y0 = p.image.height, y1 = -1;
+    for (int y = p.pixelY(c.z + 0.5f); y < p.pixelY(c.z - 0.5f); ++y)
+      for (int x = p.pixelX(c.x - 0.5f); x < p.pixelX(c.x + 0.5f); ++x) {
+        if (!near(p.image.at(x, y), kNumberColour, 0.15f)) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
+      }
+    ASSERT_GE(x1, 0) << "no number on box " << box;
+    // It holds every dark pixel, and the glyphs' faint edges around them.
+    const float pixel = 1.0f / ppu;
+    const NumberArea ink{p.minX + x0 * pixel, p.minX + x1 * pixel, p.maxZ - y1 * pixel, p.maxZ - y0 * pixel};
+    SCOPED_TRACE("box " + std::to_string(box));
+    EXPECT_LE(a.minX, ink.minX + 1e-4f);
+    EXPECT_GE(a.maxX, ink.maxX - 1e-4f);
+    EXPECT_LE(a.minZ, ink.minZ + 1e-4f);
+    EXPECT_GE(a.maxZ, ink.maxZ - 1e-4f);
+    EXPECT_GT(a.minX, ink.minX - 4 * pixel);
+    EXPECT_LT(a.maxX, ink.maxX + 4 * pixel);
+    EXPECT_GT(a.minZ, ink.minZ - 4 * pixel);
+    EXPECT_LT(a.maxZ, ink.maxZ + 4 * pixel);
   }
-  EXPECT_NEAR(glm::length(snakeHead(boardModel::positionOf(98), boardModel::positionOf(79)) - boardModel::positionOf(98, 0.1f)), 0,
-              1e-3f);
-  // Snakes never share a colour.
+}
+
+// The board's own links, as the scene lays them, in box order.
+std::vector<LinkEnds> sceneLinks() {
+  std::vector<boardRules::Link> links(boardRules::links().begin(), boardRules::links().end());
+  std::sort(links.begin(), links.end(), [](const auto& x, const auto& y) { return x.from < y.from; });
+  std::vector<LinkEnds> out;
+  for (const auto& l : links) {
+    out.push_back({boardModel::positionOf(l.from), boardModel::positionOf(l.to), l.kind == boardRules::LinkKind::Ladder});
+  }
+  return out;
+}
+
+float distanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+  const Vec2 ab = b - a;
+  const float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+  return glm::length(p - (a + ab * t));
+}
+
+Vec2 flat(Vec3 v) { return {v.x, v.z}; }
+
+class LinkRoutesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // As the board scene lays them.
+    plan = scenes::board::boardPlan();
+    links = plan.links;
+    board = routeLinks(plan.face, links, plan.eye, plan.keepClear);
+    routes = board.links;
+    moved = plan.face;
+    moved.numberPlaces = board.numberPlaces;
+  }
+  static inline BoardPlan plan;
+  static inline std::vector<LinkEnds> links;
+  static inline BoardRoutes board;
+  static inline std::vector<LinkRoute> routes;
+  static inline BoardFace moved;  // the face with the numbers where the routes put them
+};
+
+TEST_F(LinkRoutesTest, EachLinkRunsFromItsBoxToItsBox) {
+  ASSERT_EQ(routes.size(), links.size());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const LinkRoute& r = routes[i];
+    SCOPED_TRACE(fmt::format("link from {},{}", links[i].from.x, links[i].from.z));
+    EXPECT_EQ(r.ladder, links[i].ladder);
+    ASSERT_GE(r.line.size(), r.ladder ? 2u : 3u);
+    if (r.ladder) {
+      EXPECT_EQ(r.line.size(), 2u) << "a ladder is straight";
+    }
+    // Its ends stand inside their boxes, where a token is carried from and to.
+    for (const auto& [end, box] : {std::pair{r.line.front(), links[i].from}, std::pair{r.line.back(), links[i].to}}) {
+      EXPECT_LE(std::abs(end.x - box.x), 0.35f + 1e-4f);
+      EXPECT_LE(std::abs(end.z - box.z), 0.35f + 1e-4f);
+      EXPECT_NEAR(end.y, 0, 1e-5f);
+    }
+  }
+  EXPECT_TRUE(board.covered.empty()) << "a number is covered, the first " << board.covered.front();
+  // Routed again, the board looks the same: the models are cached by input.
+  const BoardRoutes again = routeLinks(plan.face, links, plan.eye, plan.keepClear);
+  for (std::size_t i = 0; i < routes.size(); ++i) EXPECT_EQ(again.links[i].line, routes[i].line) << i;
+  EXPECT_EQ(again.numberPlaces, board.numberPlaces);
+}
+
+TEST_F(LinkRoutesTest, AMovedNumberStaysInsideItsBox) {
+  ASSERT_EQ(board.numberPlaces.size(), 100u);
+  int moves = 0;
+  for (int box = 1; box <= boardModel::kLastBox; ++box) {
+    const Vec3 c = boardModel::positionOf(box);
+    const NumberArea a = numberArea(moved, box);
+    const NumberPlace& place = board.numberPlaces[static_cast<std::size_t>(box - 1)];
+    moves += place.moved() ? 1 : 0;
+    EXPECT_GE(place.scale, 0.7f) << "box " << box << "'s number is too small to read in a small window";
+    EXPECT_GT(a.minX, c.x - 0.5f) << box;
+    EXPECT_LT(a.maxX, c.x + 0.5f) << box;
+    EXPECT_GT(a.minZ, c.z - 0.5f) << box;
+    EXPECT_LT(a.maxZ, c.z + 0.5f) << box;
+  }
+  // Most numbers stand in the middle of their box, as the board's do.
+  EXPECT_LT(moves, 20);
+}
+
+TEST_F(LinkRoutesTest, NoSnakeLiesAlongAnotherLink) {
+  // A snake may cross a ladder or another snake, at most for a stretch of
+  // about their widths; the snake from 17 once lay along the ladder from 4.
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    if (routes[i].ladder) continue;
+    const std::vector<Vec3>& line = routes[i].line;
+    for (std::size_t j = 0; j < routes.size(); ++j) {
+      if (j == i) continue;
+      const std::vector<Vec3>& other = routes[j].line;
+      const float reach = routes[j].ladder ? routes[j].halfWidth + kLadderRailRadius : snakeRadius(0.1f);
+      float along = 0;
+      for (std::size_t k = 1; k < line.size(); ++k) {
+        float nearest = std::numeric_limits<float>::max();
+        for (std::size_t m = 1; m < other.size(); ++m) {
+          nearest = std::min(nearest, distanceToSegment(flat(line[k]), flat(other[m - 1]), flat(other[m])));
+        }
+        const float t = static_cast<float>(k) / static_cast<float>(line.size() - 1);
+        if (nearest < reach + snakeRadius(t)) along += glm::length(line[k] - line[k - 1]);
+      }
+      EXPECT_LT(along, 1.0f) << fmt::format("the snake from {},{} lies {:.2f} units along the link from {},{}",
+                                            links[i].from.x, links[i].from.z, along, links[j].from.x, links[j].from.z);
+    }
+  }
+}
+
+TEST_F(LinkRoutesTest, NoNumberMovesIntoAPlaceKeptClear) {
+  // Where the die waits, in the middle of the board among moved numbers.
+  ASSERT_FALSE(plan.keepClear.empty());
+  for (const NumberArea& clear : plan.keepClear) {
+    for (int box = 1; box <= boardModel::kLastBox; ++box) {
+      if (!board.numberPlaces[static_cast<std::size_t>(box - 1)].moved()) continue;
+      const NumberArea a = numberArea(moved, box);
+      EXPECT_FALSE(a.maxX > clear.minX && a.minX < clear.maxX && a.maxZ > clear.minZ && a.minZ < clear.maxZ) << box;
+    }
+  }
+}
+
+TEST_F(LinkRoutesTest, FromTheOverviewNoModelShowsOverANumber) {
+  const Vec3 eye = scenes::board::overviewEye();
+  const RoutedBoard drawn = routedBoard(plan);
+  ASSERT_EQ(drawn.links.size(), links.size());
+  std::vector<NumberArea> areas;
+  for (int box = 1; box <= boardModel::kLastBox; ++box) areas.push_back(numberArea(moved, box));
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    std::set<int> shownOver;
+    for (const Vertex& v : drawn.links[i].data().vertices) {
+      const Vec2 seen = seenOnBoard(v.position, eye);
+      for (int box = 1; box <= boardModel::kLastBox; ++box) {
+        const NumberArea& a = areas[static_cast<std::size_t>(box - 1)];
+        if (seen.x > a.minX && seen.x < a.maxX && seen.y > a.minZ && seen.y < a.maxZ) shownOver.insert(box);
+      }
+    }
+    for (int box : shownOver) {
+      ADD_FAILURE() << fmt::format("the link from {},{} shows over number {}", links[i].from.x, links[i].from.z, box);
+    }
+  }
+  // The slab paints the numbers where the routes moved them.
+  const MeshData slab = drawn.slab.data();
+  ASSERT_TRUE(slab.texture);
+  EXPECT_EQ(slab.texture->key, boardTexture(moved)->key);
+}
+
+TEST(BoardLinks, SnakesNeverShareAColour) {
   std::set<std::tuple<float, float, float>> colours;
   for (int i = 0; i < 8; ++i) colours.insert({snakeColour(i).x, snakeColour(i).y, snakeColour(i).z});
   EXPECT_EQ(colours.size(), 8u);
+}
+
+TEST(BoardTable, PlanksOfOneWoodUnderTheWholeView) {
+  const MeshData table = tableMesh({5.5f, 0, 5.5f}, {16, 10}, -0.5f);
+  ASSERT_FALSE(table.vertices.empty());
+  const Bounds b = table.bounds();
+  EXPECT_NEAR(b.min.x, 5.5f - 16, 1e-4f);
+  EXPECT_NEAR(b.max.z, 5.5f + 10, 1e-4f);
+  EXPECT_NEAR(b.max.y, -0.5f, 1e-5f) << "its top under the slab";
+  for (const Vertex& v : table.vertices) {
+    EXPECT_GT(v.normal.y, 0.99f);
+    EXPECT_TRUE(near(v.color, kTableColour, 0.25f));
+  }
 }
 
 TEST(Characters, EightDistinctFiguresOfATokensSize) {
@@ -244,8 +422,12 @@ TEST(MeshHandles, AKeyNamesOneMeshBuiltOnFirstUse) {
   EXPECT_FALSE(none);
   EXPECT_TRUE(none.data().vertices.empty());
   EXPECT_FALSE(dieModel(0.5f, {}) == dieModel(0.6f, {}));
-  EXPECT_FALSE(ladderModel(boardModel::positionOf(1), boardModel::positionOf(38)) ==
-               ladderModel(boardModel::positionOf(1), boardModel::positionOf(50)));
+  // The links of another board are other models.
+  std::vector<LinkEnds> other = sceneLinks();
+  other[0].to = boardModel::positionOf(50);
+  const Vec3 eye = scenes::board::overviewEye();
+  EXPECT_FALSE(routedBoard({face(), sceneLinks(), eye, {}}).links[0] == routedBoard({face(), other, eye, {}}).links[0]);
+  EXPECT_TRUE(routedBoard({face(), sceneLinks(), eye, {}}).links[1] == routedBoard({face(), sceneLinks(), eye, {}}).links[1]);
 }
 
 // The demo's jump flag shows as a jump whatever state its animator is in;
