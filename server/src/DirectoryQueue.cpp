@@ -125,6 +125,14 @@ void DirectoryQueue::joinRandom(const std::string& callerLoop, const std::string
   if (!submit({job, false}, true)) answer(Claim{});
 }
 
+void DirectoryQueue::locate(const std::string& callerLoop, const std::string& version, const std::string& name,
+                            ClaimAnswer answer) {
+  auto job = [this, callerLoop, version, name, answer](RoomDirectory& d) {
+    post([answer, claim = d.locate(callerLoop, version, name)] { answer(claim); });
+  };
+  if (!submit({job, false}, true)) answer(Claim{ClaimOutcome::Unavailable, name, {}, {}});
+}
+
 void DirectoryQueue::redeem(const std::string& loopId, const std::string& ticket, SeatAnswer answer) {
   auto job = [this, loopId, ticket, answer](RoomDirectory& d) {
     post([answer, seat = d.redeem(loopId, ticket)] { answer(seat); });

@@ -42,6 +42,8 @@ class DirectoryQueue {
   void joinByName(const std::string& callerLoop, const std::string& version, const std::string& name,
                   ClaimAnswer answer);
   void joinRandom(const std::string& callerLoop, const std::string& version, ClaimAnswer answer);
+  void locate(const std::string& callerLoop, const std::string& version, const std::string& name,
+              ClaimAnswer answer);
   void redeem(const std::string& loopId, const std::string& ticket, SeatAnswer answer);
   void update(const RoomRecord& room);
   // A refresh still waiting is replaced by this newer one.

@@ -152,6 +152,18 @@ Claim InMemoryRoomDirectory::joinByName(const std::string& callerLoop, const std
   return seat(callerLoop, key, e, SeatRequest::ByName, now);
 }
 
+Claim InMemoryRoomDirectory::locate(const std::string& callerLoop, const std::string& version,
+                                    const std::string& name) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(keyOf(version, name));
+  if (it == rooms_.end()) return Claim{ClaimOutcome::Missing, name, {}, {}};
+  const std::string& owner = it->second.room.loop;
+  if (owner == callerLoop) return Claim{ClaimOutcome::Here, name, {}, {}};
+  auto loop = loops_.find(owner);
+  if (loop == loops_.end()) return Claim{ClaimOutcome::Missing, name, {}, {}};
+  return Claim{ClaimOutcome::Elsewhere, name, loop->second.record.address, {}};
+}
+
 Claim InMemoryRoomDirectory::joinRandom(const std::string& callerLoop, const std::string& version) {
   std::lock_guard lock(mutex_);
   const auto now = Clock::now();

@@ -20,6 +20,7 @@ class InMemoryRoomDirectory final : public RoomDirectory {
   void dropLoop(const std::string& loopId) override;
   Claim create(const std::string& callerLoop, const RoomRecord& room) override;
   Claim joinByName(const std::string& callerLoop, const std::string& version, const std::string& name) override;
+  Claim locate(const std::string& callerLoop, const std::string& version, const std::string& name) override;
   Claim joinRandom(const std::string& callerLoop, const std::string& version) override;
   void update(const RoomRecord& room) override;
   Seat redeem(const std::string& loopId, const std::string& ticket) override;

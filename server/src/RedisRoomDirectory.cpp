@@ -176,7 +176,16 @@ reindex(r, now_ms())
 return 1
 )lua";
 
-constexpr const char* kScripts[] = {kJoinByNameLua, kJoinRandomLua, kCreateLua, kRedeemLua, kUpdateLua, kUpsertLua};
+// KEYS: room. ARGV: caller. Where a room lives; claims nothing.
+constexpr const char* kLocateLua = R"lua(
+if not live(KEYS[1]) then return {'missing'} end
+local h = redis.call('HMGET', KEYS[1], 'loop', 'name')
+if h[1] == ARGV[1] then return {'here', h[2]} end
+return {'elsewhere', h[2], redis.call('HGET', 's3d:loop:' .. h[1], 'address') or '', ''}
+)lua";
+
+constexpr const char* kScripts[] = {kJoinByNameLua, kJoinRandomLua, kCreateLua, kRedeemLua,
+                                    kUpdateLua,     kUpsertLua,     kLocateLua};
 
 struct ReplyFree {
   void operator()(redisReply* r) const { freeReplyObject(r); }
@@ -445,6 +454,10 @@ Claim RedisRoomDirectory::joinByName(const std::string& callerLoop, const std::s
 
 Claim RedisRoomDirectory::joinRandom(const std::string& callerLoop, const std::string& version) {
   return claimFrom(run(kJoinRandom, {}, {version, callerLoop, randomToken(), ms(kTicketLifetime)}), {});
+}
+
+Claim RedisRoomDirectory::locate(const std::string& callerLoop, const std::string& version, const std::string& name) {
+  return claimFrom(run(kLocate, {roomKey(version, name)}, {callerLoop}), name);
 }
 
 void RedisRoomDirectory::update(const RoomRecord& room) {

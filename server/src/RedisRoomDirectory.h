@@ -39,6 +39,7 @@ class RedisRoomDirectory final : public RoomDirectory {
   Claim create(const std::string& callerLoop, const RoomRecord& room) override;
   Claim joinByName(const std::string& callerLoop, const std::string& version, const std::string& name) override;
   Claim joinRandom(const std::string& callerLoop, const std::string& version) override;
+  Claim locate(const std::string& callerLoop, const std::string& version, const std::string& name) override;
   void update(const RoomRecord& room) override;
   Seat redeem(const std::string& loopId, const std::string& ticket) override;
   bool available() const override { return context_ != nullptr; }
@@ -49,7 +50,7 @@ class RedisRoomDirectory final : public RoomDirectory {
   bool connect();
 
  private:
-  enum Script { kJoinByName, kJoinRandom, kCreate, kRedeem, kUpdate, kUpsert, kScriptCount };
+  enum Script { kJoinByName, kJoinRandom, kCreate, kRedeem, kUpdate, kUpsert, kLocate, kScriptCount };
 
   bool ready();
   void lost(const char* what);

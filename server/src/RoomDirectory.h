@@ -94,6 +94,12 @@ class RoomDirectory {
   // The open, visible, not-full room of that version that has waited longest.
   virtual Claim joinRandom(const std::string& callerLoop, const std::string& version) = 0;
 
+  // Where a room lives, for a player coming back to a seat kept there:
+  // Here, Elsewhere with the owning loop's address (and no ticket: the
+  // seat's own token is what the owning loop checks), or Missing. Claims
+  // no seat.
+  virtual Claim locate(const std::string& callerLoop, const std::string& version, const std::string& name) = 0;
+
   // The owning loop's room changed size (after a leave or a join the
   // directory did not seat); zero players removes it.
   virtual void update(const RoomRecord& room) = 0;

@@ -426,6 +426,39 @@ struct RoomLoop::Impl {
   void rejoin(Client& c, const wire::Rejoin& m) {
     constexpr auto kind = wire::REQUEST_REJOIN;
     if (c.room != nullptr) return refuse(c, kind, kAlreadyInRoom, "Already in room \"" + c.room->name + "\"");
+    if (nameFits(m.name()) && localRoom(c.gameVersion, m.name()) == nullptr) {
+      // A device started again comes to the server it is set up for; the
+      // room may live on another loop. The seat's token is checked there.
+      return directory->locate(loopId, c.gameVersion, m.name(),
+                               [this, asked = askedBy(c), request = m](const Claim& claim) {
+                                 Client* c = asker(asked, kind, false, {}, {});
+                                 if (c == nullptr) return;
+                                 if (claim.outcome == ClaimOutcome::Elsewhere && !claim.address.empty()) {
+                                   return moveToRejoin(*c, request.name(), claim.address);
+                                 }
+                                 if (claim.outcome == ClaimOutcome::Unavailable) return unavailable(*c, kind);
+                                 seatKept(*c, request);
+                               });
+    }
+    seatKept(c, m);
+  }
+
+  void moveToRejoin(Client& c, const std::string& name, const std::string& address) {
+    ++counters.moves;
+    log::info("room server: {} is coming back to room \"{}\", which is served at {}; sent there", who(c), name,
+              address);
+    out.Clear();
+    auto* moved = out.mutable_moved();
+    moved->set_address(address);
+    moved->set_request(wire::REQUEST_REJOIN);
+    moved->set_name(name);
+    send(c);
+  }
+
+  // The seat a good token was given for, on this loop.
+  void seatKept(Client& c, const wire::Rejoin& m) {
+    constexpr auto kind = wire::REQUEST_REJOIN;
+    if (c.room != nullptr) return refuse(c, kind, kAlreadyInRoom, "Already in room \"" + c.room->name + "\"");
     Room* room = nameFits(m.name()) ? localRoom(c.gameVersion, m.name()) : nullptr;
     Member* seat = nullptr;
     if (room != nullptr && !m.seat_token().empty() && m.seat_token().size() <= 128) {

@@ -165,6 +165,9 @@ class HeldDirectory final : public server::RoomDirectory {
     return {server::ClaimOutcome::Missing, name, {}, {}};
   }
   server::Claim joinRandom(const std::string&, const std::string&) override { return {server::ClaimOutcome::NoOpenRoom, {}, {}, {}}; }
+  server::Claim locate(const std::string&, const std::string&, const std::string& name) override {
+    return {server::ClaimOutcome::Missing, name, {}, {}};
+  }
   void update(const server::RoomRecord&) override {}
   server::Seat redeem(const std::string&, const std::string&) override { return {}; }
   bool available() const override { return true; }
@@ -212,6 +215,77 @@ TEST(RoomDirectory, TwoCreatesOfOneNameAnsweredHereMakeOneRoom) {
   // The first creator's room is whole: a call in it is relayed to its one player.
   a.call("RPC_Move", wire::TARGET_ALL, 1);
   ASSERT_TRUE(rig.pumpUntil([&] { return a.calls().size() == 1; }));
+}
+
+// A match under way in room "den" on loop 0 ("ann" and "bob"); then "bob"
+// starts again on loop 1, as a device set up for that address would, with
+// its seat's token. It is sent to the room's loop and seated again there,
+// while a forged token sent along the same way is refused there, and a room
+// that lives nowhere is refused at once.
+void returnOnTheOtherLoop(Loops& rig) {
+  WireClient& a = rig.connect(0, "ann");
+  a.createRoom("den");
+  ASSERT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
+  WireClient& b = rig.connect(0, "bob");
+  b.joinRoom("den");
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kJoined) && a.has(K::kPlayerEntered); }));
+  const std::string token = b.take(K::kJoined)->joined().seat_token();
+  a.loadLevel(2);
+  ASSERT_TRUE(rig.pumpUntil([&] { return b.has(K::kLevelLoad); }));
+
+  struct Case {
+    const char* what;
+    std::string room;
+    std::string token;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"a forged token", "den", std::string(64, 'a'), true},
+      {"a room that lives nowhere", "lair", token, false},
+      {"the seat's own token", "den", token, true},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    WireClient& restarted = rig.connect(1, "bob");
+    restarted.rejoin(t.room, t.token);
+    ASSERT_TRUE(rig.pumpUntil([&] { return restarted.has(K::kMoved) || restarted.has(K::kRefused); }));
+    WireClient* answered = &restarted;
+    if (t.moved) {
+      ASSERT_TRUE(restarted.has(K::kMoved));
+      const wire::Moved m = restarted.take(K::kMoved)->moved();
+      EXPECT_EQ(m.address(), rig.loops[0]->address());
+      EXPECT_EQ(m.request(), wire::REQUEST_REJOIN);
+      EXPECT_EQ(m.name(), "den");
+      EXPECT_TRUE(m.ticket().empty());
+      rig.clients.push_back(std::make_unique<WireClient>(WireClient::portOf(m.address()), "bob"));
+      answered = rig.clients.back().get();
+      ASSERT_TRUE(rig.pumpUntil([&] { return answered->welcomed(); }));
+      answered->take(K::kWelcome);
+      answered->rejoin(m.name(), t.token);
+    }
+    ASSERT_TRUE(rig.pumpUntil([&] { return answered->has(K::kJoined) || answered->has(K::kRefused); }));
+    if (t.token == token && t.moved) {
+      const auto joined = answered->take(K::kJoined)->joined();
+      EXPECT_TRUE(joined.rejoined());
+      EXPECT_EQ(joined.local_actor(), 2);
+      ASSERT_TRUE(rig.pumpUntil([&] { return answered->has(K::kLevelLoad) && a.has(K::kPlayerBack); }));
+      EXPECT_EQ(answered->take(K::kLevelLoad)->level_load().build_index(), 2);
+      a.call("RPC_Hello", wire::TARGET_OTHERS, 1);
+      ASSERT_TRUE(rig.pumpUntil([&] { return !answered->calls().empty(); }));
+    } else {
+      ASSERT_TRUE(answered->has(K::kRefused));
+      const auto refused = answered->take(K::kRefused)->refused();
+      EXPECT_EQ(refused.request(), wire::REQUEST_REJOIN);
+      EXPECT_EQ(refused.code(), server::kSeatNotKept);
+      EXPECT_FALSE(a.has(K::kPlayerBack));
+    }
+  }
+}
+
+TEST(RoomDirectory, AReturnToAMatchOnAnotherLoopIsSentThere) {
+  Loops rig;
+  sharedInMemory(rig, 2);
+  returnOnTheOtherLoop(rig);
 }
 
 // ---- on Redis -------------------------------------------------------------
@@ -309,6 +383,12 @@ TEST_F(RedisDirectory, TwoHundredRandomJoinsOverThreeServersEndInRoomsOfTwo) {
     EXPECT_EQ(size, 2) << room;
     EXPECT_EQ(loopsOfRoom[room].size(), 1u) << room << " is split between servers";
   }
+}
+
+TEST_F(RedisDirectory, AReturnToAMatchOnAnotherServerIsSentThere) {
+  Loops rig;
+  for (int i = 0; i < 2; ++i) rig.add(directory());
+  returnOnTheOtherLoop(rig);
 }
 
 TEST_F(RedisDirectory, OfFiftyCreatesOfOneNameOverThreeServersOneWins) {

@@ -154,6 +154,10 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
   std::uint16_t currentPort = 0;
   // Rejoining: the room, until when the seat is kept, and why the link dropped.
   std::string rejoinRoomName;
+  // A return asked for by the scripts, kept while the server may send it on
+  // to the loop that holds the room.
+  std::string movedRejoinName;
+  std::string movedRejoinToken;
   std::chrono::steady_clock::time_point rejoinUntil{};
   std::string rejoinCause;
   // How often a return after a drop tries to connect again.
@@ -390,6 +394,12 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
     localActor = masterActor = 0;
     moveTicket.clear();
     moveRequest = wire::REQUEST_NONE;
+    forgetMovedRejoin();
+  }
+
+  void forgetMovedRejoin() {
+    movedRejoinName.clear();
+    movedRejoinToken.clear();
   }
 
   void connectTo(const std::string& host, std::uint16_t port, std::uint32_t handshakeLimitMs = 0) {
@@ -456,6 +466,10 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
       return;
     }
     log::info("room client: room \"{}\" is served at {}; moving there", m.name(), m.address());
+    if (m.request() == wire::REQUEST_REJOIN && (m.name() != movedRejoinName || movedRejoinToken.empty())) {
+      log::warn("room client: a move to come back to room \"{}\" that was not asked for; not followed", m.name());
+      return;
+    }
     moveTicket = m.ticket();
     moveRequest = m.request();
     phase = ClientPhase::Moving;
@@ -514,6 +528,16 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
           log::info("room client: connected again; asking for the seat in room \"{}\"", rejoinRoomName);
           break;
         }
+        if (phase == ClientPhase::Moving && moveRequest == wire::REQUEST_REJOIN) {
+          // Sent on to the loop that holds the room: the seat's token is
+          // what that loop checks.
+          sendPlayer();
+          wire::ClientMessage rejoin;
+          rejoin.mutable_rejoin()->set_name(movedRejoinName);
+          rejoin.mutable_rejoin()->set_seat_token(movedRejoinToken);
+          send(rejoin);
+          break;
+        }
         if (phase == ClientPhase::Moving) {
           sendPlayer();
           wire::ClientMessage redeem;
@@ -544,6 +568,8 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
           break;
         }
         if (r.request() == wire::REQUEST_REJOIN) {
+          if (phase == ClientPhase::Moving) phase = ClientPhase::Connected;
+          forgetMovedRejoin();
           Network::forEachCallbackTarget([&](RoomCallbacks& t) { t.OnRejoinRoomFailed(r.code(), r.message()); });
           break;
         }
@@ -569,6 +595,7 @@ struct RoomClient::State : std::enable_shared_from_this<RoomClient::State> {
         masterActor = j.master_actor();
         phase = ClientPhase::InRoom;
         moveTicket.clear();
+        forgetMovedRejoin();
         seatToken = j.seat_token();
         seatSeconds = j.seat_seconds();
         levelLoadedInRoom = false;
@@ -870,6 +897,8 @@ bool RoomClient::rejoinRoom(const std::string& roomName, const std::string& seat
   wire::ClientMessage m;
   m.mutable_rejoin()->set_name(roomName);
   m.mutable_rejoin()->set_seat_token(seatToken);
+  state_->movedRejoinName = roomName;
+  state_->movedRejoinToken = seatToken;
   state_->send(m);
   return true;
 }
