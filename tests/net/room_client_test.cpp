@@ -51,6 +51,8 @@ class Listener : public Script, public RoomCallbacks {
   void OnPlayerEnteredRoom(const PlayerInfo& p) override { note("entered " + p.nickName); }
   void OnPlayerLeftRoom(const PlayerInfo& p) override { note("gone " + p.nickName); }
   void OnMasterClientSwitched(const PlayerInfo& p) override { note("master " + p.nickName); }
+  void OnRejoinedRoom(const KeptMatch& m) override { note("rejoined at level " + std::to_string(m.buildIndex)); }
+  void OnRejoinRoomFailed(int, const std::string& m) override { note("rejoin failed: " + m); }
 };
 
 // A scene object's script that the other device calls.
@@ -388,56 +390,106 @@ namespace s3d {
 namespace {
 
 // Two loops of one server sharing their directory: the room is on the
-// other loop, and the client follows the move without a step of its own.
-class RoomClientMove : public testing::EngineTest {};
-
-TEST_F(RoomClientMove, AJoinOnAnotherLoopIsFollowedWithNoStepTheScriptsSee) {
-  auto directory = std::make_shared<server::InMemoryRoomDirectory>();
-  server::ServerSettings settings = testing::ServerRig::testSettings();
-  server::RoomLoop home(settings, directory), away(settings, directory);
-  ASSERT_TRUE(home.listen(0, "127.0.0.1"));
-  ASSERT_TRUE(away.listen(0, "127.0.0.1"));
-  std::atomic<bool> stop{false};
-  std::thread homeThread([&] { server::serveUntil(home, stop); });
-  std::thread awayThread([&] { server::serveUntil(away, stop); });
-
-  WireClient you(away.port(), "you");
-  net::RoomClientConfig config;
-  config.port = home.port();
-  config.embedWhenAbsent = false;
-  auto client = std::make_unique<net::RoomClient>(config);
-  Network::setService(client.get());
-  Listener& listener = createObject("listener").addComponent<Listener>();
-  auto framesUntil = [&](const std::function<bool()>& done) {
+// other loop ("away"), and the client, set up for "home", follows the move
+// without a step of its own.
+class RoomClientMove : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(home.listen(0, "127.0.0.1"));
+    ASSERT_TRUE(away.listen(0, "127.0.0.1"));
+    homeThread = std::thread([&] { server::serveUntil(home, stop); });
+    awayThread = std::thread([&] { server::serveUntil(away, stop); });
+    youLink = std::make_unique<WireClient>(away.port(), "you");
+    net::RoomClientConfig config;
+    config.port = home.port();
+    config.embedWhenAbsent = false;
+    client = std::make_unique<net::RoomClient>(config);
+    Network::setService(client.get());
+    listener = &createObject("listener").addComponent<Listener>();
+  }
+  void TearDown() override {
+    client.reset();
+    youLink.reset();
+    bob.reset();
+    stop = true;
+    homeThread.join();
+    awayThread.join();
+    EngineTest::TearDown();
+  }
+  bool framesUntil(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done() && std::chrono::steady_clock::now() < end) {
       run.frames(1);
-      you.pump(1);
+      you().pump(1);
+      if (bob) bob->pump(0);
     }
     return done();
-  };
-  ASSERT_TRUE(framesUntil([&] { return you.welcomed(); }));
-  you.createRoom("den");
-  ASSERT_TRUE(framesUntil([&] { return you.has(K::kJoined); }));
-  client->connectUsingSettings();
-  ASSERT_TRUE(framesUntil([&] { return client->isConnected(); }));
-  client->setNickName("me");
-  client->setGameVersion("0.0.1");
-  ASSERT_TRUE(client->joinRoom("den"));
-  ASSERT_TRUE(framesUntil([&] { return client->inRoom() && you.has(K::kPlayerEntered); }));
-  for (int i = 0; i < 30; ++i) {  // anything late would arrive now
-    run.frames(1);
-    you.pump(5);
   }
-  EXPECT_EQ(listener.events, (std::vector<std::string>{"connected", "joined"}));
+  void connect() {
+    client->connectUsingSettings();
+    ASSERT_TRUE(framesUntil([&] { return client->isConnected(); }));
+    client->setNickName("me");
+    client->setGameVersion("0.0.1");
+  }
+  void settle() {  // anything late would arrive now
+    for (int i = 0; i < 30; ++i) {
+      run.frames(1);
+      you().pump(5);
+    }
+  }
+
+  WireClient& you() { return *youLink; }
+
+  std::shared_ptr<server::InMemoryRoomDirectory> directory = std::make_shared<server::InMemoryRoomDirectory>();
+  server::ServerSettings settings = testing::ServerRig::testSettings();
+  server::RoomLoop home{settings, directory}, away{settings, directory};
+  std::atomic<bool> stop{false};
+  std::thread homeThread, awayThread;
+  std::unique_ptr<WireClient> youLink;  // on the away loop
+  std::unique_ptr<WireClient> bob;
+  std::unique_ptr<net::RoomClient> client;
+  Listener* listener = nullptr;
+};
+
+TEST_F(RoomClientMove, AJoinOnAnotherLoopIsFollowedWithNoStepTheScriptsSee) {
+  ASSERT_TRUE(framesUntil([&] { return you().welcomed(); }));
+  you().createRoom("den");
+  ASSERT_TRUE(framesUntil([&] { return you().has(K::kJoined); }));
+  connect();
+  ASSERT_TRUE(client->joinRoom("den"));
+  ASSERT_TRUE(framesUntil([&] { return client->inRoom() && you().has(K::kPlayerEntered); }));
+  settle();
+  EXPECT_EQ(listener->events, (std::vector<std::string>{"connected", "joined"}));
   ASSERT_EQ(client->playerListOthers().size(), 1u);
   EXPECT_EQ(client->playerListOthers()[0].nickName, "you");
   EXPECT_EQ(away.stats().clients, 2u);
+}
 
-  client.reset();
-  stop = true;
-  homeThread.join();
-  awayThread.join();
+// A device started again comes to its configured loop with the token of a
+// seat in a match on the other one: it is seated again there.
+TEST_F(RoomClientMove, AReturnToAMatchOnAnotherLoopIsFollowedToTheSeat) {
+  ASSERT_TRUE(framesUntil([&] { return you().welcomed(); }));
+  you().createRoom("den");
+  ASSERT_TRUE(framesUntil([&] { return you().has(K::kJoined); }));
+  bob = std::make_unique<WireClient>(away.port(), "me");
+  ASSERT_TRUE(framesUntil([&] { return bob->welcomed(); }));
+  bob->joinRoom("den");
+  ASSERT_TRUE(framesUntil([&] { return bob->has(K::kJoined) && you().has(K::kPlayerEntered); }));
+  const std::string token = bob->take(K::kJoined)->joined().seat_token();
+  you().loadLevel(2);
+  ASSERT_TRUE(framesUntil([&] { return bob->has(K::kLevelLoad); }));
+  bob->vanish();
+
+  connect();
+  ASSERT_TRUE(client->rejoinRoom("den", token));
+  ASSERT_TRUE(framesUntil([&] { return client->inRoom() && you().has(K::kPlayerBack); }));
+  settle();
+  EXPECT_EQ(listener->events, (std::vector<std::string>{"connected", "rejoined at level 2"}));
+  ASSERT_EQ(client->playerListOthers().size(), 1u);
+  EXPECT_EQ(client->playerListOthers()[0].nickName, "you");
+  EXPECT_FALSE(client->isMasterClient());
+  EXPECT_EQ(client->roomServerAddress(), away.address());
 }
 
 }  // namespace
