@@ -11,6 +11,8 @@
 #include "platform/ui/EventSystem.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace s3d;
 
@@ -25,8 +27,29 @@ UserSelectionUIHandler::UserSelectionUIHandler(GameObject& owner) : Script(owner
 void UserSelectionUIHandler::start() {
   playerReadyCount = 0;
   readyActors_.clear();
+  // A device that came back to a match dropped during the selection finds
+  // both sides' choices as they were made, not the first ones.
+  std::optional<KeptMatch> kept;
+  if (NetRoomFn::keptMatch && NetRoomFn::keptMatch->buildIndex == SceneManager::buildIndexOf("OnlineSelection")) {
+    kept = std::exchange(NetRoomFn::keptMatch, std::nullopt);
+  }
   GameConfi::charPlayer1 = GameConfi::GameChars::Spider;
   GameConfi::charPlayer2 = GameConfi::GameChars::Minotaur;
+  if (kept) {
+    const int first = kept->characters[0], second = kept->characters[1];
+    auto valid = [](int c) { return c >= 0 && c < GameConfi::kCharacterCount; };
+    if (valid(first)) GameConfi::charPlayer1 = static_cast<GameConfi::GameChars>(first);
+    if (valid(second) && second != static_cast<int>(GameConfi::charPlayer1)) {
+      GameConfi::charPlayer2 = static_cast<GameConfi::GameChars>(second);
+    }
+    if (GameConfi::charPlayer2 == GameConfi::charPlayer1) {
+      // Only side 1 had chosen, and took side 2's first character.
+      GameConfi::charPlayer2 = GameConfi::charPlayer1 == GameConfi::GameChars::Spider ? GameConfi::GameChars::Minotaur
+                                                                                       : GameConfi::GameChars::Spider;
+    }
+    log::info("UserSelectionUIHandler: back in the selection: side 1 holds {}, side 2 holds {}",
+              gameCharName(GameConfi::charPlayer1), gameCharName(GameConfi::charPlayer2));
+  }
   allChars.assign(parentGO ? static_cast<std::size_t>(parentGO->childCount()) : 0, {});
   ShowBlocker(false, "");
   if (parentGO) {
@@ -56,12 +79,15 @@ void UserSelectionUIHandler::start() {
   if (service.isMasterClient()) {
     if (user1Txt) user1Txt->setText(service.nickName());
     if (user2Txt) user2Txt->setText(other);
-    UpadteUserById(static_cast<int>(GameConfi::charPlayer1), true);
   } else {
     if (user2Txt) user2Txt->setText(service.nickName());
     if (user1Txt) user1Txt->setText(other);
-    UpadteUserById(static_cast<int>(GameConfi::charPlayer2), true);
   }
+  // The other's choice has reached the other device already; ours is
+  // announced (again, after a return) and shown when it comes back.
+  if (kept) showChoice(!service.isMasterClient(),
+                       service.isMasterClient() ? GameConfi::charPlayer2 : GameConfi::charPlayer1);
+  UpadteUserById(static_cast<int>(service.isMasterClient() ? GameConfi::charPlayer1 : GameConfi::charPlayer2), true);
 }
 
 void UserSelectionUIHandler::update() {
@@ -116,8 +142,13 @@ void UserSelectionUIHandler::RPC_UpdateUserSelection(std::int32_t charId, bool i
               isMasterClient ? 1 : 2, gameCharName(character));
     return;
   }
+  showChoice(isMasterClient, character);
+  (isMasterClient ? GameConfi::charPlayer1 : GameConfi::charPlayer2) = character;
+}
+
+void UserSelectionUIHandler::showChoice(bool isMasterClient, GameConfi::GameChars character) {
   const Ref<Text>& label = isMasterClient ? user1Txt : user2Txt;
-  const auto index = static_cast<std::size_t>(charId);
+  const auto index = static_cast<std::size_t>(character);
   if (label && index < allChars.size() && allChars[index]) {
     const Vec3 model = allChars[index]->transform().position();
     Vec3 at = label->transform().position();
@@ -125,7 +156,6 @@ void UserSelectionUIHandler::RPC_UpdateUserSelection(std::int32_t charId, bool i
     at.y = model.y;
     label->transform().setPosition(at);
   }
-  (isMasterClient ? GameConfi::charPlayer1 : GameConfi::charPlayer2) = character;
 }
 
 void UserSelectionUIHandler::OnStartGameBtn() {

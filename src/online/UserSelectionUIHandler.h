@@ -57,6 +57,8 @@ class UserSelectionUIHandler : public s3d::Script {
  private:
   void UpadteUserById(int charId, bool isInitPhase);
   void RPC_UpdateUserSelection(std::int32_t charId, bool isMasterClient);
+  // Moves a side's name label over the character it holds.
+  void showChoice(bool isMasterClient, GameConfi::GameChars character);
   void RPC_PlayerReady();
   void ExitMultiplayerGame();
   void OnUserExit(std::string userName);

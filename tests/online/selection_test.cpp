@@ -26,6 +26,7 @@ class SelectionTest : public EngineTest, public ::testing::WithParamInterface<bo
     EngineTest::SetUp();
     scenes::registerAll();
     GameConfi::isMultiplayerGame = false;
+    NetRoomFn::keptMatch.reset();
     // The room service the lobby leaves behind, which passes departures on.
     createObject("NetRoomFn").addComponent<NetRoomFn>();
   }
@@ -159,6 +160,50 @@ TEST_F(SelectionTest, TheOtherLeavingIsShownAndTwoSecondsLaterTheMenuOpens) {
   run.seconds(0.2);
   EXPECT_EQ(SceneManager::activeSceneName(), "StartGame");
   EXPECT_GE(room.leaves(), 1);
+}
+
+// A device that dropped during the selection and came back: the server's
+// record names both sides' last choices, and the screen opens with them
+// (a side that had chosen nothing keeps its first character, unless the
+// other holds it), announcing its own again. A kept board is left for the
+// board.
+TEST_F(SelectionTest, AReturnToTheSelectionOpensWithTheChoicesAsTheyWereMade) {
+  struct Case {
+    const char* what;
+    bool master;
+    int levelKept;  // scene the kept match was played in
+    int first, second;
+    Char side1, side2;
+  };
+  const int selection = SceneManager::buildIndexOf("OnlineSelection");
+  const int board = SceneManager::buildIndexOf("boardGame");
+  const Case cases[] = {
+      {"side 2 back, both had chosen", false, selection, 7, 2, Char::Horse, Char::Bird},
+      {"side 1 back, side 2 had not chosen", true, selection, 7, -1, Char::Horse, Char::Minotaur},
+      {"side 2 back without a choice, side 1 on its first", false, selection, 4, -1, Char::Minotaur, Char::Spider},
+      {"a kept board is not the selection's", false, board, 7, 2, Char::Spider, Char::Minotaur},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeptMatch kept;
+    kept.buildIndex = c.levelKept;
+    kept.characters[0] = c.first;
+    kept.characters[1] = c.second;
+    NetRoomFn::keptMatch = kept;
+    room.clearSent();
+    room.setMaster(c.master);
+    SceneManager::loadScene(selection);
+    run.frames(3);
+    screen = GameObject::find("UserSelectionUIHandler")->getComponent<UserSelectionUIHandler>();
+    EXPECT_EQ(GameConfi::charPlayer1, c.side1);
+    EXPECT_EQ(GameConfi::charPlayer2, c.side2);
+    EXPECT_FLOAT_EQ(labelX(1), modelX(c.side1));
+    EXPECT_FLOAT_EQ(labelX(2), modelX(c.side2));
+    ASSERT_EQ(selectionsSent(), 1);
+    EXPECT_EQ(room.sent().front().arguments.at(0), makeValue(static_cast<int>(c.master ? c.side1 : c.side2)));
+    EXPECT_EQ(NetRoomFn::keptMatch.has_value(), c.levelKept != selection);
+    NetRoomFn::keptMatch.reset();
+  }
 }
 
 }  // namespace
