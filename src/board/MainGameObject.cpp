@@ -666,7 +666,7 @@ void MainGameObject::OnPlayerAway(std::string userName, int msLeft) {
 void MainGameObject::showAwayCountDown() {
   if (awayUntil_ <= 0) return;
   const double left = std::max(0.0, awayUntil_ - Time::unscaledTime());
-  boardLinks::showBlocker(fmt::format("Waiting for {} to come back ({})", awayName_, static_cast<int>(std::ceil(left))));
+  boardLinks::showBlocker(NetRoomFn::awayText(awayName_, left));
   // The server says when the seat is given up (the other's departure).
   if (left > 0) invokeRealtime("showAwayCountDown", static_cast<float>(left - std::floor(left) > 0 ? left - std::floor(left) : 1.0));
 }

@@ -7,6 +7,7 @@
 #include "platform/math/Random.h"
 #include "platform/net/Network.h"
 
+#include <cmath>
 #include <iterator>
 
 using namespace s3d;
@@ -202,6 +203,10 @@ void NetRoomFn::OnRejoinRoomFailed(int /*returnCode*/, const std::string& messag
   LogMessage("OnRejoinRoomFailed " + message);
   keptSeat::forget();
   OnReturnRefused.raise(kReturnRefusedText);
+}
+
+std::string NetRoomFn::awayText(const std::string& name, double secondsLeft) {
+  return "Waiting for " + name + " to come back (" + std::to_string(static_cast<int>(std::ceil(std::max(0.0, secondsLeft)))) + ")";
 }
 
 void NetRoomFn::OnPlayerAway(const PlayerInfo& player, int msLeft) {

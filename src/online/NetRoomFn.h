@@ -70,6 +70,9 @@ class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
   // What the selection and the board show when their connection is lost,
   // before they return to the main menu.
   static constexpr const char* kConnectionLostText = "Lost the connection to the game server";
+  // What the selection and the board show while the other player's seat is
+  // kept for it, counting down the whole seconds left.
+  static std::string awayText(const std::string& name, double secondsLeft);
   // What the board shows while this device comes back to its match.
   static constexpr const char* kComingBackText = "The connection dropped. Coming back to the match...";
 

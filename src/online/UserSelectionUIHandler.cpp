@@ -8,9 +8,11 @@
 #include "platform/net/Network.h"
 #include "platform/physics/Camera.h"
 #include "platform/physics/Physics.h"
+#include "platform/core/Time.h"
 #include "platform/ui/EventSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -22,11 +24,14 @@ UserSelectionUIHandler::UserSelectionUIHandler(GameObject& owner) : Script(owner
   registerOperation("ExitMultiplayerGame", [this] { ExitMultiplayerGame(); });
   registerRemote("RPC_UpdateUserSelection", &UserSelectionUIHandler::RPC_UpdateUserSelection);
   registerRemote("RPC_PlayerReady", &UserSelectionUIHandler::RPC_PlayerReady);
+  registerOperation("showAwayCountDown", [this] { showAwayCountDown(); });
 }
 
 void UserSelectionUIHandler::start() {
   playerReadyCount = 0;
   readyActors_.clear();
+  readySent_ = false;
+  awayUntil_ = 0;
   // A device that came back to a match dropped during the selection finds
   // both sides' choices as they were made, not the first ones.
   std::optional<KeptMatch> kept;
@@ -70,6 +75,8 @@ void UserSelectionUIHandler::start() {
   GameConfi::isMultiplayerGame = true;
   NetRoomFn::OnPlayerExitRoom.subscribe(this, &UserSelectionUIHandler::OnUserExit);
   NetRoomFn::OnConnectionLost.subscribe(this, &UserSelectionUIHandler::OnConnectionLost);
+  NetRoomFn::OnPlayerAwayFromRoom.subscribe(this, &UserSelectionUIHandler::OnPlayerAway);
+  NetRoomFn::OnPlayerBackInRoom.subscribe(this, &UserSelectionUIHandler::OnPlayerBack);
   pv = getComponent<NetworkView>();
   if (!pv) log::error("UserSelectionUIHandler: no network view; the choices cannot be sent");
 
@@ -160,7 +167,34 @@ void UserSelectionUIHandler::showChoice(bool isMasterClient, GameConfi::GameChar
 
 void UserSelectionUIHandler::OnStartGameBtn() {
   if (playBtn) playBtn->setActive(false);
+  readySent_ = true;
   if (pv) pv->RPC("RPC_PlayerReady", RpcTarget::All);
+}
+
+void UserSelectionUIHandler::OnPlayerAway(std::string userName, int msLeft) {
+  log::info("UserSelectionUIHandler: {}'s link dropped; its seat is kept {} ms", userName, msLeft);
+  awayName_ = userName;
+  awayUntil_ = Time::unscaledTime() + std::max(0, msLeft) / 1000.0;
+  showAwayCountDown();
+}
+
+void UserSelectionUIHandler::showAwayCountDown() {
+  if (awayUntil_ <= 0) return;
+  const double left = std::max(0.0, awayUntil_ - Time::unscaledTime());
+  ShowBlocker(true, NetRoomFn::awayText(awayName_, left));
+  // The server says when the seat is given up (the other's departure).
+  const double fraction = left - std::floor(left);
+  if (left > 0) invokeRealtime("showAwayCountDown", static_cast<float>(fraction > 0 ? fraction : 1.0));
+}
+
+void UserSelectionUIHandler::OnPlayerBack(std::string userName) {
+  log::info("UserSelectionUIHandler: {} came back", userName);
+  awayUntil_ = 0;
+  cancelInvoke("showAwayCountDown");
+  ShowBlocker(false, "");
+  // The device that came back opened the selection afresh: it did not hear
+  // a ready sent before its drop.
+  if (readySent_ && pv) pv->RPC("RPC_PlayerReady", RpcTarget::Others);
 }
 
 void UserSelectionUIHandler::RPC_PlayerReady() {
@@ -197,6 +231,8 @@ void UserSelectionUIHandler::ExitMultiplayerGame() {
 
 void UserSelectionUIHandler::OnUserExit(std::string userName) {
   log::info("UserSelectionUIHandler: {} left", userName);
+  awayUntil_ = 0;
+  cancelInvoke("showAwayCountDown");
   ShowBlocker(true, userName + " Disconnected the game");
   invoke("ExitMultiplayerGame", 2.0f);
 }
@@ -211,6 +247,8 @@ void UserSelectionUIHandler::onDestroy() {
   log::debug("UserSelectionUIHandler destroyed");
   NetRoomFn::OnPlayerExitRoom.unsubscribe(this, &UserSelectionUIHandler::OnUserExit);
   NetRoomFn::OnConnectionLost.unsubscribe(this, &UserSelectionUIHandler::OnConnectionLost);
+  NetRoomFn::OnPlayerAwayFromRoom.unsubscribe(this, &UserSelectionUIHandler::OnPlayerAway);
+  NetRoomFn::OnPlayerBackInRoom.unsubscribe(this, &UserSelectionUIHandler::OnPlayerBack);
 }
 
 void UserSelectionUIHandler::ShowBlocker(bool val, const std::string& message) {

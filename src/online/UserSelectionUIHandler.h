@@ -63,6 +63,11 @@ class UserSelectionUIHandler : public s3d::Script {
   void ExitMultiplayerGame();
   void OnUserExit(std::string userName);
   void OnConnectionLost(std::string cause);
+  // The other's link dropped and its seat is kept: the screen waits for it,
+  // counting down; back, it hears whether we were ready.
+  void OnPlayerAway(std::string userName, int msLeft);
+  void OnPlayerBack(std::string userName);
+  void showAwayCountDown();
   void ShowBlocker(bool val, const std::string& message);
 
   s3d::Ref<s3d::NetworkView> pv;
@@ -70,4 +75,7 @@ class UserSelectionUIHandler : public s3d::Script {
   // The actors already counted as ready: a device's second press (or a
   // repeated message) counts once.
   std::vector<int> readyActors_;
+  bool readySent_ = false;
+  std::string awayName_;
+  double awayUntil_ = 0;  // unscaled time the other's seat is given up; 0: not away
 };

@@ -162,6 +162,29 @@ TEST_F(SelectionTest, TheOtherLeavingIsShownAndTwoSecondsLaterTheMenuOpens) {
   EXPECT_GE(room.leaves(), 1);
 }
 
+// The other's link drops in the selection: the screen counts its kept seat
+// down, and when it is back tells it again that we are ready, since its
+// screen opened afresh.
+TEST_F(SelectionTest, WhileTheOtherIsAwayTheScreenWaitsAndOnItsReturnOurReadyIsSentAgain) {
+  open(true);
+  screen->OnStartGameBtn();
+  run.frames(1);
+  ASSERT_EQ(screen->readyCount(), 1);
+  room.clearSent();
+  NetRoomFn::OnPlayerAwayFromRoom.raise("you", 3000);
+  EXPECT_TRUE(screen->blockerGameObj->activeSelf());
+  EXPECT_EQ(screen->blockerText->text(), "Waiting for you to come back (3)");
+  run.seconds(1.05);
+  EXPECT_EQ(screen->blockerText->text(), "Waiting for you to come back (2)");
+  NetRoomFn::OnPlayerBackInRoom.raise("you");
+  EXPECT_FALSE(screen->blockerGameObj->activeSelf());
+  ASSERT_EQ(room.sentCount("RPC_PlayerReady"), 1);
+  EXPECT_EQ(room.sent().front().target, RpcTarget::Others);
+  run.seconds(2);
+  EXPECT_FALSE(screen->blockerGameObj->activeSelf());  // the count-down stopped
+  EXPECT_EQ(screen->readyCount(), 1);
+}
+
 // A device that dropped during the selection and came back: the server's
 // record names both sides' last choices, and the screen opens with them
 // (a side that had chosen nothing keeps its first character, unless the
