@@ -219,6 +219,10 @@ void NetRoomFn::OnPlayerBack(const PlayerInfo& player) {
   OnPlayerBackInRoom.raise(player.nickName);
 }
 
+void NetRoomFn::beginSelection() {
+  keptSeat::store(Network::service().currentRoom().name, Network::service().seatToken());
+}
+
 int NetRoomFn::beginBoard() {
   keptSeat::store(Network::service().currentRoom().name, Network::service().seatToken());
   return boardsBegun_++ % 2 == 0 ? 1 : 2;

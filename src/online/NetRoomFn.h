@@ -90,6 +90,9 @@ class NetRoomFn : public s3d::Script, private s3d::RoomCallbacks {
   void DestoryNow();
   // Back to the seat this device stored (the main menu's way back).
   void ReturnToMatch();
+  // The selection of a match opened: its seat is stored, so a program
+  // killed there can come back to it from the main menu.
+  void beginSelection();
   // A board of the room's match starts: the side that throws first (the
   // first match of a room begins with side 1, each match after it with the
   // side that threw second in the last), and the seat is stored for a

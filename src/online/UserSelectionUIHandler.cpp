@@ -80,6 +80,7 @@ void UserSelectionUIHandler::start() {
   pv = getComponent<NetworkView>();
   if (!pv) log::error("UserSelectionUIHandler: no network view; the choices cannot be sent");
 
+  if (NetRoomFn* rooms = NetRoomFn::instance.get()) rooms->beginSelection();
   RoomService& service = Network::service();
   const std::vector<PlayerInfo> others = service.playerListOthers();
   const std::string other = others.empty() ? std::string() : others.front().nickName;

@@ -3,6 +3,8 @@
 // character, both ready before the board loads, and the other's departure.
 #include "board/GameConfi.h"
 #include "engine/log/LogCapture.h"
+#include "engine/storage/SettingsStore.h"
+#include "online/KeptSeat.h"
 #include "online/NetRoomFn.h"
 #include "online/UserSelectionUIHandler.h"
 #include "platform/core/GameObject.h"
@@ -13,6 +15,9 @@
 #include "support/FakeRoomService.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace s3d::testing {
 namespace {
@@ -27,6 +32,11 @@ class SelectionTest : public EngineTest, public ::testing::WithParamInterface<bo
     scenes::registerAll();
     GameConfi::isMultiplayerGame = false;
     NetRoomFn::keptMatch.reset();
+    // The stored settings the selection keeps the match's seat in.
+    std::string pattern = (std::filesystem::temp_directory_path() / "s3d-selection-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dataDir = pattern;
+    ASSERT_TRUE(storage::openStoredSettings(dataDir));
     // The room service the lobby leaves behind, which passes departures on.
     createObject("NetRoomFn").addComponent<NetRoomFn>();
   }
@@ -47,13 +57,27 @@ class SelectionTest : public EngineTest, public ::testing::WithParamInterface<bo
     return (side == 1 ? screen->user1Txt : screen->user2Txt)->transform().position().x;
   }
 
+  void TearDown() override {
+    EngineTest::TearDown();
+    storage::closeStoredSettings();
+    std::filesystem::remove_all(dataDir);
+  }
+
   FakeRoomService room{true};
   UserSelectionUIHandler* screen = nullptr;
+  std::string dataDir;
 };
 
 TEST_F(SelectionTest, StartMarksTheGameOnlineAndPutsEachLabelOverItsDefault) {
+  keptSeat::forget();
   open(true);
   EXPECT_TRUE(GameConfi::isMultiplayerGame);
+  // The seat is kept from here on: a program killed now can come back.
+  const std::optional<keptSeat::Seat> seat = keptSeat::load();
+  ASSERT_TRUE(seat.has_value());
+  EXPECT_EQ(seat->room, "test");
+  EXPECT_EQ(seat->token, "a-seat-token");
+  keptSeat::forget();
   EXPECT_EQ(GameConfi::charPlayer1, Char::Spider);
   EXPECT_EQ(GameConfi::charPlayer2, Char::Minotaur);
   EXPECT_EQ(screen->user1Txt->text(), "tester");

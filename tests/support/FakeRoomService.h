@@ -67,6 +67,7 @@ class FakeRoomService final : public RoomService {
   std::vector<PlayerInfo> playerListOthers() const override { return others_; }
   void setOthers(std::vector<PlayerInfo> others) { others_ = std::move(others); }
   bool isMasterClient() const override { return master_; }
+  std::string seatToken() const override { return inRoom_ ? "a-seat-token" : std::string(); }
   void loadLevel(int buildIndex) override;
   void rpc(int viewId, const std::string& method, RpcTarget target, const Values& arguments) override;
 
