@@ -277,9 +277,10 @@ struct Renderer::Impl {
   // A software rasteriser runs both sides of a branch for every pixel, so a
   // texture look-up skipped by a condition still costs; the meshes with no
   // picture use the build that has none.
-  // And two more that make no shadow look-up, for what lies wholly outside
-  // the light's box (where no shadow can fall): on a CPU rasteriser that
-  // look-up is much of each pixel's cost, and a large surface has many.
+  // And two more that make no shadow look-up, for what receives none or
+  // lies wholly outside the light's box (where no shadow can fall): on a CPU
+  // rasteriser that look-up is much of each pixel's cost, and a large
+  // surface has many.
   LitProgram lit, litTextured, litUnshadowed, litTexturedUnshadowed;
   GLuint depth = 0, sky = 0, lines = 0;
   GLuint emptyVao = 0;
@@ -694,7 +695,7 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   const LitProgram* current = nullptr;
   GLuint boundPicture = 0;
   const auto drawItem = [&](const DrawItem& item, const GpuMesh& g, const Sphere& sphere) {
-    const bool shadowed = lightBox.mayContain(sphere);
+    const bool shadowed = item.receiveShadows && lightBox.mayContain(sphere);
     const LitProgram* p = g.textured ? (shadowed ? &r.litTextured : &r.litTexturedUnshadowed)
                                      : (shadowed ? &r.lit : &r.litUnshadowed);
     if (p != current) {
