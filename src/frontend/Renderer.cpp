@@ -65,6 +65,7 @@ uniform vec4 uTint;
 uniform float uGlow;
 uniform sampler2D uPicture;
 uniform sampler2DShadow uShadow;
+uniform vec2 uShadowScale;
 uniform vec3 uToLight;
 uniform vec3 uSun;
 uniform vec3 uSky;
@@ -79,7 +80,7 @@ float lit() {
   // One hardware-filtered 2x2 comparison, on a map with about a texel to a
   // pixel of the overview: soft edges for one look-up (the shadow look-ups
   // are most of a frame's cost on a CPU rasteriser).
-  return texture(uShadow, vec3(p.xy, p.z - 0.0015));
+  return texture(uShadow, vec3(p.xy * uShadowScale, p.z - 0.0015));
 #endif
 }
 void main() {
@@ -393,11 +394,16 @@ struct Renderer::Impl {
       };
       const int width = texels(boxMax.x - boxMin.x), height = texels(boxMax.y - boxMin.y);
       if (width != shadowWidth || height != shadowHeight) {
-        shadowWidth = width;
-        shadowHeight = height;
-        if (!makeDepthTarget(shadow, width, height) || !makeDepthTarget(still, width, height)) {
+        // The maps are made once at their largest and the fitted map uses
+        // their corner: a software GL keeps the memory of a map it frees,
+        // so maps made afresh at each new size would each add to it.
+        if (!shadow.texture &&
+            (!makeDepthTarget(shadow, kShadowMaxSize, kShadowMaxSize) ||
+             !makeDepthTarget(still, kShadowMaxSize, kShadowMaxSize))) {
           s3d::log::error("renderer: the shadow map's framebuffer is incomplete");
         }
+        shadowWidth = width;
+        shadowHeight = height;
         shadowValid = stillValid = false;
       }
     }
@@ -685,6 +691,8 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
     glUniform3fv(r.loc(p->id, "uGround"), 1, glm::value_ptr(Vec3(0.42f, 0.38f, 0.33f)));
     glUniform1i(r.loc(p->id, "uPicture"), 0);
     glUniform1i(r.loc(p->id, "uShadow"), 1);
+    glUniform2f(r.loc(p->id, "uShadowScale"), static_cast<float>(r.shadowWidth) / kShadowMaxSize,
+                static_cast<float>(r.shadowHeight) / kShadowMaxSize);
   }
   const auto bindTextures = [&] {
     glActiveTexture(GL_TEXTURE1);
