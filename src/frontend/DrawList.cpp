@@ -39,9 +39,9 @@ void addBounds(DrawList& list, const Mesh& mesh, const Mat4& model) {
 }
 
 void push(DrawList& list, MeshLibrary& library, const s3d::Mesh& mesh, const std::string& object, const Mat4& model,
-          Vec4 tint, bool shadows, float glow) {
+          Vec4 tint, bool shadows, float glow, bool receives = true) {
   const Mesh& data = library.add(mesh);
-  list.items.push_back({mesh.key(), model, tint, shadows, glow, object});
+  list.items.push_back({mesh.key(), model, tint, shadows, glow, object, receives});
   addBounds(list, data, model);
 }
 
@@ -142,7 +142,7 @@ DrawList buildDrawList(MeshLibrary& library) {
     if (const auto* pulse = object.getComponent<s3d::Pulse>(); pulse && pulse->enabled()) model = pulsed(model, *pulse);
     const s3d::Color c = renderer->color();
     push(list, library, renderer->mesh(), object.name(), model, Vec4(c.r, c.g, c.b, c.a), renderer->castShadows(),
-         renderer->glow());
+         renderer->glow(), renderer->receiveShadows());
   }
   return list;
 }

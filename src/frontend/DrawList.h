@@ -20,6 +20,7 @@ struct DrawItem {
   bool castShadows = true;
   float glow = 0;  // 0..1: how much of the colour is drawn unlit
   std::string object;  // the scene object it was made for (the board's links: the board)
+  bool receiveShadows = true;
 };
 
 // A label standing in the 3D scene, drawn facing the camera.

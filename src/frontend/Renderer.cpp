@@ -1,6 +1,7 @@
 #include "frontend/Renderer.h"
 
 #include "frontend/Image.h"
+#include "frontend/ViewVolume.h"
 #include "platform/log/Log.h"
 
 #include <epoxy/gl.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <optional>
 #include <sstream>
 
 using s3d::Mat4;
@@ -63,18 +65,23 @@ uniform vec4 uTint;
 uniform float uGlow;
 uniform sampler2D uPicture;
 uniform sampler2DShadow uShadow;
+uniform vec2 uShadowScale;
 uniform vec3 uToLight;
 uniform vec3 uSun;
 uniform vec3 uSky;
 uniform vec3 uGround;
 out vec4 outColor;
 float lit() {
+#ifdef UNSHADOWED
+  return 1.0;
+#else
   vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   // One hardware-filtered 2x2 comparison, on a map with about a texel to a
   // pixel of the overview: soft edges for one look-up (the shadow look-ups
   // are most of a frame's cost on a CPU rasteriser).
-  return texture(uShadow, vec3(p.xy, p.z - 0.0015));
+  return texture(uShadow, vec3(p.xy * uShadowScale, p.z - 0.0015));
+#endif
 }
 void main() {
   vec4 base = vColor * uTint;
@@ -190,6 +197,7 @@ struct GpuMesh {
   bool textured = false;
   std::string texture;  // the key of the picture on its textured parts
   bool opaque = true;  // every vertex colour fully opaque
+  Bounds bounds;  // of its vertices, in its own space
 };
 
 GpuMesh upload(const Mesh& mesh) {
@@ -197,6 +205,7 @@ GpuMesh upload(const Mesh& mesh) {
   g.count = static_cast<GLsizei>(mesh.indices.size());
   g.textured = mesh.texture != nullptr;
   if (mesh.texture) g.texture = mesh.texture->key;
+  g.bounds = mesh.bounds();
   g.opaque = std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.color.w >= 1.0f; });
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
@@ -230,6 +239,32 @@ void release(GpuMesh& g) {
 
 Vec3 rgb(std::uint32_t hex) { return Vec3(hexColor(hex)); }
 
+// The box around the casters whose shadow may fall into view: each one's
+// sphere drawn out away from the sun down to the lowest receiver, tested
+// against the view. None when nothing casts into it.
+std::optional<Bounds> castersIntoView(const DrawList& list, const std::vector<const GpuMesh*>& gpu,
+                                      const std::vector<Sphere>& spheres, const ViewVolume& view, const Vec3& toLight,
+                                      const Bounds& receivers) {
+  std::optional<Bounds> box;
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    if (!list.items[i].castShadows || !gpu[i]) continue;
+    const Sphere& s = spheres[i];
+    // A sun near the horizon throws shadows across the whole scene.
+    const float reach = toLight.y > 0.05f ? std::max(0.0f, s.centre.y + s.radius - receivers.min.y) / toLight.y
+                                          : glm::length(receivers.size());
+    if (!view.mayContain({s.centre - toLight * (reach * 0.5f), s.radius + reach * 0.5f})) continue;
+    const Bounds& b = gpu[i]->bounds;
+    for (int c = 0; c < 8; ++c) {
+      const Vec3 corner((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z);
+      const Vec3 p = Vec3(list.items[i].model * Vec4(corner, 1));
+      if (!box) box = Bounds{p, p};
+      box->min = glm::min(box->min, p);
+      box->max = glm::max(box->max, p);
+    }
+  }
+  return box;
+}
+
 }  // namespace
 
 // A lit program and the places of its per-item uniforms.
@@ -243,7 +278,11 @@ struct Renderer::Impl {
   // A software rasteriser runs both sides of a branch for every pixel, so a
   // texture look-up skipped by a condition still costs; the meshes with no
   // picture use the build that has none.
-  LitProgram lit, litTextured;
+  // And two more that make no shadow look-up, for what receives none or
+  // lies wholly outside the light's box (where no shadow can fall): on a CPU
+  // rasteriser that look-up is much of each pixel's cost, and a large
+  // surface has many.
+  LitProgram lit, litTextured, litUnshadowed, litTexturedUnshadowed;
   GLuint depth = 0, sky = 0, lines = 0;
   GLuint emptyVao = 0;
   // The shadow map, and a second one with only the casters that stood
@@ -306,11 +345,12 @@ struct Renderer::Impl {
     target = {};
   }
 
-  // The light's view and box around the bounds, seen from the sun: kept
-  // while the bounds fit in it and fill most of it, fitted afresh (and the
-  // maps sized to it) otherwise. Answers the light's matrix.
-  Mat4 fitLight(const Vec3& toLight, const Bounds& bounds) {
-    const auto extentIn = [&](const Mat4& view, Vec3& lo, Vec3& hi) {
+  // The light's view and box around the casters, seen from the sun, deep
+  // enough to reach every receiver behind them: kept while both fit in it
+  // and the casters fill most of it, fitted afresh (and the maps sized to
+  // it) otherwise. Answers the light's matrix.
+  Mat4 fitLight(const Vec3& toLight, const Bounds& bounds, const Bounds& receivers) {
+    const auto extentOf = [](const Bounds& bounds, const Mat4& view, Vec3& lo, Vec3& hi) {
       lo = hi = Vec3(view * Vec4(bounds.min, 1));
       for (int i = 1; i < 8; ++i) {
         const Vec3 corner((i & 1) ? bounds.max.x : bounds.min.x, (i & 2) ? bounds.max.y : bounds.min.y,
@@ -321,6 +361,14 @@ struct Renderer::Impl {
       }
     };
     const auto area = [](const Vec3& lo, const Vec3& hi) { return (hi.x - lo.x) * (hi.y - lo.y); };
+    // The casters' extent across the light, and the depth of both along it.
+    const auto extentIn = [&](const Mat4& view, Vec3& lo, Vec3& hi) {
+      extentOf(bounds, view, lo, hi);
+      Vec3 deepLo(0), deepHi(0);
+      extentOf(receivers, view, deepLo, deepHi);
+      lo.z = std::min(lo.z, deepLo.z);
+      hi.z = std::max(hi.z, deepHi.z);
+    };
     Vec3 lo(0), hi(0);
     bool keep = boxValid && boxToLight == toLight;
     if (keep) {
@@ -346,11 +394,16 @@ struct Renderer::Impl {
       };
       const int width = texels(boxMax.x - boxMin.x), height = texels(boxMax.y - boxMin.y);
       if (width != shadowWidth || height != shadowHeight) {
-        shadowWidth = width;
-        shadowHeight = height;
-        if (!makeDepthTarget(shadow, width, height) || !makeDepthTarget(still, width, height)) {
+        // The maps are made once at their largest and the fitted map uses
+        // their corner: a software GL keeps the memory of a map it frees,
+        // so maps made afresh at each new size would each add to it.
+        if (!shadow.texture &&
+            (!makeDepthTarget(shadow, kShadowMaxSize, kShadowMaxSize) ||
+             !makeDepthTarget(still, kShadowMaxSize, kShadowMaxSize))) {
           s3d::log::error("renderer: the shadow map's framebuffer is incomplete");
         }
+        shadowWidth = width;
+        shadowHeight = height;
         shadowValid = stillValid = false;
       }
     }
@@ -505,6 +558,8 @@ Renderer::~Renderer() {
   releaseMeshes();
   glDeleteProgram(impl_->lit.id);
   glDeleteProgram(impl_->litTextured.id);
+  glDeleteProgram(impl_->litUnshadowed.id);
+  glDeleteProgram(impl_->litTexturedUnshadowed.id);
   glDeleteProgram(impl_->depth);
   glDeleteProgram(impl_->sky);
   glDeleteProgram(impl_->lines);
@@ -530,7 +585,11 @@ bool Renderer::init() {
     p.glow = r.loc(p.id, "uGlow");
     return true;
   };
-  if (!makeLit(r.lit, "", "lit") || !makeLit(r.litTextured, "#define TEXTURED 1\n", "lit textured")) return false;
+  if (!makeLit(r.lit, "", "lit") || !makeLit(r.litTextured, "#define TEXTURED 1\n", "lit textured") ||
+      !makeLit(r.litUnshadowed, "#define UNSHADOWED 1\n", "lit unshadowed") ||
+      !makeLit(r.litTexturedUnshadowed, "#define TEXTURED 1\n#define UNSHADOWED 1\n", "lit textured unshadowed")) {
+    return false;
+  }
   r.depth = link(kDepthVertex, kDepthFragment, "shadow");
   r.sky = link(kSkyVertex, kSkyFragment, "sky");
   r.lines = link(kLineVertex, kLineFragment, "line");
@@ -575,26 +634,38 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   Impl& r = *impl_;
   if (!r.lit.id) return;
   // Every new mesh first, so that new pictures are painted while the rest
-  // of the frame is drawn.
-  for (const DrawItem& item : list.items) r.mesh(library, item.mesh);
-
-  // The light's box: around everything drawn (or where the scene's sun
-  // says), seen from the sun.
-  const Vec3 toLight = list.hasLight ? list.toLight : lightDirection();
-  // A sun that names its reach covers that much around where it says; any
-  // other light the whole scene.
-  Bounds bounds = list.hasBounds ? list.sceneBounds : Bounds{Vec3(-4.5f, -1, -4.5f), Vec3(15.5f, 1, 15.5f)};
-  if (list.hasLight && list.shadowReach > 0) {
-    bounds = Bounds{list.shadowCentre - Vec3(list.shadowReach), list.shadowCentre + Vec3(list.shadowReach)};
+  // of the frame is drawn; and where each item lies.
+  std::vector<const GpuMesh*> gpu(list.items.size(), nullptr);
+  std::vector<Sphere> spheres(list.items.size());
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    gpu[i] = r.mesh(library, list.items[i].mesh);
+    if (gpu[i]) spheres[i] = boundingSphere(gpu[i]->bounds, list.items[i].model);
   }
-  const Mat4 light = r.fitLight(toLight, bounds);
+  const Mat4 viewProjection = camera.projection * camera.view;
+  const ViewVolume view(viewProjection);
+
+  // The light's box: around what casts a shadow into view (or where the
+  // scene's sun says), seen from the sun, deep enough for everything drawn.
+  const Vec3 toLight = list.hasLight ? list.toLight : lightDirection();
+  const Bounds receivers = list.hasBounds ? list.sceneBounds : Bounds{Vec3(-4.5f, -1, -4.5f), Vec3(15.5f, 1, 15.5f)};
+  Bounds bounds = receivers;
+  if (list.hasLight && list.shadowReach > 0) {
+    // A sun that names its reach covers that much around where it says.
+    bounds = Bounds{list.shadowCentre - Vec3(list.shadowReach), list.shadowCentre + Vec3(list.shadowReach)};
+  } else if (const std::optional<Bounds> casters = castersIntoView(list, gpu, spheres, view, toLight, receivers)) {
+    bounds = *casters;
+  }
+  const Mat4 light = r.fitLight(toLight, bounds, receivers);
+  const ViewVolume lightBox(light);
 
   // Pass 1: the shadow map, redrawn only when the light's box or a caster
-  // moved (most frames of a game only walk a token or nothing at all).
+  // moved (most frames of a game only walk a token or nothing at all). What
+  // lies outside the light's box would be clipped away whole.
   r.nextCasters.clear();
-  for (const DrawItem& item : list.items) {
-    if (!item.castShadows) continue;
-    if (const GpuMesh* g = r.mesh(library, item.mesh)) r.nextCasters.push_back({g, item.model});
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    if (list.items[i].castShadows && gpu[i] && lightBox.mayContain(spheres[i])) {
+      r.nextCasters.push_back({gpu[i], list.items[i].model});
+    }
   }
   r.updateShadow(light);
   glEnable(GL_DEPTH_TEST);
@@ -609,9 +680,8 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDepthFunc(GL_LESS);
 
-  const Mat4 viewProjection = camera.projection * camera.view;
-  // The frame's uniforms, the same in both lit programs.
-  for (const LitProgram* p : {&r.lit, &r.litTextured}) {
+  // The frame's uniforms, the same in every lit program.
+  for (const LitProgram* p : {&r.lit, &r.litTextured, &r.litUnshadowed, &r.litTexturedUnshadowed}) {
     glUseProgram(p->id);
     glUniformMatrix4fv(r.loc(p->id, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniformMatrix4fv(r.loc(p->id, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
@@ -621,6 +691,8 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
     glUniform3fv(r.loc(p->id, "uGround"), 1, glm::value_ptr(Vec3(0.42f, 0.38f, 0.33f)));
     glUniform1i(r.loc(p->id, "uPicture"), 0);
     glUniform1i(r.loc(p->id, "uShadow"), 1);
+    glUniform2f(r.loc(p->id, "uShadowScale"), static_cast<float>(r.shadowWidth) / kShadowMaxSize,
+                static_cast<float>(r.shadowHeight) / kShadowMaxSize);
   }
   const auto bindTextures = [&] {
     glActiveTexture(GL_TEXTURE1);
@@ -630,8 +702,10 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   bindTextures();
   const LitProgram* current = nullptr;
   GLuint boundPicture = 0;
-  const auto drawItem = [&](const DrawItem& item, const GpuMesh& g) {
-    const LitProgram* p = g.textured ? &r.litTextured : &r.lit;
+  const auto drawItem = [&](const DrawItem& item, const GpuMesh& g, const Sphere& sphere) {
+    const bool shadowed = item.receiveShadows && lightBox.mayContain(sphere);
+    const LitProgram* p = g.textured ? (shadowed ? &r.litTextured : &r.litTexturedUnshadowed)
+                                     : (shadowed ? &r.lit : &r.litUnshadowed);
     if (p != current) {
       glUseProgram(p->id);
       current = p;
@@ -656,10 +730,14 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   // The opaque things with no picture first, then the pictured board under
   // them: where they cover it the depth test turns its pixels away before
   // they are shaded.
+  // Only what the camera may see goes to the rasteriser.
+  std::vector<bool> seen(list.items.size());
+  for (std::size_t i = 0; i < list.items.size(); ++i) seen[i] = gpu[i] && view.mayContain(spheres[i]);
   for (const bool textured : {false, true}) {
-    for (const DrawItem& item : list.items) {
-      const GpuMesh* g = r.mesh(library, item.mesh);
-      if (g && g->textured == textured && isOpaque(item, *g)) drawItem(item, *g);
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+      if (seen[i] && gpu[i]->textured == textured && isOpaque(list.items[i], *gpu[i])) {
+        drawItem(list.items[i], *gpu[i], spheres[i]);
+      }
     }
   }
 
@@ -676,9 +754,8 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   bindTextures();
-  for (const DrawItem& item : list.items) {
-    const GpuMesh* g = r.mesh(library, item.mesh);
-    if (g && !isOpaque(item, *g)) drawItem(item, *g);
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    if (seen[i] && !isOpaque(list.items[i], *gpu[i])) drawItem(list.items[i], *gpu[i], spheres[i]);
   }
 
   // Pass 3: development lines over the scene.

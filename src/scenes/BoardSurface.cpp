@@ -95,6 +95,9 @@ GameObject& buildBoardSlab() {
   auto& wood = table.addComponent<MeshRenderer>(
       models::tableModel(Vec3(centre.x, 0, centre.z), Vec2(kTableReachX, kTableReachZ), -kBoardThickness));
   wood.setCastShadows(false);
+  // The board's rim throws its shadow inward, onto the board: none reaches
+  // the table far enough to be seen, and the table fills most of the view.
+  wood.setReceiveShadows(false);
 
   const float wallY = kRimHeight / 2 - kBoardThickness;
   const float wallHeight = kRimHeight + kBoardThickness;

@@ -252,7 +252,7 @@ namespace {
 class RenderComponents : public s3d::testing::EngineTest {};
 
 // What the list carries is what the components say: the mesh's key, the
-// colour, shadows and glow; a primitive cube takes its collider's size; a
+// colour, shadows cast and received, and glow; a primitive cube takes its collider's size; a
 // pulse moves its model; a renderer without a mesh draws nothing.
 TEST_F(RenderComponents, TheListHoldsWhatTheComponentsSay) {
   GameObject& glowing = createObject("glowing");
@@ -261,6 +261,7 @@ TEST_F(RenderComponents, TheListHoldsWhatTheComponentsSay) {
       Mesh::lazy("test:glowing", [] { return s3d::box({1, 1, 1}, Vec4(1)); }), Color{0.5f, 0.25f, 1, 1});
   renderer.setCastShadows(false);
   renderer.setGlow(0.6f);
+  renderer.setReceiveShadows(false);
   GameObject& wall = createObject("wall");
   wall.addComponent<MeshRenderer>("cube");
   wall.addComponent<BoxCollider>(Vec3(4, 2, 0.5f));
@@ -278,6 +279,9 @@ TEST_F(RenderComponents, TheListHoldsWhatTheComponentsSay) {
   EXPECT_EQ(item("glowing").mesh, "test:glowing");
   EXPECT_EQ(item("glowing").tint, Vec4(0.5f, 0.25f, 1, 1));
   EXPECT_FALSE(item("glowing").castShadows);
+  EXPECT_FALSE(item("glowing").receiveShadows);
+  EXPECT_TRUE(item("wall").castShadows);
+  EXPECT_TRUE(item("wall").receiveShadows);
   EXPECT_FLOAT_EQ(item("glowing").glow, 0.6f);
   EXPECT_EQ(Vec3(item("glowing").model[3]), Vec3(1, 2, 3));
   EXPECT_EQ(item("wall").mesh, "cube");

@@ -567,6 +567,48 @@ TEST_F(WindowTest, TheShadowMapIsRedrawnOnlyWhenACasterMoves) {
   EXPECT_EQ(renderer.shadowPasses(), 3u);
 }
 
+// Only what the camera may see is drawn, but a caster out of the picture
+// still throws its shadow into it: a cube high up beyond the view's edge
+// darkens the ground inside it, and the ground where no shadow falls stays
+// in the sun while a large floor reaches far beyond both.
+TEST_F(WindowTest, ACasterOutOfViewStillCastsItsShadowIntoIt) {
+  frontend::Renderer renderer;
+  ASSERT_TRUE(renderer.init());
+  frontend::MeshLibrary library;
+  library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  const int w = window.width(), h = window.height();
+  frontend::Camera3D camera;
+  camera.view = glm::lookAt(Vec3(0, 10, 0), Vec3(0), Vec3(0, 0, 1));
+  camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+  // Away from the sun and six up, the cube's shadow falls about 2.7 along
+  // +x and 1.8 along -z: from x = -6.5 (out of the picture) to about -3.8.
+  const Vec3 cubeAt(-6.5f, 6, 1.5f);
+  const Vec4 cubeOnScreen = camera.projection * camera.view * Vec4(cubeAt, 1);
+  ASSERT_GT(std::abs(cubeOnScreen.x / cubeOnScreen.w), 1.2f) << "the cube is meant to stand out of the picture";
+  frontend::DrawList list;
+  list.items.push_back({"test:ground", glm::scale(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), Vec3(60, 0.1f, 60)),
+                        Vec4(1), false, 0, ""});
+  list.items.push_back({"test:cube", glm::translate(Mat4(1), cubeAt), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
+  list.sceneBounds = {Vec3(-30, -0.1f, -30), Vec3(30, 6.5f, 30)};
+  list.hasBounds = true;
+  renderer.draw(list, library, camera, w, h, {});
+  const frontend::Image picture = window.readPixels();
+  const auto brightness = [&](Vec3 at) {
+    const Vec4 clip = camera.projection * camera.view * Vec4(at, 1);
+    const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * w);
+    const int y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * h);
+    const Vec4 c = picture.at(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1));
+    return c.x + c.y + c.z;
+  };
+  const float shade = brightness(Vec3(-3.7f, 0, -0.3f));
+  const float sun = brightness(Vec3(2, 0, 0));
+  EXPECT_GT(sun, shade + 0.15f) << "the cube out of view casts no shadow into it";
+  // The map is fitted to the one cube, not to the floor sixty across.
+  EXPECT_LE(renderer.shadowMapWidth(), 256);
+  EXPECT_LE(renderer.shadowMapHeight(), 256);
+}
+
 // While one caster moves, the others' depths come from the map of the still
 // ones, made once: the moving cube's shadow follows it and leaves none
 // behind, and the pillar that never moves keeps its shadow all along.
@@ -583,8 +625,10 @@ TEST_F(WindowTest, OnlyTheMovingCastersAreDrawnIntoTheShadowMapEachFrame) {
   const Vec3 pillarAt(2.5f, 1, -1.2f);
   const auto listWith = [&](Vec3 cubeAt) {
     frontend::DrawList list;
+    // The ground casts too (as the board's slab does), so the light's box
+    // covers the whole walk and stays as the cube moves.
     list.items.push_back({"test:ground", glm::scale(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), Vec3(8, 0.1f, 8)),
-                          Vec4(1), false, 0, ""});
+                          Vec4(1), true, 0, ""});
     list.items.push_back({"test:cube", glm::translate(Mat4(1), pillarAt), Vec4(0.2f, 0.2f, 0.8f, 1), true, 0, ""});
     list.items.push_back({"test:cube", glm::translate(Mat4(1), cubeAt), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
     list.sceneBounds = {Vec3(-4, -0.1f, -4), Vec3(4, 2, 4)};
@@ -644,8 +688,10 @@ TEST_F(WindowTest, ASunThatNamesItsReachShadesWhatStandsThereInAWideScene) {
   const Vec3 shaded = far + Vec3(0.9f, 0, -0.3f);  // beside the cube, away from the sun
   const auto brightnessAfter = [&](float reach) {
     frontend::DrawList list;
-    list.items.push_back({"test:ground", glm::scale(glm::translate(Mat4(1), far + Vec3(0, -0.05f, 0)), Vec3(8, 0.1f, 8)),
-                          Vec4(1), false, 0, ""});
+    // A ground eight hundred across that casts: the light's box fitted to
+    // the casters spreads its map over all of it.
+    list.items.push_back({"test:ground", glm::scale(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), Vec3(800, 0.1f, 800)),
+                          Vec4(1), true, 0, ""});
     list.items.push_back({"test:cube", glm::translate(Mat4(1), far + Vec3(0, 1, 0)), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
     list.sceneBounds = {Vec3(-400, -0.1f, -400), Vec3(400, 2, 400)};
     list.hasBounds = true;

@@ -35,6 +35,10 @@ class MeshRenderer final : public Component {
   void setColor(Color color) { color_ = color; }
   bool castShadows() const { return castShadows_; }
   void setCastShadows(bool value) { castShadows_ = value; }
+  // Whether shadows fall on it: a surface where none can be seen is drawn
+  // without looking them up.
+  bool receiveShadows() const { return receiveShadows_; }
+  void setReceiveShadows(bool value) { receiveShadows_ = value; }
   // 0..1: how much of the colour is drawn unlit.
   float glow() const { return glow_; }
   void setGlow(float value) { glow_ = value; }
@@ -47,6 +51,7 @@ class MeshRenderer final : public Component {
   std::shared_ptr<const Figure> figure_;
   Color color_;
   bool castShadows_ = true;
+  bool receiveShadows_ = true;
   float glow_ = 0;
   bool fitsBoxCollider_ = false;
 };
