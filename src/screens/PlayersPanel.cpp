@@ -127,9 +127,71 @@ std::vector<Vec3> PlayersPanel::spreadOnShared(const std::vector<Vec3>& position
 void PlayersPanel::update() {
   const MainGameObject* game = controller.get();
   if (!game) return;
+  if (shown_ && inputsStand(*game)) return;
   const std::vector<Seat> seats = seatsOf(*game);
   show(seats);
   spread(seats);
+  rememberInputs(*game);
+}
+
+namespace {
+
+bool sameSeats(const std::vector<GameConfi::Seat>& a, const std::vector<GameConfi::Seat>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const GameConfi::Seat& x, const GameConfi::Seat& y) {
+    return x.character == y.character && x.person == y.person && x.name == y.name;
+  });
+}
+
+}  // namespace
+
+PlayersPanel::SeatInputs PlayersPanel::seatInputs(int side, GameObject& token) {
+  const auto index = static_cast<std::size_t>(side - 1);
+  if (movements_.size() <= index) movements_.resize(index + 1);
+  PlayerMovement* movement = movements_[index].get();
+  if (!movement || &movement->gameObject() != &token) {
+    movement = token.getComponent<PlayerMovement>();
+    movements_[index] = movement;
+  }
+  SeatInputs in;
+  in.token = token.handle();
+  const Transform* model = modelOf(token);
+  in.stamp = (model ? *model : token.transform()).worldStamp();
+  if (movement) {
+    in.box = movement->myCurrentNumber();
+    in.character = movement->myCharname;
+  }
+  return in;
+}
+
+bool PlayersPanel::inputsStand(const MainGameObject& game) {
+  const Inputs& was = shownFrom_;
+  if (was.controller != game.handle() || was.online != GameConfi::isMultiplayerGame) return false;
+  if (was.toPlay != game.whosTurn()) return false;
+  if (was.online && was.opponent != opponentName()) return false;
+  if (was.seatsChosen != !GameConfi::seats.empty() || !sameSeats(was.chosen, game.seatList())) return false;
+  std::size_t n = 0;
+  for (int side = 1; side <= kMaxSeats; ++side) {
+    GameObject* token = game.player(side);
+    if (!token) continue;
+    if (n >= was.seats.size() || !(was.seats[n] == seatInputs(side, *token))) return false;
+    ++n;
+  }
+  return n == was.seats.size();
+}
+
+void PlayersPanel::rememberInputs(const MainGameObject& game) {
+  Inputs& now = shownFrom_;
+  now.controller = game.handle();
+  now.toPlay = game.whosTurn();
+  now.online = GameConfi::isMultiplayerGame;
+  now.seatsChosen = !GameConfi::seats.empty();
+  now.opponent = now.online ? opponentName() : std::string();
+  now.chosen = game.seatList();
+  now.seats.clear();
+  for (int side = 1; side <= kMaxSeats; ++side) {
+    if (GameObject* token = game.player(side)) now.seats.push_back(seatInputs(side, *token));
+  }
+  shown_ = true;
 }
 
 void PlayersPanel::show(const std::vector<Seat>& seats) {
