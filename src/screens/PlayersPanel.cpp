@@ -128,9 +128,15 @@ void PlayersPanel::update() {
   const MainGameObject* game = controller.get();
   if (!game) return;
   if (shown_ && inputsStand(*game)) return;
-  const std::vector<Seat> seats = seatsOf(*game);
-  show(seats);
-  spread(seats);
+  if (shown_ && onlyTokensMoved_) {
+    // A walk: the rows read as before; only the drawn models follow.
+    for (std::size_t i = 0; i < shownSeats_.size(); ++i) shownSeats_[i].token = game->player(shownSeats_[i].side);
+    spread(shownSeats_);
+  } else {
+    shownSeats_ = seatsOf(*game);
+    show(shownSeats_);
+    spread(shownSeats_);
+  }
   rememberInputs(*game);
 }
 
@@ -164,19 +170,27 @@ PlayersPanel::SeatInputs PlayersPanel::seatInputs(int side, GameObject& token) {
 }
 
 bool PlayersPanel::inputsStand(const MainGameObject& game) {
+  onlyTokensMoved_ = false;
   const Inputs& was = shownFrom_;
   if (was.controller != game.handle() || was.online != GameConfi::isMultiplayerGame) return false;
   if (was.toPlay != game.whosTurn()) return false;
   if (was.online && was.opponent != opponentName()) return false;
   if (was.seatsChosen != !GameConfi::seats.empty() || !sameSeats(was.chosen, game.seatList())) return false;
   std::size_t n = 0;
+  bool moved = false;
   for (int side = 1; side <= kMaxSeats; ++side) {
     GameObject* token = game.player(side);
     if (!token) continue;
-    if (n >= was.seats.size() || !(was.seats[n] == seatInputs(side, *token))) return false;
+    if (n >= was.seats.size()) return false;
+    const SeatInputs now = seatInputs(side, *token);
+    const SeatInputs& before = was.seats[n];
+    if (now.token != before.token || now.box != before.box || now.character != before.character) return false;
+    moved = moved || now.stamp != before.stamp;
     ++n;
   }
-  return n == was.seats.size();
+  if (n != was.seats.size()) return false;
+  onlyTokensMoved_ = moved;
+  return !moved;
 }
 
 void PlayersPanel::rememberInputs(const MainGameObject& game) {

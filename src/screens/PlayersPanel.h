@@ -68,7 +68,8 @@ class PlayersPanel final : public s3d::Script {
 
  private:
   // What the rows and the drawn models were last made from: while it all
-  // stands, the panel would draw the same again, so it is left as it is.
+  // stands, the panel would draw the same again, so it is left as it is;
+  // while only the tokens' poses change, only the drawn models follow.
   struct SeatInputs {
     s3d::Handle token;
     std::uint64_t stamp = 0;  // of the drawn model, which moves with its token
@@ -93,7 +94,10 @@ class PlayersPanel final : public s3d::Script {
   SeatInputs seatInputs(int side, s3d::GameObject& token);
 
   Inputs shownFrom_;
+  std::vector<Seat> shownSeats_;
   bool shown_ = false;
+  // Set by inputsStand: only the tokens' poses differ from what was shown.
+  bool onlyTokensMoved_ = false;
   // Each side's movement, found once per token.
   std::vector<s3d::Ref<PlayerMovement>> movements_;
 };
