@@ -65,7 +65,8 @@ std::vector<Seat> PlayersPanel::seatsOf(const MainGameObject& controller) {
   // Online the room's master client plays side 1; against the computer the
   // player always does.
   const int ownSide = online && !Network::service().isMasterClient() ? 2 : 1;
-  const std::string toPlay = controller.whosTurn();
+  // The side's number, not whosTurn(), which tells only side 2 from the rest.
+  const int toPlay = controller.sideToMove();
   // A game on one screen names its seats as they were chosen; the classic
   // game has the player and the computer.
   const std::vector<GameConfi::Seat>& chosen = controller.seatList();
@@ -88,7 +89,7 @@ std::vector<Seat> PlayersPanel::seatsOf(const MainGameObject& controller) {
       seat.character = movement->myCharname;
       seat.box = movement->myCurrentNumber();
     }
-    seat.toPlay = toPlay == std::to_string(side);
+    seat.toPlay = toPlay == side;
     seats.push_back(std::move(seat));
   }
   return seats;
@@ -173,7 +174,7 @@ bool PlayersPanel::inputsStand(const MainGameObject& game) {
   onlyTokensMoved_ = false;
   const Inputs& was = shownFrom_;
   if (was.controller != game.handle() || was.online != GameConfi::isMultiplayerGame) return false;
-  if (was.toPlay != game.whosTurn()) return false;
+  if (was.toPlay != game.sideToMove()) return false;
   if (was.online && was.opponent != opponentName()) return false;
   if (was.seatsChosen != !GameConfi::seats.empty() || !sameSeats(was.chosen, game.seatList())) return false;
   std::size_t n = 0;
@@ -196,7 +197,7 @@ bool PlayersPanel::inputsStand(const MainGameObject& game) {
 void PlayersPanel::rememberInputs(const MainGameObject& game) {
   Inputs& now = shownFrom_;
   now.controller = game.handle();
-  now.toPlay = game.whosTurn();
+  now.toPlay = game.sideToMove();
   now.online = GameConfi::isMultiplayerGame;
   now.seatsChosen = !GameConfi::seats.empty();
   now.opponent = now.online ? opponentName() : std::string();

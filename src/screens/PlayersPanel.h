@@ -79,7 +79,7 @@ class PlayersPanel final : public s3d::Script {
   };
   struct Inputs {
     s3d::Handle controller;
-    std::string toPlay;
+    int toPlay = 0;
     bool online = false;
     bool seatsChosen = false;
     std::string opponent;

@@ -75,6 +75,21 @@ TEST_F(PlayersPanelTest, ATurnPassingWithNoTokenMovingMovesTheMark) {
   EXPECT_EQ(boxRow(2), "Start  -  to play");
 }
 
+TEST_F(PlayersPanelTest, TheMarkReachesTheThirdSeat) {
+  GameConfi::seats = {{GameConfi::GameChars::Spider, true, "Ann"},
+                      {GameConfi::GameChars::Minotaur, false, ""},
+                      {GameConfi::GameChars::KnighChar, false, ""}};
+  loadBoard();
+  findPanel();
+  ASSERT_GE(panel_->rows.size(), 3u);
+  tap();
+  ASSERT_TRUE(runUntil([&] { return controller().sideToMove() == 3; }, 30));
+  run.frames(1);
+  EXPECT_EQ(boxRow(3), "Start  -  to play");
+  EXPECT_EQ(boxRow(1).find("to play"), std::string::npos) << boxRow(1);
+  EXPECT_EQ(boxRow(2).find("to play"), std::string::npos) << boxRow(2);
+}
+
 TEST_F(PlayersPanelTest, ModelsOfTokensOnOneBoxStandApartAndComeBackWhenTheyPart) {
   place(token(1), 5);
   place(token(2), 9);
