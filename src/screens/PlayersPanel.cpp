@@ -175,7 +175,7 @@ bool PlayersPanel::inputsStand(const MainGameObject& game) {
   const Inputs& was = shownFrom_;
   if (was.controller != game.handle() || was.online != GameConfi::isMultiplayerGame) return false;
   if (was.toPlay != game.sideToMove()) return false;
-  if (was.online && was.opponent != opponentName()) return false;
+  if (was.online && (was.master != Network::service().isMasterClient() || was.opponent != opponentName())) return false;
   if (was.seatsChosen != !GameConfi::seats.empty() || !sameSeats(was.chosen, game.seatList())) return false;
   std::size_t n = 0;
   bool moved = false;
@@ -200,6 +200,7 @@ void PlayersPanel::rememberInputs(const MainGameObject& game) {
   now.toPlay = game.sideToMove();
   now.online = GameConfi::isMultiplayerGame;
   now.seatsChosen = !GameConfi::seats.empty();
+  now.master = now.online && Network::service().isMasterClient();
   now.opponent = now.online ? opponentName() : std::string();
   now.chosen = game.seatList();
   now.seats.clear();

@@ -81,6 +81,7 @@ class PlayersPanel final : public s3d::Script {
     s3d::Handle controller;
     int toPlay = 0;
     bool online = false;
+    bool master = false;  // online, which side is this device's
     bool seatsChosen = false;
     std::string opponent;
     std::vector<GameConfi::Seat> chosen;
