@@ -7,6 +7,7 @@
 #include "board/MainGameObject.h"
 #include "dice/DieApplyFource.h"
 #include "engine/core/Engine.h"
+#include "engine/debug/DebugDrawState.h"
 #include "engine/files/OwnedFile.h"
 #include "engine/input/InputQueue.h"
 #include "platform/core/Scene.h"
@@ -226,6 +227,9 @@ Report run(const Options& options) {
   Random::seed(options.seed);
   const bool keptSavedGame = savedGame::enabled;
   savedGame::enabled = options.keepSavedGame;
+  // No window looks at development lines here.
+  const bool keptLines = s3d::debugdraw::kept();
+  s3d::debugdraw::setKept(false);
   const auto wallStart = std::chrono::steady_clock::now();
   for (int game = 0; game < options.games; ++game) {
     GameRecord record = playOne(options, report);
@@ -253,6 +257,7 @@ Report run(const Options& options) {
   }
   report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   savedGame::enabled = keptSavedGame;
+  s3d::debugdraw::setKept(keptLines);
   return report;
 }
 

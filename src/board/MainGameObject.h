@@ -99,6 +99,8 @@ class MainGameObject : public s3d::Script {
   // --- Read-only views ---------------------------------------------------
   // "1" or "2": the side whose die value comes next.
   std::string whosTurn() const { return whosTrun(); }
+  // The seat (1-based) whose throw comes next, of any number of seats.
+  int sideToMove() const { return turns_->sideToMove(); }
   // In an online match: whether this device plays the side to move.
   bool ownsTurn() const;
   // Whether the throw that comes next is a tap of a person on this device

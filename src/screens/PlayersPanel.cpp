@@ -65,7 +65,8 @@ std::vector<Seat> PlayersPanel::seatsOf(const MainGameObject& controller) {
   // Online the room's master client plays side 1; against the computer the
   // player always does.
   const int ownSide = online && !Network::service().isMasterClient() ? 2 : 1;
-  const std::string toPlay = controller.whosTurn();
+  // The side's number, not whosTurn(), which tells only side 2 from the rest.
+  const int toPlay = controller.sideToMove();
   // A game on one screen names its seats as they were chosen; the classic
   // game has the player and the computer.
   const std::vector<GameConfi::Seat>& chosen = controller.seatList();
@@ -88,7 +89,7 @@ std::vector<Seat> PlayersPanel::seatsOf(const MainGameObject& controller) {
       seat.character = movement->myCharname;
       seat.box = movement->myCurrentNumber();
     }
-    seat.toPlay = toPlay == std::to_string(side);
+    seat.toPlay = toPlay == side;
     seats.push_back(std::move(seat));
   }
   return seats;
@@ -127,9 +128,86 @@ std::vector<Vec3> PlayersPanel::spreadOnShared(const std::vector<Vec3>& position
 void PlayersPanel::update() {
   const MainGameObject* game = controller.get();
   if (!game) return;
-  const std::vector<Seat> seats = seatsOf(*game);
-  show(seats);
-  spread(seats);
+  if (shown_ && inputsStand(*game)) return;
+  if (shown_ && onlyTokensMoved_) {
+    // A walk: the rows read as before; only the drawn models follow.
+    for (std::size_t i = 0; i < shownSeats_.size(); ++i) shownSeats_[i].token = game->player(shownSeats_[i].side);
+    spread(shownSeats_);
+  } else {
+    shownSeats_ = seatsOf(*game);
+    show(shownSeats_);
+    spread(shownSeats_);
+  }
+  rememberInputs(*game);
+}
+
+namespace {
+
+bool sameSeats(const std::vector<GameConfi::Seat>& a, const std::vector<GameConfi::Seat>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const GameConfi::Seat& x, const GameConfi::Seat& y) {
+    return x.character == y.character && x.person == y.person && x.name == y.name;
+  });
+}
+
+}  // namespace
+
+PlayersPanel::SeatInputs PlayersPanel::seatInputs(int side, GameObject& token) {
+  const auto index = static_cast<std::size_t>(side - 1);
+  if (movements_.size() <= index) movements_.resize(index + 1);
+  PlayerMovement* movement = movements_[index].get();
+  if (!movement || &movement->gameObject() != &token) {
+    movement = token.getComponent<PlayerMovement>();
+    movements_[index] = movement;
+  }
+  SeatInputs in;
+  in.token = token.handle();
+  const Transform* model = modelOf(token);
+  in.stamp = (model ? *model : token.transform()).worldStamp();
+  if (movement) {
+    in.box = movement->myCurrentNumber();
+    in.character = movement->myCharname;
+  }
+  return in;
+}
+
+bool PlayersPanel::inputsStand(const MainGameObject& game) {
+  onlyTokensMoved_ = false;
+  const Inputs& was = shownFrom_;
+  if (was.controller != game.handle() || was.online != GameConfi::isMultiplayerGame) return false;
+  if (was.toPlay != game.sideToMove()) return false;
+  if (was.online && (was.master != Network::service().isMasterClient() || was.opponent != opponentName())) return false;
+  if (was.seatsChosen != !GameConfi::seats.empty() || !sameSeats(was.chosen, game.seatList())) return false;
+  std::size_t n = 0;
+  bool moved = false;
+  for (int side = 1; side <= kMaxSeats; ++side) {
+    GameObject* token = game.player(side);
+    if (!token) continue;
+    if (n >= was.seats.size()) return false;
+    const SeatInputs now = seatInputs(side, *token);
+    const SeatInputs& before = was.seats[n];
+    if (now.token != before.token || now.box != before.box || now.character != before.character) return false;
+    moved = moved || now.stamp != before.stamp;
+    ++n;
+  }
+  if (n != was.seats.size()) return false;
+  onlyTokensMoved_ = moved;
+  return !moved;
+}
+
+void PlayersPanel::rememberInputs(const MainGameObject& game) {
+  Inputs& now = shownFrom_;
+  now.controller = game.handle();
+  now.toPlay = game.sideToMove();
+  now.online = GameConfi::isMultiplayerGame;
+  now.seatsChosen = !GameConfi::seats.empty();
+  now.master = now.online && Network::service().isMasterClient();
+  now.opponent = now.online ? opponentName() : std::string();
+  now.chosen = game.seatList();
+  now.seats.clear();
+  for (int side = 1; side <= kMaxSeats; ++side) {
+    if (GameObject* token = game.player(side)) now.seats.push_back(seatInputs(side, *token));
+  }
+  shown_ = true;
 }
 
 void PlayersPanel::show(const std::vector<Seat>& seats) {

@@ -14,10 +14,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class MainGameObject;
+class PlayerMovement;
 
 // The child of a token that holds its drawn figure, and the base under it.
 inline constexpr const char* kTokenModelObject = "tokenModel";
@@ -65,6 +67,38 @@ class PlayersPanel final : public s3d::Script {
   bool updatesOnlyItself() const override { return true; }
 
  private:
+  // What the rows and the drawn models were last made from: while it all
+  // stands, the panel would draw the same again, so it is left as it is;
+  // while only the tokens' poses change, only the drawn models follow.
+  struct SeatInputs {
+    s3d::Handle token;
+    std::uint64_t stamp = 0;  // of the drawn model, which moves with its token
+    int box = 0;
+    GameConfi::GameChars character = GameConfi::GameChars::KnighChar;
+    bool operator==(const SeatInputs&) const = default;
+  };
+  struct Inputs {
+    s3d::Handle controller;
+    int toPlay = 0;
+    bool online = false;
+    bool master = false;  // online, which side is this device's
+    bool seatsChosen = false;
+    std::string opponent;
+    std::vector<GameConfi::Seat> chosen;
+    std::vector<SeatInputs> seats;
+  };
+
   void show(const std::vector<Seat>& seats);
   void spread(const std::vector<Seat>& seats);
+  bool inputsStand(const MainGameObject& game);
+  void rememberInputs(const MainGameObject& game);
+  SeatInputs seatInputs(int side, s3d::GameObject& token);
+
+  Inputs shownFrom_;
+  std::vector<Seat> shownSeats_;
+  bool shown_ = false;
+  // Set by inputsStand: only the tokens' poses differ from what was shown.
+  bool onlyTokensMoved_ = false;
+  // Each side's movement, found once per token.
+  std::vector<s3d::Ref<PlayerMovement>> movements_;
 };

@@ -18,9 +18,15 @@ std::vector<TimedLine>& store() {
   return *lines;
 }
 
+bool& keeping() {
+  static bool on = true;
+  return on;
+}
+
 }  // namespace
 
 void Debug::drawLine(Vec3 from, Vec3 to, Color color, float durationSeconds) {
+  if (!keeping()) return;
   const double now = Engine::get().unscaledTime();
   store().push_back({{from, to, color}, durationSeconds > 0 ? now + durationSeconds : now});
 }
@@ -52,6 +58,13 @@ EngineSystem& system() {
   static auto* made = new DebugDrawSystem();
   return *made;
 }
+
+void setKept(bool kept) {
+  keeping() = kept;
+  if (!kept) store().clear();
+}
+
+bool kept() { return keeping(); }
 
 std::vector<DebugLine> lines() {
   std::vector<DebugLine> out;

@@ -14,5 +14,9 @@ namespace s3d::debugdraw {
 EngineSystem& system();
 // The lines drawn so far this frame plus those whose duration lasts.
 std::vector<DebugLine> lines();
+// Whether lines drawn are kept at all (they are unless turned off). A run
+// without a window, which nothing ever looks at, turns them off.
+void setKept(bool kept);
+bool kept();
 
 }  // namespace s3d::debugdraw
