@@ -5,6 +5,7 @@
 #include "board/GameConfi.h"
 #include "board/MainGameObject.h"
 #include "board/PlayerMovement.h"
+#include "dice/DisplayDieValue.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/Text.h"
@@ -67,9 +68,11 @@ TEST_F(PlayersPanelTest, ATurnPassingWithNoTokenMovingMovesTheMark) {
   loadBoard();
   findPanel();
   run.frames(2);
+  // The throw lands on a 3 whatever the physics would give.
+  reading().setDiceValue(3);
   tap();
   ASSERT_TRUE(runUntil([&] { return values.size() == 1; }, 10));
-  ASSERT_NE(values[0], 6) << "this board's first throw must not leave the start";
+  ASSERT_EQ(values[0], 3);
   run.frames(1);
   EXPECT_EQ(boxRow(1), "Start");
   EXPECT_EQ(boxRow(2), "Start  -  to play");
