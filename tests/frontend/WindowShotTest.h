@@ -2,6 +2,7 @@
 // that read what a screenshot shows.
 #pragma once
 
+#include "TestWindow.h"
 #include "frontend/Image.h"
 #include "frontend/Window.h"
 #include "platform/physics/Camera.h"
@@ -16,16 +17,7 @@ namespace s3d::testing {
 class WindowShotTest : public BoardTest {
  protected:
   // Opens the window; skips the test where no window can be opened.
-  void openWindow(int width, int height) {
-    std::string reason;
-    if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
-    frontend::WindowOptions options;
-    options.frameCap = 0;
-    options.width = width;
-    options.height = height;
-    std::string error;
-    ASSERT_TRUE(window.open(options, error)) << error;
-  }
+  void openWindow(int width, int height) { openTestWindow(window, width, height); }
   void TearDown() override {
     window.close();
     BoardTest::TearDown();

@@ -1,6 +1,7 @@
 // The full-screen ad after "Play again", clicked through the window as a
 // person clicks: the click that asked for the ad lands where the ad's action
 // now stands, and must open nothing until the action is armed.
+#include "TestWindow.h"
 #include "backends/ads/HouseAdNetwork.h"
 #include "frontend/Window.h"
 #include "platform/core/GameObject.h"
@@ -22,12 +23,7 @@ class AdActionWindowTest : public testing::ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    std::string reason;
-    if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
-    frontend::WindowOptions options;
-    options.frameCap = 0;
-    std::string error;
-    ASSERT_TRUE(window.open(options, error)) << error;
+    s3d::testing::openTestWindow(window);
   }
   void TearDown() override {
     ads.reset();
@@ -37,25 +33,7 @@ class AdActionWindowTest : public testing::ServicesTest {
   void frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(window.frame(1.0f / 60));
   }
-  void push(Uint32 type, Vec2 at) {
-    SDL_Event e{};
-    const int x = static_cast<int>(std::lround(at.x));
-    const int y = static_cast<int>(std::lround(window.height() - at.y));
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.windowID = window.windowId();
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.windowID = window.windowId();
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      e.button.x = x;
-      e.button.y = y;
-    }
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  }
+  void push(Uint32 type, Vec2 at) { s3d::testing::pushPointer(window, type, at); }
   // Shows the interstitial through the window's frames; where its action is.
   Vec2 showInterstitial() {
     const ServiceSettings& s = ServiceSettings::current();

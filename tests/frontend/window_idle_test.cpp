@@ -3,6 +3,7 @@
 // something in it changes. A pointer over a control, a changed text or a new
 // thing in the 3D view is drawn in the very next frame, and the picture after
 // a long still spell is the one from before it, pixel for pixel.
+#include "TestWindow.h"
 #include "frontend/Image.h"
 #include "frontend/Window.h"
 #include "engine/core/Engine.h"
@@ -29,12 +30,8 @@ class StillScreenTest : public s3d::testing::BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    std::string reason;
-    if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
-    frontend::WindowOptions options;
-    options.frameCap = 0;
-    std::string error;
-    ASSERT_TRUE(window.open(options, error)) << error;
+    s3d::testing::openTestWindow(window);
+    if (IsSkipped() || HasFatalFailure()) return;
     SceneManager::loadScene("StartGame");
     frames(30);  // loaded, started, every picture made
   }
@@ -56,14 +53,7 @@ class StillScreenTest : public s3d::testing::BoardTest {
     frames(1);
     return window.lastCapture();
   }
-  void movePointer(Vec2 at) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = window.windowId();
-    e.motion.x = static_cast<int>(std::lround(at.x));
-    e.motion.y = static_cast<int>(std::lround(window.height() - at.y));
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  }
+  void movePointer(Vec2 at) { s3d::testing::pushPointer(window, SDL_MOUSEMOTION, at); }
   // The middle of a control the menu shows, in screen pixels.
   static bool shownButton(Vec2& centre) {
     for (const auto& owned : Engine::get().objects()) {

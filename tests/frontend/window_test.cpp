@@ -1,6 +1,7 @@
 // The window itself, under a real (or virtual) X display with Mesa's
 // OpenGL: what a screenshot of the board shows, clicks that arrive as SDL
 // events, resizing, and the fall-back when there is no display at all.
+#include "TestWindow.h"
 #include "board/BoardModel.h"
 #include "board/MoveCamera.h"
 #include "board/UserInfoText.h"
@@ -62,12 +63,8 @@ class WindowTest : public s3d::testing::BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    std::string reason;
-    if (!frontend::Window::displayAvailable(reason)) GTEST_SKIP() << "no window can be opened here: " << reason;
-    frontend::WindowOptions options;
-    options.frameCap = 0;
-    std::string error;
-    ASSERT_TRUE(window.open(options, error)) << error;
+    s3d::testing::openTestWindow(window);
+    if (IsSkipped() || HasFatalFailure()) return;
   }
   void TearDown() override {
     window.close();
@@ -87,26 +84,7 @@ class WindowTest : public s3d::testing::BoardTest {
     return window.lastCapture();
   }
   // Screen pixels (origin bottom left) to the window's points.
-  void push(Uint32 type, Vec2 at) {
-    SDL_Event e{};
-    const int x = static_cast<int>(std::lround(at.x));
-    const int y = static_cast<int>(std::lround(window.height() - at.y));
-    if (type == SDL_MOUSEMOTION) {
-      e.type = type;
-      e.motion.windowID = window.windowId();
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.type = type;
-      e.button.windowID = window.windowId();
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      e.button.x = x;
-      e.button.y = y;
-    }
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  }
+  void push(Uint32 type, Vec2 at) { s3d::testing::pushPointer(window, type, at); }
   // A key pressed and released, as the keyboard sends it.
   void pushKey(SDL_Keycode key) {
     for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
