@@ -1,7 +1,7 @@
-// Seeded autoplay games under each variant of the rules, and with four seats: every
-// move in the report lands where the tests' own reading of the rules puts
-// it, the seats throw in seat order, and the classic game's report does
-// not name any of it.
+// Seeded autoplay games with each house rule, and with four seats: every
+// move in the report lands where the tests' own oracle of the board puts
+// it, the seats throw in seat order, and the classic game's report names
+// none of it.
 #include "app/Autoplay.h"
 #include "board/RuleSet.h"
 #include "support/BoardFixture.h"
