@@ -121,6 +121,21 @@ class WindowTest : public s3d::testing::BoardTest {
     return found ? found->getComponent<RectTransform>()->screenRect().center() : Vec2(-100, -100);
   }
 
+  // The renderer tests' two shapes: a unit box for the ground and one for
+  // the cubes standing on it.
+  static void addGroundAndCube(frontend::MeshLibrary& library) {
+    library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+    library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  }
+  // Straight down from 10 above `at`, 8 wide, the window's shape.
+  frontend::Camera3D lookingDownAt(Vec3 at) const {
+    const float w = static_cast<float>(window.width()), h = static_cast<float>(window.height());
+    frontend::Camera3D camera;
+    camera.view = glm::lookAt(at + Vec3(0, 10, 0), at, Vec3(0, 0, 1));
+    camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+    return camera;
+  }
+
   frontend::Window window;
 };
 
@@ -501,12 +516,9 @@ TEST_F(WindowTest, TheShadowMapIsRedrawnOnlyWhenACasterMoves) {
   frontend::Renderer renderer;
   ASSERT_TRUE(renderer.init());
   frontend::MeshLibrary library;
-  library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
-  library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  addGroundAndCube(library);
   const int w = window.width(), h = window.height();
-  frontend::Camera3D camera;
-  camera.view = glm::lookAt(Vec3(0, 10, 0), Vec3(0), Vec3(0, 0, 1));
-  camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+  const frontend::Camera3D camera = lookingDownAt(Vec3(0));
   const auto listWith = [](Vec3 cubeAt, float groundShade) {
     frontend::DrawList list;
     list.items.push_back({"test:ground", glm::scale(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), Vec3(8, 0.1f, 8)),
@@ -553,12 +565,9 @@ TEST_F(WindowTest, ACasterOutOfViewStillCastsItsShadowIntoIt) {
   frontend::Renderer renderer;
   ASSERT_TRUE(renderer.init());
   frontend::MeshLibrary library;
-  library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
-  library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  addGroundAndCube(library);
   const int w = window.width(), h = window.height();
-  frontend::Camera3D camera;
-  camera.view = glm::lookAt(Vec3(0, 10, 0), Vec3(0), Vec3(0, 0, 1));
-  camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+  const frontend::Camera3D camera = lookingDownAt(Vec3(0));
   // Away from the sun and six up, the cube's shadow falls about 2.7 along
   // +x and 1.8 along -z: from x = -6.5 (out of the picture) to about -3.8.
   const Vec3 cubeAt(-6.5f, 6, 1.5f);
@@ -594,12 +603,9 @@ TEST_F(WindowTest, OnlyTheMovingCastersAreDrawnIntoTheShadowMapEachFrame) {
   frontend::Renderer renderer;
   ASSERT_TRUE(renderer.init());
   frontend::MeshLibrary library;
-  library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
-  library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  addGroundAndCube(library);
   const int w = window.width(), h = window.height();
-  frontend::Camera3D camera;
-  camera.view = glm::lookAt(Vec3(0, 10, 0), Vec3(0), Vec3(0, 0, 1));
-  camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+  const frontend::Camera3D camera = lookingDownAt(Vec3(0));
   const Vec3 pillarAt(2.5f, 1, -1.2f);
   const auto listWith = [&](Vec3 cubeAt) {
     frontend::DrawList list;
@@ -656,13 +662,10 @@ TEST_F(WindowTest, ASunThatNamesItsReachShadesWhatStandsThereInAWideScene) {
   frontend::Renderer renderer;
   ASSERT_TRUE(renderer.init());
   frontend::MeshLibrary library;
-  library.add(s3d::Mesh::lazy("test:ground", [] { return s3d::box(Vec3(1), Vec4(1)); }));
-  library.add(s3d::Mesh::lazy("test:cube", [] { return s3d::box(Vec3(1), Vec4(1)); }));
+  addGroundAndCube(library);
   const int w = window.width(), h = window.height();
   const Vec3 far(300, 0, 0);
-  frontend::Camera3D camera;
-  camera.view = glm::lookAt(far + Vec3(0, 10, 0), far, Vec3(0, 0, 1));
-  camera.projection = glm::ortho(-4.0f, 4.0f, -4.0f * h / w, 4.0f * h / w, 0.1f, 20.0f);
+  const frontend::Camera3D camera = lookingDownAt(far);
   const Vec3 shaded = far + Vec3(0.9f, 0, -0.3f);  // beside the cube, away from the sun
   const auto brightnessAfter = [&](float reach) {
     frontend::DrawList list;
