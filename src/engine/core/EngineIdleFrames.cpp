@@ -29,7 +29,7 @@ bool Engine::nothingHappensNow() {
     if (verdict_ == Verdict::Busy) return false;
     // An update run in the last idle frame moved its object: what the
     // systems see (the pointer's ray from a camera) may have changed.
-    if (!aloneUpdates_.empty() && !systemsIdle()) {
+    if (!aloneUpdates_.empty() && !systemsIdleAfterMoves()) {
       verdict_ = Verdict::Busy;
       return false;
     }
@@ -43,7 +43,8 @@ bool Engine::nothingHappensNow() {
 
   bool scriptsIdle = true;
   aloneUpdates_.clear();
-  forEachLiveScript([&](Script& s) {
+  // A script with none of the per-frame callbacks of its own is idle.
+  forEachLiveScriptWith(Script::kFrameCallbacks, [&](Script& s) {
     if (!scriptsIdle || !s.hasStarted() || !s.isActiveAndEnabled() || s.idleThisFrame(kEngineKey)) return;
     if (s.updateRunsAlone(kEngineKey)) {
       aloneUpdates_.push_back(s.handle());
@@ -78,8 +79,13 @@ bool Engine::nothingHappensNow() {
   return true;
 }
 
+bool Engine::systemsIdleAfterMoves() const {
+  return std::all_of(systems_->begin(), systems_->end(),
+                     [](const auto& s) { return !s.second->seesMovedObjects() || s.second->idle(); });
+}
+
 bool Engine::systemsIdle() const {
-  return std::all_of(systems_.begin(), systems_.end(), [](const auto& s) { return s.second->idle(); });
+  return std::all_of(systems_->begin(), systems_->end(), [](const auto& s) { return s.second->idle(); });
 }
 
 bool Engine::idleFrame(float unscaledDelta) {
@@ -109,7 +115,7 @@ bool Engine::idleFrame(float unscaledDelta) {
     auto* s = static_cast<Script*>(resolve(h));
     if (s && isLive(*s) && s->isActiveAndEnabled()) s->runUpdate(kEngineKey);
   }
-  for (const auto& [order, system] : systems_) system->idleFrame(deltaTime_, unscaledDeltaTime_);
+  runSystems(EngineSystem::kIdleFrame, [this](EngineSystem& s) { s.idleFrame(deltaTime_, unscaledDeltaTime_); });
   ++idleFrames_;
   return true;
 }

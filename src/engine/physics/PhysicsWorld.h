@@ -60,6 +60,8 @@ class PhysicsWorld final : public EngineSystem {
   // moves nothing and raises no contact (the steps still run in idle frames,
   // so that Bullet's own state goes on exactly as it would).
   bool idle() const override;
+  // An object with no physics under it moving changes nothing in the world.
+  bool seesMovedObjects() const override { return false; }
 
   // Wall time spent in fixed steps since the last reset, when timed (for
   // benchmarks; off by default).
