@@ -89,9 +89,13 @@ class PlayersPanel final : public s3d::Script {
   };
 
   void show(const std::vector<Seat>& seats);
-  void spread(const std::vector<Seat>& seats);
+  // Stands the drawn models of tokens on one box side by side; `tint` also
+  // colours their bases.
+  void spread(const std::vector<Seat>& seats, bool tint);
   bool inputsStand(const MainGameObject& game);
   void rememberInputs(const MainGameObject& game);
+  // After a walk's frame: the tokens' poses, the rest stands.
+  void rememberPoses(const MainGameObject& game);
   SeatInputs seatInputs(int side, s3d::GameObject& token);
 
   Inputs shownFrom_;
