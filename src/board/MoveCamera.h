@@ -11,6 +11,8 @@
 #include "platform/core/Transform.h"
 #include "platform/math/Types.h"
 
+#include <cstdint>
+
 class MoveCamera : public s3d::Script {
  public:
   static constexpr float kEase = 0.125f;
@@ -41,4 +43,10 @@ class MoveCamera : public s3d::Script {
   s3d::Vec3 camTurnPos{0, 0, 0};
   s3d::Ref<s3d::Transform> camEndRotation;
   bool started_ = false;
+  // The last update left the pose as it was; with the goals and the pose
+  // unchanged since (the stamps), every update would.
+  bool settled() const;
+  bool settled_ = false;
+  std::uint64_t settledStamp_ = 0;
+  std::uint64_t settledRotationStamp_ = 0;
 };
