@@ -11,8 +11,6 @@
 #include "platform/core/Transform.h"
 #include "platform/math/Types.h"
 
-#include <cstdint>
-
 class MoveCamera : public s3d::Script {
  public:
   static constexpr float kEase = 0.125f;
@@ -43,10 +41,13 @@ class MoveCamera : public s3d::Script {
   s3d::Vec3 camTurnPos{0, 0, 0};
   s3d::Ref<s3d::Transform> camEndRotation;
   bool started_ = false;
-  // The last update left the pose as it was; with the goals and the pose
-  // unchanged since (the stamps), every update would.
-  bool settled() const;
-  bool settled_ = false;
-  std::uint64_t settledStamp_ = 0;
-  std::uint64_t settledRotationStamp_ = 0;
+  void setGoals(s3d::Vec3 position, s3d::Vec3 angles);
+  // Whether the last step of the position (of the angles) left it as it was,
+  // and it still is (MoveCamera.cpp).
+  bool positionStands() const;
+  bool turnStands() const;
+  bool positionStands_ = false;
+  bool turnStands_ = false;
+  s3d::Vec3 stoodAt_{0, 0, 0};
+  s3d::Quat stoodTurned_{1, 0, 0, 0};
 };
