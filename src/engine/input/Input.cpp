@@ -149,6 +149,8 @@ bool quiet() {
   return s.still;
 }
 
+bool still() { return state().still; }
+
 bool pointerLifted() { return state().pointerLifted; }
 
 void reset() {
