@@ -119,6 +119,7 @@ void Engine::reset() {
   frameCount_ = 0;
   inFixedStep_ = false;
   verdict_ = Verdict::Unknown;
+  lastBusy_ = Handle{};
   idleFrames_ = 0;
   pendingLoad_.clear();
   sceneToStart_.reset();

@@ -305,6 +305,7 @@ class Engine {
   // physics can concern (EngineSystem::seesMovedObjects).
   bool systemsIdleAfterMoves() const;
   std::vector<Handle> aloneUpdates_;  // scripts whose update idle frames run
+  Handle lastBusy_;                   // the script that kept the last verdict busy
   Verdict verdict_ = Verdict::Unknown;
   std::uint64_t verdictInvokeOrder_ = 0;
   unsigned long long verdictRoutineId_ = 0;

@@ -41,6 +41,15 @@ bool Engine::nothingHappensNow() {
   verdictInvokes_ = invokes_.size();
   verdictRoutines_ = routines_.size();
 
+  // A busy stretch (a walk, a tumbling die) keeps one script busy frame
+  // after frame: asking it first spares asking every other.
+  if (auto* busy = static_cast<Script*>(resolve(lastBusy_))) {
+    if (isLive(*busy) && busy->hasStarted() && busy->isActiveAndEnabled() && !busy->idleThisFrame(kEngineKey) &&
+        !busy->updateRunsAlone(kEngineKey)) {
+      return false;
+    }
+  }
+  lastBusy_ = Handle{};
   bool scriptsIdle = true;
   aloneUpdates_.clear();
   // A script with none of the per-frame callbacks of its own is idle.
@@ -50,6 +59,7 @@ bool Engine::nothingHappensNow() {
       aloneUpdates_.push_back(s.handle());
     } else {
       scriptsIdle = false;
+      lastBusy_ = s.handle();
     }
   });
   if (!scriptsIdle) return false;

@@ -111,6 +111,9 @@ void beginFrame() {
   std::vector<Event> events;
   {
     std::lock_guard lock(s.mutex);
+    // Nothing came and nothing was going on: the frame's state is the last
+    // one's, which there is no need to clear again.
+    if (s.queue.empty() && s.still) return;
     events.swap(s.queue);
   }
   for (auto& [name, b] : s.buttons) b.down = b.up = false;
