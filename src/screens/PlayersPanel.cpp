@@ -153,6 +153,18 @@ bool sameSeats(const std::vector<GameConfi::Seat>& a, const std::vector<GameConf
 
 }  // namespace
 
+Transform* PlayersPanel::cachedModelOf(std::size_t index, GameObject& token) {
+  if (models_.size() <= index) models_.resize(index + 1);
+  Transform* model = models_[index].get();
+  // Looked for by name once a token, and again only when it is no longer
+  // that token's child.
+  if (!model || model->parent() != &token.transform()) {
+    model = modelOf(token);
+    models_[index] = model;
+  }
+  return model;
+}
+
 PlayersPanel::SeatInputs PlayersPanel::seatInputs(int side, GameObject& token) {
   const auto index = static_cast<std::size_t>(side - 1);
   if (movements_.size() <= index) movements_.resize(index + 1);
@@ -163,7 +175,7 @@ PlayersPanel::SeatInputs PlayersPanel::seatInputs(int side, GameObject& token) {
   }
   SeatInputs in;
   in.token = token.handle();
-  const Transform* model = modelOf(token);
+  const Transform* model = cachedModelOf(index, token);
   in.stamp = (model ? *model : token.transform()).worldStamp();
   if (movement) {
     in.box = movement->myCurrentNumber();
@@ -255,7 +267,7 @@ void PlayersPanel::spread(const std::vector<Seat>& seats, bool tint) {
     offsets = spreadOnShared(positions);
   }
   for (std::size_t i = 0; i < seats.size(); ++i) {
-    Transform* model = modelOf(*seats[i].token);
+    Transform* model = cachedModelOf(static_cast<std::size_t>(seats[i].side - 1), *seats[i].token);
     if (!model) continue;
     if (shared) {
       // The offset is on the board's plane; the token turns as it walks.

@@ -105,4 +105,7 @@ class PlayersPanel final : public s3d::Script {
   bool onlyTokensMoved_ = false;
   // Each side's movement, found once per token.
   std::vector<s3d::Ref<PlayerMovement>> movements_;
+  // Each side's drawn model (kTokenModelObject), found once per token.
+  std::vector<s3d::Ref<s3d::Transform>> models_;
+  s3d::Transform* cachedModelOf(std::size_t index, s3d::GameObject& token);
 };
