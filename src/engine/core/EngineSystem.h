@@ -23,6 +23,9 @@ enum class SystemOrder : int {
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  // A phase's base method only notes that the system has nothing of its own
+  // there, after which the engine leaves the system out of that phase: an
+  // override never calls it.
   // Once game time has advanced, before the input of the frame is applied.
   virtual void frameStart() { learnNone(kFrameStart); }
   // After the input of the frame has been applied and pending starts have run.

@@ -140,7 +140,9 @@ class Script : public Component {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  // The base callbacks below only note that the script has none of its own.
+  // The base callbacks below only note that the script has none of its own,
+  // after which the engine's passes leave it out: an override never calls
+  // them.
   virtual void update() { learnNone(kUpdate); }
   virtual void lateUpdate() { learnNone(kLateUpdate); }
   virtual void fixedUpdate() { learnNone(kFixedUpdate); }
