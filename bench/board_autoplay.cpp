@@ -2,11 +2,17 @@
 // simulated taps, as the autoplay plays them, on one core.
 //   wall time per iteration       = wall time of one whole game
 //   game_s_per_wall_s             = game seconds simulated per wall second
-// BM_WholeGameAgainstItsPhysics/1 plays them with idle frames (the autoplay's
-// default), /0 with every frame in full, and sets beside each game's time
-// the wall time its physics steps took in the same run:
+// BM_WholeGameAgainstItsPhysics/1/x plays them with idle frames (the
+// autoplay's default), /0/x with every frame in full, and sets beside each
+// game's time the wall time its physics steps took in the same run:
 //   game_s and physics_s (wall seconds a game), game_per_physics (the
 //   game's time over its physics'), idle_frame_share (of the frames run)
+// and, in /1/1, bullet_s and game_per_bullet: the same against Bullet's own
+// step alone, the least any step of that world costs (physics_s adds the
+// engine's side of each step: transforms into the world and poses back,
+// the followers' boxes, the contacts collected and dispatched to the
+// scripts; and in /1/1 two more clock reads a step, so its other figures
+// read a little lower than /1/0's)
 // and the cost of one frame of the board while nothing moves and while a
 // token walks.
 #include "app/Autoplay.h"
@@ -49,8 +55,10 @@ void BM_WholeGameAgainstItsPhysics(benchmark::State& state) {
   s3d::log::setThreshold(s3d::log::Level::Error);
   scenes::registerAll();
   s3d::PhysicsWorld& physics = s3d::PhysicsWorld::instance();
-  physics.setTimingSteps(true);
+  const bool bulletToo = state.range(1) != 0;
+  physics.setTimingSteps(true, bulletToo);
   const double physicsBefore = physics.stepSeconds();
+  const double bulletBefore = physics.bulletStepSeconds();
   double gameSeconds = 0;  // wall
   double frames = 0;
   double idleFrames = 0;
@@ -67,14 +75,24 @@ void BM_WholeGameAgainstItsPhysics(benchmark::State& state) {
     idleFrames += static_cast<double>(report.idleFrames);
   }
   const double physicsSeconds = physics.stepSeconds() - physicsBefore;
+  const double bulletSeconds = physics.bulletStepSeconds() - bulletBefore;
   physics.setTimingSteps(false);
   const double games = static_cast<double>(state.iterations());
   state.counters["game_s"] = games > 0 ? gameSeconds / games : 0;
   state.counters["physics_s"] = games > 0 ? physicsSeconds / games : 0;
   state.counters["game_per_physics"] = physicsSeconds > 0 ? gameSeconds / physicsSeconds : 0;
+  if (bulletToo) {
+    state.counters["bullet_s"] = games > 0 ? bulletSeconds / games : 0;
+    state.counters["game_per_bullet"] = bulletSeconds > 0 ? gameSeconds / bulletSeconds : 0;
+  }
   state.counters["idle_frame_share"] = frames > 0 ? idleFrames / frames : 0;
 }
-BENCHMARK(BM_WholeGameAgainstItsPhysics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_WholeGameAgainstItsPhysics)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 void loadBoard() {
   s3d::log::setThreshold(s3d::log::Level::Error);

@@ -5,6 +5,7 @@
 using namespace s3d;
 
 void DrawBoard::drawBoard() {
+  if (!Debug::drawing()) return;
   const Vec3 alongX(TILE_SIZE, 0, 0);
   const Vec3 alongZ(0, 0, TILE_SIZE);
   for (int i = 0; i <= 10; ++i) {

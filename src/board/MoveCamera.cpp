@@ -21,17 +21,31 @@ void MoveCamera::start() {
 
 void MoveCamera::followCharaterPos(Vec3 charPos) {
   start();  // a token may call before this script's first frame
-  camEndPos = Vec3(charPos.x, 2.0f, charPos.z - 2.0f);
-  camTurnPos = Vec3(45, 0, 0);
+  setGoals(Vec3(charPos.x, 2.0f, charPos.z - 2.0f), Vec3(45, 0, 0));
 }
 
 void MoveCamera::moveCamToOldPos() {
   start();
-  camEndPos = camStartpos;
-  camTurnPos = Vec3(90, 0, 0);
+  setGoals(camStartpos, Vec3(90, 0, 0));
+}
+
+// A step of the easing is a function of its goal and of the values it eases
+// alone (on a transform without a parent). Most steps near the goal round to
+// nothing; once one left its values as they were, so would the next, until
+// the goal or the values change. The position and the angles stand apart:
+// while a token walks the tilt has long arrived and only the position eases.
+bool MoveCamera::positionStands() const {
+  const Transform& t = transform();
+  return positionStands_ && !t.parent() && t.localPosition() == stoodAt_;
+}
+
+bool MoveCamera::turnStands() const {
+  if (!camEndRotation) return true;
+  return turnStands_ && !camEndRotation->parent() && camEndRotation->localRotation() == stoodTurned_;
 }
 
 bool MoveCamera::idle() const {
+  if (positionStands() && turnStands()) return true;
   const Transform& t = transform();
   if (t.parent()) return false;
   const Vec3 position = t.position();
@@ -44,12 +58,27 @@ bool MoveCamera::idle() const {
 
 void MoveCamera::update() {
   Transform& t = transform();
-  const Vec3 position = t.position();
-  t.setPosition(position + (camEndPos - position) * kEase);
-  if (camEndRotation) {
+  if (!positionStands()) {
+    const Vec3 before = t.localPosition();
+    const Vec3 position = t.position();
+    t.setPosition(position + (camEndPos - position) * kEase);
+    stoodAt_ = t.localPosition();
+    positionStands_ = !t.parent() && stoodAt_ == before;
+  }
+  if (camEndRotation && !turnStands()) {
+    const Quat before = camEndRotation->localRotation();
     // Plain numbers, no wrap to the shorter way: the angles as the engine
     // reports them (0 up to 360) move straight toward the goal's.
     const Vec3 angles = camEndRotation->eulerAngles();
     camEndRotation->setEulerAngles(angles + (camTurnPos - angles) * kEase);
+    stoodTurned_ = camEndRotation->localRotation();
+    turnStands_ = !camEndRotation->parent() && stoodTurned_ == before;
   }
+}
+
+void MoveCamera::setGoals(Vec3 position, Vec3 angles) {
+  if (position != camEndPos) positionStands_ = false;
+  if (angles != camTurnPos) turnStands_ = false;
+  camEndPos = position;
+  camTurnPos = angles;
 }

@@ -41,4 +41,13 @@ class MoveCamera : public s3d::Script {
   s3d::Vec3 camTurnPos{0, 0, 0};
   s3d::Ref<s3d::Transform> camEndRotation;
   bool started_ = false;
+  void setGoals(s3d::Vec3 position, s3d::Vec3 angles);
+  // Whether the last step of the position (of the angles) left it as it was,
+  // and it still is (MoveCamera.cpp).
+  bool positionStands() const;
+  bool turnStands() const;
+  bool positionStands_ = false;
+  bool turnStands_ = false;
+  s3d::Vec3 stoodAt_{0, 0, 0};
+  s3d::Quat stoodTurned_{1, 0, 0, 0};
 };

@@ -130,14 +130,16 @@ void PlayersPanel::update() {
   if (!game) return;
   if (shown_ && inputsStand(*game)) return;
   if (shown_ && onlyTokensMoved_) {
-    // A walk: the rows read as before; only the drawn models follow.
+    // A walk: the rows read as before, and so do the seats' colours; only
+    // the drawn models follow, and only the poses need remembering.
     for (std::size_t i = 0; i < shownSeats_.size(); ++i) shownSeats_[i].token = game->player(shownSeats_[i].side);
-    spread(shownSeats_);
-  } else {
-    shownSeats_ = seatsOf(*game);
-    show(shownSeats_);
-    spread(shownSeats_);
+    spread(shownSeats_, false);
+    rememberPoses(*game);
+    return;
   }
+  shownSeats_ = seatsOf(*game);
+  show(shownSeats_);
+  spread(shownSeats_, true);
   rememberInputs(*game);
 }
 
@@ -151,6 +153,18 @@ bool sameSeats(const std::vector<GameConfi::Seat>& a, const std::vector<GameConf
 
 }  // namespace
 
+Transform* PlayersPanel::cachedModelOf(std::size_t index, GameObject& token) {
+  if (models_.size() <= index) models_.resize(index + 1);
+  Transform* model = models_[index].get();
+  // Looked for by name once a token, and again only when it is no longer
+  // that token's child.
+  if (!model || model->parent() != &token.transform()) {
+    model = modelOf(token);
+    models_[index] = model;
+  }
+  return model;
+}
+
 PlayersPanel::SeatInputs PlayersPanel::seatInputs(int side, GameObject& token) {
   const auto index = static_cast<std::size_t>(side - 1);
   if (movements_.size() <= index) movements_.resize(index + 1);
@@ -161,7 +175,7 @@ PlayersPanel::SeatInputs PlayersPanel::seatInputs(int side, GameObject& token) {
   }
   SeatInputs in;
   in.token = token.handle();
-  const Transform* model = modelOf(token);
+  const Transform* model = cachedModelOf(index, token);
   in.stamp = (model ? *model : token.transform()).worldStamp();
   if (movement) {
     in.box = movement->myCurrentNumber();
@@ -210,6 +224,13 @@ void PlayersPanel::rememberInputs(const MainGameObject& game) {
   shown_ = true;
 }
 
+void PlayersPanel::rememberPoses(const MainGameObject& game) {
+  std::size_t n = 0;
+  for (int side = 1; side <= kMaxSeats && n < shownFrom_.seats.size(); ++side) {
+    if (GameObject* token = game.player(side)) shownFrom_.seats[n++].stamp = seatInputs(side, *token).stamp;
+  }
+}
+
 void PlayersPanel::show(const std::vector<Seat>& seats) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Row& row = rows[i];
@@ -228,17 +249,35 @@ void PlayersPanel::show(const std::vector<Seat>& seats) {
   }
 }
 
-void PlayersPanel::spread(const std::vector<Seat>& seats) {
-  std::vector<Vec3> positions;
-  for (const Seat& seat : seats) positions.push_back(seat.token->transform().position());
-  const std::vector<Vec3> offsets = spreadOnShared(positions);
+void PlayersPanel::spread(const std::vector<Seat>& seats, bool tint) {
+  // Most of a walk no two tokens share a box: every drawn model stands on
+  // its token, and there is nothing to work out.
+  bool shared = false;
+  for (std::size_t i = 0; i < seats.size() && !shared; ++i) {
+    const Vec3 a = seats[i].token->transform().position();
+    for (std::size_t j = i + 1; j < seats.size() && !shared; ++j) {
+      const Vec3 d = seats[j].token->transform().position() - a;
+      shared = std::hypot(d.x, d.z) < kSharedDistance;
+    }
+  }
+  std::vector<Vec3> offsets;
+  if (shared) {
+    std::vector<Vec3> positions;
+    for (const Seat& seat : seats) positions.push_back(seat.token->transform().position());
+    offsets = spreadOnShared(positions);
+  }
   for (std::size_t i = 0; i < seats.size(); ++i) {
-    Transform* model = modelOf(*seats[i].token);
+    Transform* model = cachedModelOf(static_cast<std::size_t>(seats[i].side - 1), *seats[i].token);
     if (!model) continue;
-    // The offset is on the board's plane; the token turns as it walks.
-    const Quat turn = seats[i].token->transform().rotation();
-    const Vec3 local = glm::inverse(turn) * offsets[i];
-    if (glm::length(model->localPosition() - local) > 1e-4f) model->setLocalPosition(local);
+    if (shared) {
+      // The offset is on the board's plane; the token turns as it walks.
+      const Quat turn = seats[i].token->transform().rotation();
+      const Vec3 local = glm::inverse(turn) * offsets[i];
+      if (glm::length(model->localPosition() - local) > 1e-4f) model->setLocalPosition(local);
+    } else if (glm::length(model->localPosition()) > 1e-4f) {
+      model->setLocalPosition(Vec3(0));
+    }
+    if (!tint) continue;
     if (Transform* base = baseOf(*model)) {
       if (auto* renderer = base->gameObject().getComponent<MeshRenderer>(); renderer && renderer->color() != seats[i].colour) {
         renderer->setColor(seats[i].colour);

@@ -89,9 +89,13 @@ class PlayersPanel final : public s3d::Script {
   };
 
   void show(const std::vector<Seat>& seats);
-  void spread(const std::vector<Seat>& seats);
+  // Stands the drawn models of tokens on one box side by side; `tint` also
+  // colours their bases.
+  void spread(const std::vector<Seat>& seats, bool tint);
   bool inputsStand(const MainGameObject& game);
   void rememberInputs(const MainGameObject& game);
+  // After a walk's frame: the tokens' poses, the rest stands.
+  void rememberPoses(const MainGameObject& game);
   SeatInputs seatInputs(int side, s3d::GameObject& token);
 
   Inputs shownFrom_;
@@ -101,4 +105,7 @@ class PlayersPanel final : public s3d::Script {
   bool onlyTokensMoved_ = false;
   // Each side's movement, found once per token.
   std::vector<s3d::Ref<PlayerMovement>> movements_;
+  // Each side's drawn model (kTokenModelObject), found once per token.
+  std::vector<s3d::Ref<s3d::Transform>> models_;
+  s3d::Transform* cachedModelOf(std::size_t index, s3d::GameObject& token);
 };

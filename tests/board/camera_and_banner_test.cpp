@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace s3d::testing {
 namespace {
 
@@ -69,6 +72,39 @@ TEST_F(CameraTest, TheEasingGoesOnWhileTheGameIsPaused) {
   const Vec3 before = cam.transform().position();
   run.frames(5);
   EXPECT_GT(glm::length(cam.transform().position() - before), 1.0f);
+}
+
+TEST_F(CameraTest, ACameraAtRestEasesAgainWhenAGoalOrItsPoseChanges) {
+  // At rest a step of the easing rounds to nothing and the camera stands;
+  // each of these must set it going again, exactly one eighth of the way.
+  struct Case {
+    const char* what;
+    std::function<void(MoveCamera&)> change;
+  };
+  const std::vector<Case> cases{
+      {"a token to follow", [](MoveCamera& cam) { cam.followCharaterPos({4, 0, 7}); }},
+      {"the pose moved from outside", [](MoveCamera& cam) { cam.transform().setPosition({1, 20, 1}); }},
+      {"the angles turned from outside", [](MoveCamera& cam) { cam.transform().setEulerAngles({30, 10, 0}); }},
+      {"going back after a follow",
+       [this](MoveCamera& cam) {
+         cam.followCharaterPos({4, 0, 7});
+         run.frames(300);
+         cam.moveCamToOldPos();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::get().reset();
+    MoveCamera& cam = makeCamera({5.5f, 13, 5.5f}, {90, 0, 0});
+    run.frames(400);  // long at rest
+    c.change(cam);
+    const Vec3 position = cam.transform().position();
+    const Vec3 angles = cam.transform().eulerAngles();
+    const Vec3 goal = cam.positionGoal();
+    run.frames(1);
+    expectNear(cam.transform().position(), position + (goal - position) * 0.125f);
+    EXPECT_NEAR(cam.transform().eulerAngles().x, angles.x + (cam.rotationGoal().x - angles.x) * 0.125f, 1e-3f);
+  }
 }
 
 class BannerTest : public BoardTest {

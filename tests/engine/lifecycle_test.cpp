@@ -7,6 +7,8 @@
 #include "platform/core/Time.h"
 #include "support/EngineTest.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,96 @@ TEST_F(LifecycleTest, ADisabledScriptGetsNoUpdateAndStartsWhenEnabled) {
   r.setEnabled(true);
   run.frames(1);
   EXPECT_EQ(take(), (std::vector<std::string>{"a:onEnable", "a:start", "a:update", "a:lateUpdate"}));
+}
+
+// What activeInHierarchy must answer: the object and every ancestor active.
+bool activeUpToTheRoot(const GameObject& o) {
+  for (const Transform* t = &o.transform(); t; t = t->parent()) {
+    if (!t->gameObject().activeSelf()) return false;
+  }
+  return true;
+}
+
+TEST_F(LifecycleTest, TheActiveFlagOfTheHierarchyFollowsEveryDeactivationAndReparenting) {
+  // a > b > c and a lone d; each step changes the hierarchy, and after each
+  // every object answers as a walk to its root would, and c's script runs
+  // its update exactly when c is active in the hierarchy.
+  struct Step {
+    const char* what;
+    std::function<void(GameObject&, GameObject&, GameObject&, GameObject&)> change;
+    bool cActive;
+  };
+  const std::vector<Step> steps{
+      {"the grandparent goes off", [](auto& a, auto&, auto&, auto&) { a.setActive(false); }, false},
+      {"and on again", [](auto& a, auto&, auto&, auto&) { a.setActive(true); }, true},
+      {"c itself goes off", [](auto&, auto&, auto& c, auto&) { c.setActive(false); }, false},
+      {"the grandparent off and on leaves c off",
+       [](auto& a, auto&, auto&, auto&) {
+         a.setActive(false);
+         a.setActive(true);
+       },
+       false},
+      {"c on again", [](auto&, auto&, auto& c, auto&) { c.setActive(true); }, true},
+      {"d goes off", [](auto&, auto&, auto&, auto& d) { d.setActive(false); }, true},
+      {"b moves under the inactive d",
+       [](auto&, auto& b, auto&, auto& d) { b.transform().setParent(&d.transform()); }, false},
+      {"d on again", [](auto&, auto&, auto&, auto& d) { d.setActive(true); }, true},
+      {"d off, then b out to the root",
+       [](auto&, auto& b, auto&, auto& d) {
+         d.setActive(false);
+         b.transform().setParent(nullptr);
+       },
+       true},
+      {"c under the inactive d keeps its own flag on",
+       [](auto&, auto&, auto& c, auto& d) { c.transform().setParent(&d.transform(), false); }, false},
+      {"c back under b", [](auto&, auto& b, auto& c, auto&) { c.transform().setParent(&b.transform()); }, true},
+  };
+  GameObject& a = createObject("a");
+  GameObject& b = createObject("b", &a.transform());
+  GameObject& c = createObject("c", &b.transform());
+  GameObject& d = createObject("d");
+  c.addComponent<Recorder>();
+  run.frames(1);
+  take();
+  for (const Step& step : steps) {
+    step.change(a, b, c, d);
+    for (GameObject* o : {&a, &b, &c, &d}) {
+      EXPECT_EQ(o->activeInHierarchy(), activeUpToTheRoot(*o)) << step.what << ": " << o->name();
+    }
+    EXPECT_EQ(c.activeInHierarchy(), step.cActive) << step.what;
+    take();
+    run.frames(1);
+    const std::vector<std::string> ran = take();
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "c:update"), step.cActive ? 1 : 0) << step.what;
+  }
+  // Made under an inactive parent, an object is inactive from the start.
+  d.setActive(false);
+  GameObject& e = createObject("e", &d.transform());
+  EXPECT_FALSE(e.activeInHierarchy());
+}
+
+TEST_F(LifecycleTest, TheUpdatePassKeepsTheOrderOfCreationPastScriptsWithoutAnUpdate) {
+  // Scripts with no update of their own, between those with one, are left
+  // out of the pass once seen; those added later, or enabled again, take
+  // their place in the order.
+  GameObject& a = createObject("a");
+  a.addComponent<Recorder>();
+  createObject("plain1").addComponent<Script>();
+  GameObject& b = createObject("b");
+  auto& bScript = b.addComponent<Recorder>();
+  createObject("plain2").addComponent<Script>();
+  run.frames(2);
+  take();
+  bScript.setEnabled(false);
+  GameObject& c = createObject("c");
+  c.addComponent<Recorder>();
+  run.frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"b:onDisable", "c:awake", "c:onEnable", "c:start", "a:update",
+                                              "c:update", "a:lateUpdate", "c:lateUpdate"}));
+  bScript.setEnabled(true);
+  run.frames(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"b:onEnable", "a:update", "b:update", "c:update", "a:lateUpdate",
+                                              "b:lateUpdate", "c:lateUpdate"}));
 }
 
 // A scene object whose field is set by the scene builder after it is added.

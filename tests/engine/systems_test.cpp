@@ -77,5 +77,45 @@ TEST_F(SystemsTest, ASystemRegisteredTwiceRunsOnce) {
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "once:frameStart"), 1);
 }
 
+// Registers `joiner` from inside its own afterInput, once.
+class Registrar final : public EngineSystem {
+ public:
+  explicit Registrar(EngineSystem& joiner) : joiner_(joiner) {}
+  void afterInput() override {
+    if (done_) return;
+    done_ = true;
+    Engine::get().addSystem(&joiner_, SystemOrder::Presentation);
+  }
+
+ private:
+  EngineSystem& joiner_;
+  bool done_ = false;
+};
+
+TEST_F(SystemsTest, ASystemRegisteredDuringAPhaseJoinsFromTheNextPhaseAndOneWithoutAPhaseIsLeftOut) {
+  static Probe joiner("joiner");
+  static Registrar registrar(joiner);
+  // No phase of its own: seen once in each, it is never called again, and
+  // the others still run around it.
+  static EngineSystem empty;
+  Engine::get().addSystem(&empty, SystemOrder::DebugDraw);
+  Engine::get().addSystem(&registrar, SystemOrder::DebugDraw);
+  run.setFrameTime(0.02f);
+  journal.clear();
+  run.frames(1);
+  const std::vector<std::string> firstFrame{"joiner:fixedStep", "joiner:afterUpdate", "joiner:afterLateUpdate",
+                                            "joiner:endOfFrame"};
+  EXPECT_EQ(journal, firstFrame) << "not in the afterInput it was registered in";
+  journal.clear();
+  run.frames(1);
+  EXPECT_EQ(journal.front(), "joiner:frameStart");
+  EXPECT_EQ(journal.size(), 6u);
+  for (auto phase : {EngineSystem::kFrameStart, EngineSystem::kAfterInput, EngineSystem::kFixedStep,
+                     EngineSystem::kAfterUpdate, EngineSystem::kAfterLateUpdate, EngineSystem::kEndOfFrame}) {
+    EXPECT_FALSE(empty.mayRun(phase)) << phase;
+    EXPECT_TRUE(joiner.mayRun(phase)) << phase;
+  }
+}
+
 }  // namespace
 }  // namespace s3d

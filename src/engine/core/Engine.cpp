@@ -28,7 +28,7 @@ void Engine::frame(float unscaledDelta) {
   verdict_ = Verdict::Unknown;
   // 1. Time, then the frame-start systems.
   advanceClock(unscaledDelta);
-  for (auto& [order, system] : systemsSnapshot()) system->frameStart();
+  runSystems(EngineSystem::kFrameStart, [](EngineSystem& s) { s.frameStart(); });
 
   // 2. Input, then the work other threads handed to this one (service
   // events, network messages), so that it all arrives between frames.
@@ -40,14 +40,14 @@ void Engine::frame(float unscaledDelta) {
   announceSceneStarted();
 
   // 4. Pointer callbacks and the user-interface event system.
-  for (auto& [order, system] : systemsSnapshot()) system->afterInput();
+  runSystems(EngineSystem::kAfterInput, [](EngineSystem& s) { s.afterInput(); });
 
   // 5. Fixed steps.
   runFixedSteps();
 
   // 6. Update.
   runPendingStarts();
-  forEachLiveScript([](Script& s) {
+  forEachLiveScriptWith(Script::kUpdate, [](Script& s) {
     if (s.hasStarted() && s.isActiveAndEnabled()) s.runUpdate(kEngineKey);
   });
 
@@ -56,20 +56,35 @@ void Engine::frame(float unscaledDelta) {
   runRoutines();
 
   // 8. Animation.
-  for (auto& [order, system] : systemsSnapshot()) system->afterUpdate(deltaTime_);
+  runSystems(EngineSystem::kAfterUpdate, [this](EngineSystem& s) { s.afterUpdate(deltaTime_); });
 
   // 9. lateUpdate, then the GUI pass.
-  forEachLiveScript([](Script& s) {
+  forEachLiveScriptWith(Script::kLateUpdate, [](Script& s) {
     if (s.hasStarted() && s.isActiveAndEnabled()) s.runLateUpdate(kEngineKey);
   });
-  for (auto& [order, system] : systemsSnapshot()) system->afterLateUpdate();
+  runSystems(EngineSystem::kAfterLateUpdate, [](EngineSystem& s) { s.afterLateUpdate(); });
 
   // 10. Audio.
-  for (auto& [order, system] : systemsSnapshot()) system->endOfFrame(unscaledDeltaTime_);
+  runSystems(EngineSystem::kEndOfFrame, [this](EngineSystem& s) { s.endOfFrame(unscaledDeltaTime_); });
 
   // 11. Destroys, then a scene load.
   flushDestroys();
   performLoad();
+}
+
+const std::vector<Script*>& Engine::passList(unsigned callbacks) {
+  PassList* list = &passLists_[callbacks & Script::kFrameCallbacks];
+  const std::uint64_t learned = Script::callbacksLearned(kEngineKey);
+  if (!list->built || list->scriptsVersion != scriptsVersion_ || list->learned != learned) {
+    list->scripts.clear();
+    for (Script* s : scripts_) {
+      if (s->mayHave(kEngineKey, callbacks)) list->scripts.push_back(s);
+    }
+    list->scriptsVersion = scriptsVersion_;
+    list->learned = learned;
+    list->built = true;
+  }
+  return list->scripts;
 }
 
 void Engine::setScreenSize(int width, int height) {
@@ -88,6 +103,7 @@ void Engine::reset() {
   flushDestroys();
   objects_.clear();
   scripts_.clear();
+  scriptsChanged();
   pendingStart_.clear();
   destroyQueue_.clear();
   wakeQueue_.clear();
@@ -103,6 +119,7 @@ void Engine::reset() {
   frameCount_ = 0;
   inFixedStep_ = false;
   verdict_ = Verdict::Unknown;
+  lastBusy_ = Handle{};
   idleFrames_ = 0;
   pendingLoad_.clear();
   sceneToStart_.reset();

@@ -52,6 +52,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Script.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -173,6 +174,18 @@ class Engine {
       if (isLive(*s)) f(*s);
     }
   }
+  // The same for a per-frame pass: only the scripts that may have one of
+  // `callbacks` (Script::Callback) of their own, in the same order. Most
+  // scripts have none, and a pass never visits them.
+  template <class F>
+  void forEachLiveScriptWith(unsigned callbacks, F&& f) {
+    const std::vector<Script*>& list = passList(callbacks);
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count && i < list.size(); ++i) {
+      Script* s = list[i];
+      if (isLive(*s)) f(*s);
+    }
+  }
 
  private:
   Engine() = default;
@@ -198,9 +211,36 @@ class Engine {
     bool dead = false;
   };
 
+  // Whom a per-frame pass calls, rebuilt from scripts_ when a script came or
+  // went or was found to lack a callback since.
+  struct PassList {
+    std::uint64_t scriptsVersion = 0;
+    std::uint64_t learned = 0;
+    bool built = false;
+    std::vector<Script*> scripts;
+  };
+  const std::vector<Script*>& passList(unsigned callbacks);
+  void scriptsChanged() { ++scriptsVersion_; }
+
   // Inline: every pass over the scripts asks it once a script.
   bool isLive(const Script& s) const { return !s.destroyRequested() && !s.gameObject().isPendingDestroy(); }
-  std::vector<std::pair<SystemOrder, EngineSystem*>> systemsSnapshot() const;
+  // The systems as they stand when a walk begins: a system first used
+  // inside another's pass (a callback that makes the first animator)
+  // registers while the list is walked, into a new list.
+  using SystemList = std::vector<std::pair<SystemOrder, EngineSystem*>>;
+  struct SystemsView {
+    std::shared_ptr<const SystemList> list;
+    SystemList::const_iterator begin() const { return list->begin(); }
+    SystemList::const_iterator end() const { return list->end(); }
+  };
+  SystemsView systemsSnapshot() const { return {systems_}; }
+  // Runs one phase of every system that may do something in it.
+  template <class F>
+  void runSystems(EngineSystem::Phase phase, F&& f) {
+    for (const auto& [order, system] : systemsSnapshot()) {
+      if (system->mayRun(phase)) f(*system);
+    }
+  }
   void addBuiltInSystems();
   void runPendingStarts();
   void advanceClock(float unscaledDelta);
@@ -223,6 +263,8 @@ class Engine {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Script*> scripts_;
+  std::uint64_t scriptsVersion_ = 0;
+  std::array<PassList, Script::kFrameCallbacks + 1> passLists_;  // by the callbacks they call
   std::vector<Handle> pendingStart_;
   std::vector<Handle> destroyQueue_;
   std::vector<Handle> wakeQueue_;
@@ -252,14 +294,18 @@ class Engine {
   int loadCount_ = 0;
   std::optional<SceneLoadedArgs> sceneToStart_;  // loaded, its starts not yet run
 
-  std::vector<std::pair<SystemOrder, EngineSystem*>> systems_;
+  std::shared_ptr<const SystemList> systems_ = std::make_shared<const SystemList>();
 
   // The last idle verdict, while no full frame has run since: when it was
   // reached (counters that grow with every call scheduled and routine
   // started) and the earliest due times it found.
   enum class Verdict { Unknown, Idle, Busy };
   bool systemsIdle() const;
+  // The same, asking only the systems that an update of an object without
+  // physics can concern (EngineSystem::seesMovedObjects).
+  bool systemsIdleAfterMoves() const;
   std::vector<Handle> aloneUpdates_;  // scripts whose update idle frames run
+  Handle lastBusy_;                   // the script that kept the last verdict busy
   Verdict verdict_ = Verdict::Unknown;
   std::uint64_t verdictInvokeOrder_ = 0;
   unsigned long long verdictRoutineId_ = 0;

@@ -47,11 +47,11 @@ void Engine::runFixedSteps(bool scripts) {
     inFixedStep_ = true;
     if (scripts) {
       runPendingStarts();
-      forEachLiveScript([](Script& s) {
+      forEachLiveScriptWith(Script::kFixedUpdate, [](Script& s) {
         if (s.hasStarted() && s.isActiveAndEnabled()) s.runFixedUpdate(kEngineKey);
       });
     }
-    for (auto& [order, system] : systemsSnapshot()) system->fixedStep(kFixedStep);
+    runSystems(EngineSystem::kFixedStep, [](EngineSystem& s) { s.fixedStep(kFixedStep); });
     inFixedStep_ = false;
   }
   fixedStepsThisFrame_ = steps;

@@ -29,7 +29,7 @@ bool Engine::nothingHappensNow() {
     if (verdict_ == Verdict::Busy) return false;
     // An update run in the last idle frame moved its object: what the
     // systems see (the pointer's ray from a camera) may have changed.
-    if (!aloneUpdates_.empty() && !systemsIdle()) {
+    if (!aloneUpdates_.empty() && !systemsIdleAfterMoves()) {
       verdict_ = Verdict::Busy;
       return false;
     }
@@ -41,14 +41,25 @@ bool Engine::nothingHappensNow() {
   verdictInvokes_ = invokes_.size();
   verdictRoutines_ = routines_.size();
 
+  // A busy stretch (a walk, a tumbling die) keeps one script busy frame
+  // after frame: asking it first spares asking every other.
+  if (auto* busy = static_cast<Script*>(resolve(lastBusy_))) {
+    if (isLive(*busy) && busy->hasStarted() && busy->isActiveAndEnabled() && !busy->idleThisFrame(kEngineKey) &&
+        !busy->updateRunsAlone(kEngineKey)) {
+      return false;
+    }
+  }
+  lastBusy_ = Handle{};
   bool scriptsIdle = true;
   aloneUpdates_.clear();
-  forEachLiveScript([&](Script& s) {
+  // A script with none of the per-frame callbacks of its own is idle.
+  forEachLiveScriptWith(Script::kFrameCallbacks, [&](Script& s) {
     if (!scriptsIdle || !s.hasStarted() || !s.isActiveAndEnabled() || s.idleThisFrame(kEngineKey)) return;
     if (s.updateRunsAlone(kEngineKey)) {
       aloneUpdates_.push_back(s.handle());
     } else {
       scriptsIdle = false;
+      lastBusy_ = s.handle();
     }
   });
   if (!scriptsIdle) return false;
@@ -78,8 +89,13 @@ bool Engine::nothingHappensNow() {
   return true;
 }
 
+bool Engine::systemsIdleAfterMoves() const {
+  return std::all_of(systems_->begin(), systems_->end(),
+                     [](const auto& s) { return !s.second->seesMovedObjects() || s.second->idle(); });
+}
+
 bool Engine::systemsIdle() const {
-  return std::all_of(systems_.begin(), systems_.end(), [](const auto& s) { return s.second->idle(); });
+  return std::all_of(systems_->begin(), systems_->end(), [](const auto& s) { return s.second->idle(); });
 }
 
 bool Engine::idleFrame(float unscaledDelta) {
@@ -109,7 +125,7 @@ bool Engine::idleFrame(float unscaledDelta) {
     auto* s = static_cast<Script*>(resolve(h));
     if (s && isLive(*s) && s->isActiveAndEnabled()) s->runUpdate(kEngineKey);
   }
-  for (const auto& [order, system] : systems_) system->idleFrame(deltaTime_, unscaledDeltaTime_);
+  runSystems(EngineSystem::kIdleFrame, [this](EngineSystem& s) { s.idleFrame(deltaTime_, unscaledDeltaTime_); });
   ++idleFrames_;
   return true;
 }

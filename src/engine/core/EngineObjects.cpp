@@ -26,7 +26,10 @@ void Engine::attach(GameObject& object, std::unique_ptr<Component> component) {
   object.components(kEngineKey).push_back(std::move(component));
   c.runAttached(kEngineKey);
   auto* script = dynamic_cast<Script*>(&c);
-  if (script) scripts_.push_back(script);
+  if (script) {
+    scripts_.push_back(script);
+    scriptsChanged();
+  }
   if (buildDepth_ > 0) {
     wakeQueue_.push_back(object.handle());
     return;
@@ -125,6 +128,7 @@ void Engine::destroyNow(GameObject& root) {
     }
   }
   std::erase_if(scripts_, [&](Script* s) { return s->gameObject().isPendingDestroy() && isInSubtree(s, subtree); });
+  scriptsChanged();
   for (GameObject* o : subtree) {
     for (auto& c : o->components(kEngineKey)) c->runDetaching(kEngineKey);
   }
@@ -147,6 +151,7 @@ void Engine::destroyComponentNow(Component& component) {
     stopAllRoutines(*s);
     cancelAllInvokes(*s);
     std::erase(scripts_, s);
+    scriptsChanged();
   }
   component.runDetaching(kEngineKey);
   auto& list = component.gameObject().components(kEngineKey);

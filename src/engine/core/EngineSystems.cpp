@@ -17,21 +17,17 @@ void Engine::addBuiltInSystems() {
   addSystem(&GuiPass::instance(), SystemOrder::Gui);
 }
 
-std::vector<std::pair<SystemOrder, EngineSystem*>> Engine::systemsSnapshot() const {
-  // A system first used inside another's pass (a callback that makes the
-  // first animator) registers while the list is walked: walk a copy.
-  return systems_;
-}
-
 void Engine::addSystem(EngineSystem* system, SystemOrder order) {
   if (!system) return;
-  if (std::any_of(systems_.begin(), systems_.end(), [&](const auto& s) { return s.second == system; })) {
+  if (std::any_of(systems_->begin(), systems_->end(), [&](const auto& s) { return s.second == system; })) {
     log::warn("an engine system registered twice; the first registration stands");
     return;
   }
-  systems_.emplace_back(order, system);
-  std::stable_sort(systems_.begin(), systems_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // A new list: a walk under way keeps the one it began with.
+  auto systems = std::make_shared<SystemList>(*systems_);
+  systems->emplace_back(order, system);
+  std::stable_sort(systems->begin(), systems->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  systems_ = std::move(systems);
 }
 
 }  // namespace s3d

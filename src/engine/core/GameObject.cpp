@@ -13,18 +13,20 @@ GameObject::~GameObject() {
   while (!components_.empty()) components_.pop_back();
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = transform_; t; t = t->parent()) {
-    if (!t->gameObject().activeSelf_) return false;
-  }
-  return true;
+void GameObject::refreshActiveInHierarchy() {
+  const Transform* parent = transform_ ? transform_->parent() : nullptr;
+  const bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+  if (now == activeInHierarchy_) return;  // the subtree below follows this one, unchanged
+  activeInHierarchy_ = now;
+  for (Transform* child : transform_->children()) child->gameObject().refreshActiveInHierarchy();
 }
 
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
-  const bool before = activeInHierarchy();
+  const bool before = activeInHierarchy_;
   activeSelf_ = active;
-  if (activeInHierarchy() != before) Engine::get().hierarchyActiveChanged(*this);
+  refreshActiveInHierarchy();
+  if (activeInHierarchy_ != before) Engine::get().hierarchyActiveChanged(*this);
 }
 
 void GameObject::attach(std::unique_ptr<Component> component) { Engine::get().attach(*this, std::move(component)); }

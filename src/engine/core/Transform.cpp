@@ -20,7 +20,11 @@ std::uint64_t gStampCounter = 0;
 
 Transform::~Transform() {
   if (parent_) std::erase(parent_->children_, this);
-  for (Transform* child : children_) child->parent_ = nullptr;
+  for (Transform* child : children_) {
+    child->parent_ = nullptr;
+    // A child left without its parent stands on its own flag.
+    child->gameObject().refreshActiveInHierarchy();
+  }
 }
 
 void Transform::touch() { stamp_ = ++gStampCounter; }
@@ -149,6 +153,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  gameObject().refreshActiveInHierarchy();
   if (worldPositionStays) {
     setPosition(worldPosition);
     setRotation(worldRotation);

@@ -31,6 +31,8 @@ void Debug::drawLine(Vec3 from, Vec3 to, Color color, float durationSeconds) {
   store().push_back({{from, to, color}, durationSeconds > 0 ? now + durationSeconds : now});
 }
 
+bool Debug::drawing() { return keeping(); }
+
 void Debug::drawRay(Vec3 start, Vec3 direction, Color color, float durationSeconds) {
   drawLine(start, start + direction, color, durationSeconds);
 }

@@ -4,6 +4,7 @@
 #include "engine/input/InputState.h"
 #include "platform/log/Log.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <mutex>
@@ -56,6 +57,10 @@ struct State {
   std::map<std::string, float, std::less<>> axisOverrides;
   std::set<std::string, std::less<>> unknownAxesLogged;
   std::string typed;
+  // Set at the end of beginFrame: nothing held, pressed, released, typed or
+  // moved; the state only changes there (and in reset), so quiet() need not
+  // walk it again each time it is asked.
+  bool still = true;
 };
 
 State& state() {
@@ -106,6 +111,9 @@ void beginFrame() {
   std::vector<Event> events;
   {
     std::lock_guard lock(s.mutex);
+    // Nothing came and nothing was going on: the frame's state is the last
+    // one's, which there is no need to clear again.
+    if (s.queue.empty() && s.still) return;
     events.swap(s.queue);
   }
   for (auto& [name, b] : s.buttons) b.down = b.up = false;
@@ -129,6 +137,10 @@ void beginFrame() {
       s.typed += t->utf8;
     }
   }
+  s.still = s.axisOverrides.empty() && s.typed.empty() && s.pointer == s.pointerLastFrame &&
+            std::none_of(s.buttons.begin(), s.buttons.end(),
+                         [](const auto& b) { return b.second.held || b.second.down || b.second.up; }) &&
+            std::none_of(s.keys.begin(), s.keys.end(), [](const ButtonState& k) { return k.held || k.down || k.up; });
 }
 
 bool quiet() {
@@ -137,14 +149,10 @@ bool quiet() {
     std::lock_guard lock(s.mutex);
     if (!s.queue.empty()) return false;
   }
-  for (const auto& [name, b] : s.buttons) {
-    if (b.held || b.down || b.up) return false;
-  }
-  for (const auto& k : s.keys) {
-    if (k.held || k.down || k.up) return false;
-  }
-  return s.axisOverrides.empty() && s.typed.empty() && s.pointer == s.pointerLastFrame;
+  return s.still;
 }
+
+bool still() { return state().still; }
 
 bool pointerLifted() { return state().pointerLifted; }
 
@@ -158,6 +166,7 @@ void reset() {
   s.pointerLifted = false;
   s.axisOverrides.clear();
   s.typed.clear();
+  s.still = true;
 }
 
 }  // namespace input

@@ -151,6 +151,8 @@ struct PhysicsWorld::Impl {
   std::int64_t steps = 0;
   bool timingSteps = false;
   double stepSeconds = 0;
+  bool timingBullet = false;
+  double bulletSeconds = 0;
 
   Impl();
   ~Impl();

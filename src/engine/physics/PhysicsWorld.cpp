@@ -185,7 +185,13 @@ void PhysicsWorld::fixedStep(float step) {
     b.velocityBeforeStep = b.body->getLinearVelocity();
     b.movesThisStep = b.body->isActive() || b.hasMove;
   }
-  w.world->stepSimulation(step, 0, step);
+  if (w.timingBullet) {
+    const auto began = std::chrono::steady_clock::now();
+    w.world->stepSimulation(step, 0, step);
+    w.bulletSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  } else {
+    w.world->stepSimulation(step, 0, step);
+  }
   ++w.steps;
   w.sweepCompounds();
   w.writeBack();
@@ -211,8 +217,12 @@ std::size_t PhysicsWorld::collisionObjectCount() const {
 
 std::int64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 
-void PhysicsWorld::setTimingSteps(bool on) { impl_->timingSteps = on; }
+void PhysicsWorld::setTimingSteps(bool on, bool bulletToo) {
+  impl_->timingSteps = on;
+  impl_->timingBullet = on && bulletToo;
+}
 double PhysicsWorld::stepSeconds() const { return impl_->stepSeconds; }
+double PhysicsWorld::bulletStepSeconds() const { return impl_->bulletSeconds; }
 
 bool PhysicsWorld::idle() const {
   const Impl& w = *impl_;

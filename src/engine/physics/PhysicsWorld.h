@@ -60,11 +60,17 @@ class PhysicsWorld final : public EngineSystem {
   // moves nothing and raises no contact (the steps still run in idle frames,
   // so that Bullet's own state goes on exactly as it would).
   bool idle() const override;
+  // An object with no physics under it moving changes nothing in the world.
+  bool seesMovedObjects() const override { return false; }
 
   // Wall time spent in fixed steps since the last reset, when timed (for
-  // benchmarks; off by default).
-  void setTimingSteps(bool on);
+  // benchmarks; off by default). With `bulletToo`, also the wall time in
+  // Bullet's own step alone: without bringing the world up to date with
+  // the transforms, writing the poses back and collecting and dispatching
+  // the contacts (its two clock reads fall within the step's time).
+  void setTimingSteps(bool on, bool bulletToo = false);
   double stepSeconds() const;
+  double bulletStepSeconds() const;
 
   // For tests and benchmarks.
   std::size_t bodyCount() const;             // rigid bodies in the simulation

@@ -40,7 +40,7 @@ void GuiPass::afterLateUpdate() {
   Gui& gui = current() ? *current() : headless;
   auto* recording = dynamic_cast<RecordingGui*>(&gui);
   if (recording) recording->beginPass();
-  engine.forEachLiveScript([&](Script& s) {
+  engine.forEachLiveScriptWith(Script::kGui, [&](Script& s) {
     if (s.hasStarted() && s.isActiveAndEnabled()) s.runOnGui(kEngineKey, gui);
   });
   if (recording) recording->endPass();

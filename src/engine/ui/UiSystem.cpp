@@ -1,5 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
+#include "engine/input/InputState.h"
+
 #include "engine/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -183,6 +185,16 @@ void UiSystem::pressFocus() {
 }
 
 void UiSystem::afterInput() {
+  if (input::still()) {
+    // Nothing pressed, held, released or typed: no focus moves, no press
+    // begins or ends; only a focused field that went away lets go.
+    pressOverUi_ = false;
+    if (InputField* field = focused_.get(); field && !field->gameObject().activeInHierarchy()) {
+      field->setFocused(false);
+      focused_ = nullptr;
+    }
+    return;
+  }
   const Vec2 pointer = Input::mousePosition();
   if (Input::getKeyDown(Key::Tab) || Input::getKeyDown(Key::Down) || Input::getKeyDown(Key::Right)) {
     moveFocus(+1);

@@ -29,7 +29,9 @@ class GameObject final : public Object {
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Kept up to date whenever this object or an ancestor is (de)activated or
+  // re-parented, so that the many asks each frame do not walk to the root.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   // Deactivating runs onDisable on every enabled script below and stops
   // their routines; activating runs awake (the first time) and onEnable.
   void setActive(bool active);
@@ -107,6 +109,8 @@ class GameObject final : public Object {
   friend class Transform;
   void attach(std::unique_ptr<Component> component);
   static bool isDetached(const Component& component);
+  // Recomputes activeInHierarchy_ here and below from the parent's.
+  void refreshActiveInHierarchy();
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
@@ -118,6 +122,7 @@ class GameObject final : public Object {
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool pendingDestroy_ = false;
   int sceneId_;
   Transform* transform_ = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/core/Routine.h"
 #include "platform/core/Value.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -126,23 +127,33 @@ class Script : public Component {
   }
   // Whether the script has its own onPointerOver (known once it was called).
   bool mayHandlePointerOver(EngineKey) const { return (ownCallbacks_ & kPointerOver) != 0; }
+  // The per-frame callbacks, for the engine's passes: a pass leaves out the
+  // scripts known to have none of their own for it.
+  enum Callback : unsigned { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4, kGui = 8 };
+  static constexpr unsigned kFrameCallbacks = kUpdate | kLateUpdate | kFixedUpdate | kGui;
+  bool mayHave(EngineKey, unsigned callbacks) const { return (ownCallbacks_ & callbacks) != 0; }
+  // Grows whenever a script is found to lack a callback of its own, so the
+  // engine knows when its lists of whom each pass calls are out of date.
+  static std::uint64_t callbacksLearned(EngineKey) { return callbacksLearned_; }
 
  protected:
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  // The base callbacks below only note that the script has none of its own.
-  virtual void update() { ownCallbacks_ &= ~kUpdate; }
-  virtual void lateUpdate() { ownCallbacks_ &= ~kLateUpdate; }
-  virtual void fixedUpdate() { ownCallbacks_ &= ~kFixedUpdate; }
+  // The base callbacks below only note that the script has none of its own,
+  // after which the engine's passes leave it out: an override never calls
+  // them.
+  virtual void update() { learnNone(kUpdate); }
+  virtual void lateUpdate() { learnNone(kLateUpdate); }
+  virtual void fixedUpdate() { learnNone(kFixedUpdate); }
   virtual void onDisable() {}
   virtual void onDestroy() {}
   virtual void onCollisionEnter(const Collision& /*collision*/) {}
   virtual void onTriggerEnter(Collider& /*other*/) {}
-  virtual void onPointerOver() { ownCallbacks_ &= ~kPointerOver; }
+  virtual void onPointerOver() { learnNone(kPointerOver); }
   virtual void onPointerExit() {}
   virtual void onPointerDrag() {}
-  virtual void onGui(Gui& /*gui*/) { ownCallbacks_ &= ~kGui; }
+  virtual void onGui(Gui& /*gui*/) { learnNone(kGui); }
   // For a script with its own per-frame callbacks: true when, with no input
   // this frame, they would change nothing (nothing moves, nothing is polled
   // that could have changed). The default never says so, which keeps every
@@ -165,8 +176,14 @@ class Script : public Component {
     return true;
   }
 
-  static constexpr unsigned kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4, kGui = 8, kPointerOver = 16;
-  static constexpr unsigned kFrameCallbacks = kUpdate | kLateUpdate | kFixedUpdate | kGui;
+  void learnNone(unsigned callback) {
+    if ((ownCallbacks_ & callback) == 0) return;
+    ownCallbacks_ &= ~callback;
+    ++callbacksLearned_;
+  }
+
+  static constexpr unsigned kPointerOver = 16;
+  static inline std::uint64_t callbacksLearned_ = 0;
   Lifecycle lifecycle_;  // kept by the engine
   unsigned ownCallbacks_ = ~0u;  // until a base callback runs, assume the script's own
   int remoteSender_ = 0;  // while a remote call runs

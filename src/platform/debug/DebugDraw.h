@@ -17,6 +17,9 @@ class Debug {
  public:
   static void drawLine(Vec3 from, Vec3 to, Color color = Color::white(), float durationSeconds = 0);
   static void drawRay(Vec3 start, Vec3 direction, Color color = Color::white(), float durationSeconds = 0);
+  // Whether lines drawn now are kept for a view to show; when not, a script
+  // that draws many each frame can leave the work out.
+  static bool drawing();
 };
 
 }  // namespace s3d
