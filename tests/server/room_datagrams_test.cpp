@@ -13,11 +13,11 @@ namespace {
 
 using K = wire::ServerMessage;
 
-struct Pair {
+struct SettledPair {
   WireClient& a;
   WireClient& b;
 };
-Pair pairInRoom(ServerRig& rig) {
+SettledPair settledPair(ServerRig& rig) {
   WireClient& a = rig.connect("a");
   WireClient& b = rig.connect("b");
   a.createRoom("pair");
@@ -34,7 +34,7 @@ Pair pairInRoom(ServerRig& rig) {
 
 TEST(RoomDatagrams, AMessageWithoutAReplyIsAcknowledgedInThePumpThatReadIt) {
   ServerRig rig;
-  auto [a, b] = pairInRoom(rig);
+  auto [a, b] = settledPair(rig);
   a.setPlayer("a2", "0.0.1");
   a.pump(0);  // sends it
   ASSERT_FALSE(a.allAcknowledged());
@@ -48,7 +48,7 @@ TEST(RoomDatagrams, AMessageWithoutAReplyIsAcknowledgedInThePumpThatReadIt) {
 
 TEST(RoomDatagrams, TheAcknowledgementOfACallRidesWithItsCopyBackToTheSender) {
   ServerRig rig;
-  auto [a, b] = pairInRoom(rig);
+  auto [a, b] = settledPair(rig);
   const std::uint32_t beforeA = a.datagramsReceived();
   const std::uint32_t beforeB = b.datagramsReceived();
   a.call("RPC_Test", wire::TARGET_ALL, 1, "a");
@@ -67,7 +67,7 @@ TEST(RoomDatagrams, ABurstOfDatagramsKeepsEachSendersOrder) {
   server::ServerSettings settings = ServerRig::testSettings();
   settings.maxCallsPerSecond = 1000;
   ServerRig rig(settings);
-  auto [a, b] = pairInRoom(rig);
+  auto [a, b] = settledPair(rig);
   // One datagram per call, all waiting before the loop reads any: more
   // than one batch of reads.
   constexpr int kEach = 80;
