@@ -69,7 +69,11 @@ sockaddr_in loopback(std::uint16_t port) {
 
 // Datagram i: its number in the first byte, then a tail of i % 7 + 1 bytes,
 // gathered from two pieces as the transport hands them over.
-std::string datagram(std::size_t i) { return std::string(1, static_cast<char>(i % 251)) + std::string(i % 7 + 1, 'x'); }
+std::string datagram(std::size_t i) {
+  std::string bytes(i % 7 + 2, 'x');
+  bytes[0] = static_cast<char>(i % 251);
+  return bytes;
+}
 void addDatagram(OutgoingDatagrams& out, std::size_t i) {
   std::string bytes = datagram(i);
   iovec pieces[2] = {{bytes.data(), 1}, {bytes.data() + 1, bytes.size() - 1}};
