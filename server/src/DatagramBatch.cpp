@@ -82,19 +82,24 @@ IncomingDatagrams::IncomingDatagrams(std::size_t capacity, ReceiveMany receiveMa
       from_(capacity_),
       pieces_(capacity_),
       messages_(capacity_) {
-  for (std::size_t i = 0; i < capacity_; ++i) pieces_[i] = iovec{bytes_.data() + i * kMaxDatagramBytes, kMaxDatagramBytes};
-}
-
-int IncomingDatagrams::fill(int fd) {
-  count_ = next_ = 0;
   for (std::size_t i = 0; i < capacity_; ++i) {
+    pieces_[i] = iovec{bytes_.data() + i * kMaxDatagramBytes, kMaxDatagramBytes};
     mmsghdr& m = messages_[i];
-    m = mmsghdr{};
     m.msg_hdr.msg_name = &from_[i];
     m.msg_hdr.msg_namelen = sizeof(sockaddr_in);
     m.msg_hdr.msg_iov = &pieces_[i];
     m.msg_hdr.msg_iovlen = 1;
   }
+}
+
+int IncomingDatagrams::fill(int fd) {
+  // The kernel wrote only the headers of what it delivered last time.
+  for (std::size_t i = 0; i < count_; ++i) {
+    messages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    messages_[i].msg_hdr.msg_flags = 0;
+    messages_[i].msg_len = 0;
+  }
+  count_ = next_ = 0;
   int got = 0;
   do {
     got = receiveMany_(fd, messages_.data(), static_cast<unsigned>(capacity_), MSG_DONTWAIT, nullptr);
