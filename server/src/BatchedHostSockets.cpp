@@ -12,8 +12,7 @@ static_assert(sizeof(ENetBuffer) == sizeof(iovec) && offsetof(ENetBuffer, data) 
               offsetof(ENetBuffer, dataLength) == offsetof(iovec, iov_len));
 
 BatchedHostSockets::BatchedHostSockets(std::size_t sendCapacity, std::size_t receiveCapacity,
-                                       OutgoingDatagrams::SendMany sendMany,
-                                       IncomingDatagrams::ReceiveMany receiveMany)
+                                       OutgoingDatagrams::SendMany sendMany, IncomingDatagrams::ReceiveMany receiveMany)
     : out_(sendCapacity, sendMany), in_(std::clamp<std::size_t>(receiveCapacity, 1, kPerPass), receiveMany) {}
 
 void BatchedHostSockets::own(ENetSocket socket) {
@@ -66,6 +65,9 @@ bool BatchedHostSockets::takeEndOfPass(ENetHost* host, ENetEvent* event) {
 std::optional<int> BatchedHostSockets::receive(ENetSocket socket, ENetAddress& from, ENetBuffer* buffers,
                                                std::size_t count) {
   if (socket != servicing_ || socket < 0 || count < 1 || buffers[0].dataLength < 1) return std::nullopt;
+  // An end the intercept did not take (it was not this host's) ends nothing
+  // later: the transport has read it as a datagram too short to mean anything.
+  endPending_ = false;
   for (;;) {
     if (in_.empty()) {
       // A pass ends between batches: what was read is always handed over.

@@ -15,12 +15,12 @@
 // does when both are queued.
 #pragma once
 
-#include "server/src/DatagramBatch.h"
-#include "server/src/TransportSocketHooks.h"
-
 #include <cstddef>
 #include <optional>
 #include <vector>
+
+#include "server/src/DatagramBatch.h"
+#include "server/src/TransportSocketHooks.h"
 
 namespace s3d::server {
 

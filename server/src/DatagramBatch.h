@@ -17,9 +17,9 @@ inline constexpr std::size_t kMaxDatagramBytes = 4096;
 
 // What a flush could not send; the transport resends what mattered.
 struct SendFailures {
-  std::size_t dropped = 0;   // datagrams given up (the socket was full, or refused them)
-  std::size_t refused = 0;   // of those, refused with an error other than a full socket
-  int firstError = 0;        // errno of the first refusal
+  std::size_t dropped = 0;  // datagrams given up (the socket was full, or refused them)
+  std::size_t refused = 0;  // of those, refused with an error other than a full socket
+  int firstError = 0;       // errno of the first refusal
 };
 
 // Datagrams held in the order they were added, sent when flushed.

@@ -18,8 +18,7 @@ class TransportSocketHooks {
   // or received, 0 for none, -1 for an error.
   virtual std::optional<int> send(ENetSocket socket, const ENetAddress& to, const ENetBuffer* buffers,
                                   std::size_t count) = 0;
-  virtual std::optional<int> receive(ENetSocket socket, ENetAddress& from, ENetBuffer* buffers,
-                                     std::size_t count) = 0;
+  virtual std::optional<int> receive(ENetSocket socket, ENetAddress& from, ENetBuffer* buffers, std::size_t count) = 0;
 };
 
 // Routes this thread's transport sockets through the hooks while it lives;

@@ -1,12 +1,8 @@
 // The loop's batched datagrams: sends split over the kernel's vector, cut
 // short or refused; receives in batches, passes that end between them, and
 // sockets that are not the loop's.
-#include "server/src/BatchedHostSockets.h"
-#include "server/src/DatagramBatch.h"
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +11,9 @@
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "server/src/BatchedHostSockets.h"
+#include "server/src/DatagramBatch.h"
 
 namespace s3d::server {
 namespace {
@@ -343,6 +342,29 @@ TEST(BatchedHostSockets, SocketsNotTheLoopsOrNotServicedKeepTheTransportsOwnCall
   inbound = nullptr;
 }
 
+TEST(BatchedHostSockets, AnEndThatWasNotTakenSwallowsNoLaterDatagram) {
+  FakeReceiveKernel fake;
+  for (std::size_t i = 0; i < 200; ++i) fake.waiting.push_back(datagram(i));
+  inbound = &fake;
+  BatchedHostSockets sockets(16, 64, nullptr, &fakeReceiveMany);
+  sockets.own(7);
+  sockets.beginService(7, true);
+  char buffer[64];
+  ENetBuffer b{buffer, sizeof buffer};
+  ENetAddress from{};
+  for (std::size_t i = 0; i < 192; ++i) {
+    ASSERT_EQ(sockets.receive(7, from, &b, 1), std::optional<int>(static_cast<int>(datagram(i).size())));
+  }
+  EXPECT_EQ(sockets.receive(7, from, &b, 1), std::optional<int>(1)) << "the end of the pass";
+  // Read by the transport as a datagram of its own, not taken by the intercept.
+  EXPECT_EQ(sockets.receive(7, from, &b, 1), std::optional<int>(static_cast<int>(datagram(192).size())));
+  ENetHost host{};
+  ENetEvent event{};
+  EXPECT_FALSE(sockets.takeEndOfPass(&host, &event));
+  EXPECT_EQ(std::string(buffer, datagram(192).size()), datagram(192));
+  inbound = nullptr;
+}
+
 TEST(BatchedHostSockets, AFailingReadIsTheTransportsSocketError) {
   FakeReceiveKernel fake;
   fake.failWith = ENOMEM;
@@ -380,8 +402,8 @@ TEST(BatchedHostSockets, SendsPastAFullBatchLeaveInOrderThroughTheFirstSocket) {
     char buffer[64];
     sockaddr_in from{};
     socklen_t length = sizeof from;
-    const ssize_t n = ::recvfrom(receiver.fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                 &length);
+    const ssize_t n =
+        ::recvfrom(receiver.fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
     ASSERT_GT(n, 0) << "datagram " << i << " did not arrive";
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), datagram(i));
     EXPECT_EQ(ntohs(from.sin_port), first.port);

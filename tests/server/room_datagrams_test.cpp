@@ -4,9 +4,9 @@
 // each sender's order; a member gone without a word stops nobody else.
 // On loopback a datagram is queued at its receiver before its send
 // returns, so one pump of the loop after a client's send has read it.
-#include "support/WireClient.h"
-
 #include <gtest/gtest.h>
+
+#include "support/WireClient.h"
 
 namespace s3d::testing {
 namespace {
