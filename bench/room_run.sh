@@ -134,13 +134,14 @@ for n in "${counts[@]}"; do
     while true; do
       ticks=0
       for pid in "${server_pids[@]}"; do ticks=$(( ticks + $(awk '{print $14 + $15}' /proc/$pid/stat 2>/dev/null || echo 0) )); done
-      relayed=0; refused=0
+      relayed=0; refused=0; dropped=0
       for mp in "${metrics_ports[@]}"; do
-        read -r a b < <(curl -s "http://127.0.0.1:$mp/metrics" | awk '/^snakes3d_messages_relayed_total/ {r += $2}
-          /^snakes3d_refusals_total/ {f += $2} END {printf "%d %d\n", r, f}')
-        relayed=$(( relayed + a )); refused=$(( refused + b ))
+        read -r a b c < <(curl -s "http://127.0.0.1:$mp/metrics" | awk '/^snakes3d_messages_relayed_total/ {r += $2}
+          /^snakes3d_refusals_total/ {f += $2} /^snakes3d_datagrams_dropped_total/ {d += $2}
+          END {printf "%d %d %d\n", r, f, d}')
+        relayed=$(( relayed + a )); refused=$(( refused + b )); dropped=$(( dropped + c ))
       done
-      echo "$(date +%s%3N) $ticks $relayed $refused"
+      echo "$(date +%s%3N) $ticks $relayed $refused $dropped"
       sleep 0.5
     done
   ) >"$tmp/samples" 2>/dev/null &
@@ -176,11 +177,11 @@ for n in "${counts[@]}"; do
     read -r ws we < <(awk '{for (i = 1; i < NF; i++) if ($i == "window_ms") {print $(i + 1), $(i + 2)}}' "${outs[@]}" |
                       awk 'NR == 1 || $1 > s {s = $1} NR == 1 || $2 < e {e = $2} END {print s, e}')
     hz=$(getconf CLK_TCK)
-    awk -v ws="$ws" -v we="$we" -v hz="$hz" '$1 >= ws && !a {t0 = $1; c0 = $2; r0 = $3; f0 = $4; a = 1}
-         $1 <= we {t1 = $1; c1 = $2; r1 = $3; f1 = $4}
+    awk -v ws="$ws" -v we="$we" -v hz="$hz" '$1 >= ws && !a {t0 = $1; c0 = $2; r0 = $3; f0 = $4; x0 = $5; a = 1}
+         $1 <= we {t1 = $1; c1 = $2; r1 = $3; f1 = $4; x1 = $5}
          END {d = (t1 - t0) / 1000; if (d <= 0) d = 1;
-              printf "server: cpu %.1f%% of one core over %.1f s; its counters: relayed/s %.0f, refusals %d\n",
-                     100 * (c1 - c0) / hz / d, d, (r1 - r0) / d, f1 - f0}' "$tmp/samples"
+              printf "server: cpu %.1f%% of one core over %.1f s; its counters: relayed/s %.0f, refusals %d, datagrams dropped %d\n",
+                     100 * (c1 - c0) / hz / d, d, (r1 - r0) / d, f1 - f0, x1 - x0}' "$tmp/samples"
     awk '{for (i = 1; i < NF; i++) v[$i] = $(i + 1);
           c += v["clients"]; r += v["in_room"]; f += v["failed_joins"] + v["never_joined"]; s += v["sent/s"];
           x += v["received/s"]; l += v["lost"]; if (v["p50_ms"] > p50) p50 = v["p50_ms"]; if (v["p99_ms"] > p99) p99 = v["p99_ms"];

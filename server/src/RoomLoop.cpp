@@ -3,6 +3,7 @@
 #include "server/src/MatchRecord.h"
 
 #include "platform/log/Log.h"
+#include "server/src/BatchedHostSockets.h"
 #include "server/src/DirectoryQueue.h"
 #include "server/src/InMemoryRoomDirectory.h"
 #include "server/src/OversizedMessages.h"
@@ -76,6 +77,7 @@ struct HostSlot {
   enet_uint32 lastDatagram = 0;    // transport clock of the last readiness
   enet_uint32 lastSend = 0;        // transport clock of the last flush
   bool dirty = false;              // something queued since its last send
+  bool owing = false;              // acknowledgements queued by its service
 };
 
 struct Member {
@@ -142,6 +144,7 @@ struct RoomLoop::Impl {
       for (auto& [key, room] : rooms) directory->update(record(*room, 0));
       directory->dropLoop(loopId);
     }
+    sockets.forgetAll();
     for (HostSlot& h : hosts) {
       if (h.host != nullptr) enet_host_destroy(h.host);
     }
@@ -162,6 +165,9 @@ struct RoomLoop::Impl {
   std::vector<HostSlot> hosts;
   std::vector<enet_uint32> halfOpenSince;  // by client slot; 0: not half-open
   std::vector<std::uint32_t> dirtyHosts;
+  std::vector<std::uint32_t> owingHosts;
+  // The hosts' datagrams, batched; routed through it during each pump.
+  BatchedHostSockets sockets;
   int epollFd = -1;
   std::uint16_t boundPort = 0;
   enet_uint32 lastTimerCheck = 0;
@@ -1090,31 +1096,46 @@ struct RoomLoop::Impl {
     }
   }
 
-  // One service of a host sweeps every peer slot it has (twice), so hosts
-  // are kept small and serviced only when their socket is readable or their
-  // timer is due. Events it queued are taken with the cheap check; a large
-  // batch suggests more is waiting in the socket.
-  void service(std::uint32_t h) {
+  // One service of a host sweeps every peer slot it has, so hosts are kept
+  // small and serviced only when their socket is readable or their timer is
+  // due. Each pass of the transport's service reads a batch and returns at
+  // its end (the event without a peer) before sending anything; the events
+  // it queued are handled with the cheap check, so what the host owes its
+  // peers (acknowledgements) leaves with the replies, in the next pass's
+  // send or the pump's flush. A few passes at most: the socket stays
+  // readable for the next pump.
+  void service(std::uint32_t h, bool readable) {
     HostSlot& slot = hosts[h];
     ENetEvent event;
     int result = 0;
     servicing.impl = this;
     servicing.host = h;
-    for (int round = 0; round < 8; ++round) {
+    sockets.beginService(slot.host->socket, readable);
+    for (int pass = 0;; ++pass) {
       result = enet_host_service(slot.host, &event, 0);
       if (result <= 0) break;
-      int batch = 0;
+      bool passEnded = false;
       do {
-        ++batch;
-        handle(h, event);
+        if (event.peer != nullptr) {
+          handle(h, event);
+        } else {
+          passEnded = true;
+        }
         result = enet_host_check_events(slot.host, &event);
       } while (result > 0);
-      if (batch < 64) break;
+      // An event before the pass's end (a connection, a time-out): the pass
+      // goes on with the next service.
+      if (passEnded && (!sockets.moreWaiting() || pass >= 7)) break;
     }
+    // What it read may owe acknowledgements, which no longer leave inside
+    // the service: the pump's flush sends them, with any replies.
+    if (sockets.received() > 0 && !slot.owing) {
+      slot.owing = true;
+      owingHosts.push_back(h);
+    }
+    sockets.endService();
     servicing.impl = nullptr;
     slot.lastService = slot.host->serviceTime;
-    // The service sent what was queued before it; what the events queued
-    // goes out with the pump's flush.
     if (result < 0) log::warn("room server: the transport reported a socket error");
   }
 
@@ -1189,6 +1210,7 @@ struct RoomLoop::Impl {
       slot.host->intercept = &Impl::intercept;
       slot.host->duplicatePeers = std::max<std::size_t>(1, settings.maxPeersPerAddress);
       slot.base = i * slots;
+      sockets.own(slot.host->socket);
       hosts.push_back(slot);
       epoll_event ev{};
       ev.events = EPOLLIN;
@@ -1228,9 +1250,10 @@ struct RoomLoop::Impl {
   mutable std::mutex publishedMutex;
   LoopStats published;
 
-  static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
+  static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent* event) {
     auto* self = static_cast<Impl*>(servicing.impl);
     if (self == nullptr || servicing.host >= self->hosts.size() || self->hosts[servicing.host].host != host) return 0;
+    if (self->sockets.takeEndOfPass(host, event)) return 1;
     host->receivedDataLength = shrinkOversizedFragments(
         host->receivedData, host->receivedDataLength, self->settings.maxMessageBytes,
         [&](std::uint16_t peerId, std::uint16_t start, std::uint32_t total, std::uint32_t fragments) {
@@ -1263,6 +1286,7 @@ struct RoomLoop::Impl {
   }
 
   void pump(std::uint32_t waitMs) {
+    const TransportSocketHooksInstalled batched(sockets);
     epoll_event ready[64];
     // An idle loop sleeps as long as it is allowed; one with live hosts
     // wakes for their timers.
@@ -1277,7 +1301,7 @@ struct RoomLoop::Impl {
       }
       hosts[h].lastDatagram = t;
       anyTimerWanted = true;
-      service(h);
+      service(h, true);
     }
     // Quiet hosts on their timer, at most once per clock tick of the check.
     if (t != lastTimerCheck) {
@@ -1287,7 +1311,7 @@ struct RoomLoop::Impl {
         HostSlot& slot = hosts[h];
         if (!wantsTimer(slot, t)) continue;
         anyTimerWanted = true;
-        if (wire::timeDifference(t, slot.lastService) >= timerMs(slot)) service(h);
+        if (wire::timeDifference(t, slot.lastService) >= timerMs(slot)) service(h, false);
       }
       dropSilentPeers(t);
       expireTurnClocks();
@@ -1305,11 +1329,31 @@ struct RoomLoop::Impl {
     });
     for (std::uint32_t h : dirtyHosts) {
       hosts[h].dirty = false;
+      hosts[h].owing = false;  // its flush sends them
       hosts[h].lastSend = t;
       enet_host_flush(hosts[h].host);
     }
     dirtyHosts.clear();
+    // Acknowledgements alone: nothing the peers must answer, so the host
+    // keeps its idle timer.
+    for (std::uint32_t h : owingHosts) {
+      if (hosts[h].owing) enet_host_flush(hosts[h].host);
+      hosts[h].owing = false;
+    }
+    owingHosts.clear();
+    sendBatch(t);
   }
+
+  // The pump's datagrams leave together. One the kernel refused is lost
+  // like any datagram; the transport resends what was reliable.
+  void sendBatch(enet_uint32 t) {
+    const SendFailures failed = sockets.flush();
+    counters.datagramsDropped += failed.dropped;
+    if (failed.refused == 0 || wire::timeDifference(t, lastSendFailureLog) < 1000) return;
+    lastSendFailureLog = t;
+    log::warn("room server: {} datagram(s) could not be sent: {}", failed.refused, std::strerror(failed.firstError));
+  }
+  enet_uint32 lastSendFailureLog = 0;
 };
 
 RoomLoop::RoomLoop(ServerSettings settings, std::shared_ptr<RoomDirectory> directory)

@@ -37,6 +37,7 @@ struct LoopStats {
   std::uint64_t joins = 0;             // players seated in a room
   std::uint64_t moves = 0;             // clients sent to another loop
   std::uint64_t halfOpenDropped = 0;   // handshakes never completed, freed
+  std::uint64_t datagramsDropped = 0;  // datagrams the system would not send
   // Clients' round trips, sampled every few seconds.
   std::array<std::uint64_t, kRoundTripBoundsMs.size() + 1> roundTripBuckets{};
   std::uint64_t roundTripSumMs = 0;

@@ -30,6 +30,9 @@ class LoopCollector final : public prometheus::Collectable {
     MetricFamily malformed{"snakes3d_malformed_packets_total", "Packets dropped undecoded", MetricType::Counter, {}};
     MetricFamily halfOpen{"snakes3d_half_open_dropped_total", "Handshakes never completed whose slot was freed",
                           MetricType::Counter, {}};
+    MetricFamily dropped{"snakes3d_datagrams_dropped_total",
+                         "Datagrams the system would not send (a full socket, a refusal); the transport resends",
+                         MetricType::Counter, {}};
     MetricFamily refusals{"snakes3d_refusals_total", "Requests and messages refused, by refusal code",
                           MetricType::Counter, {}};
     MetricFamily roundTrip{"snakes3d_round_trip_seconds", "Clients' round-trip times, sampled every few seconds",
@@ -54,6 +57,7 @@ class LoopCollector final : public prometheus::Collectable {
       add(relayed, static_cast<double>(s.callsRelayed));
       add(malformed, static_cast<double>(s.malformedPackets));
       add(halfOpen, static_cast<double>(s.halfOpenDropped));
+      add(dropped, static_cast<double>(s.datagramsDropped));
       for (int code = 1; code < kRefusalCodeCount; ++code) {
         ClientMetric m;
         m.label = labels;
@@ -76,7 +80,7 @@ class LoopCollector final : public prometheus::Collectable {
       }
       roundTrip.metric.push_back(std::move(h));
     }
-    return {players, rooms, joins, moves, relayed, malformed, halfOpen, refusals, roundTrip};
+    return {players, rooms, joins, moves, relayed, malformed, halfOpen, dropped, refusals, roundTrip};
   }
 
  private:

@@ -35,6 +35,12 @@ void WireClient::vanish() {
   peer_ = nullptr;
 }
 
+std::uint32_t WireClient::datagramsReceived() const { return host_ != nullptr ? host_->totalReceivedPackets : 0; }
+
+bool WireClient::allAcknowledged() const {
+  return peer_ != nullptr && enet_list_empty(&peer_->sentReliableCommands) && enet_list_empty(&peer_->outgoingCommands);
+}
+
 void WireClient::send(const wire::ClientMessage& message) { sendRaw(message.SerializeAsString()); }
 
 void WireClient::sendRaw(const std::string& bytes) {

@@ -36,6 +36,10 @@ class WireClient {
   void vanish();
 
   bool welcomed() const { return welcomed_; }
+  // Datagrams its transport has read, and whether the server has
+  // acknowledged everything it sent reliably.
+  std::uint32_t datagramsReceived() const;
+  bool allAcknowledged() const;
   bool disconnected() const { return disconnected_; }
 
   void setPlayer(const std::string& nick, const std::string& version);
