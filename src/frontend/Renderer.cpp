@@ -1,5 +1,6 @@
 #include "frontend/Renderer.h"
 
+#include "frontend/DrawOrder.h"
 #include "frontend/Image.h"
 #include "frontend/ViewVolume.h"
 #include "platform/log/Log.h"
@@ -727,18 +728,18 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   };
   const auto isOpaque = [](const DrawItem& item, const GpuMesh& g) { return g.opaque && item.tint.w >= 1.0f; };
   glDisable(GL_BLEND);
-  // The opaque things with no picture first, then the pictured board under
-  // them: where they cover it the depth test turns its pixels away before
-  // they are shaded.
-  // Only what the camera may see goes to the rasteriser.
+  // Only what the camera may see goes to the rasteriser; the opaque things
+  // what lies on others first (the ladders before the board, the board
+  // before the table), so that the depth test turns the covered pixels of
+  // the big surfaces away before they are shaded.
   std::vector<bool> seen(list.items.size());
-  for (std::size_t i = 0; i < list.items.size(); ++i) seen[i] = gpu[i] && view.mayContain(spheres[i]);
-  for (const bool textured : {false, true}) {
-    for (std::size_t i = 0; i < list.items.size(); ++i) {
-      if (seen[i] && gpu[i]->textured == textured && isOpaque(list.items[i], *gpu[i])) {
-        drawItem(list.items[i], *gpu[i], spheres[i]);
-      }
-    }
+  std::vector<std::size_t> opaque;
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    seen[i] = gpu[i] && view.mayContain(spheres[i]);
+    if (seen[i] && isOpaque(list.items[i], *gpu[i])) opaque.push_back(i);
+  }
+  for (const std::size_t i : nearestReachFirst(spheres, std::move(opaque), camera.view)) {
+    drawItem(list.items[i], *gpu[i], spheres[i]);
   }
 
   glDepthMask(GL_FALSE);  // the sky lies at the far end: it passes only where nothing was drawn
