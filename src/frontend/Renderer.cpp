@@ -367,7 +367,9 @@ struct Renderer::Impl {
   bool makeDepthTarget(DepthTarget& target, int width, int height) {
     if (!target.texture) glGenTextures(1, &target.texture);
     glBindTexture(GL_TEXTURE_2D, target.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 16 bits a texel: the comparison's bias is a hundred steps of it, and
+    // the maps take half the memory (and half the copying) of 24 in 32.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -474,7 +476,9 @@ struct Renderer::Impl {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
+    // The constant part counts steps of the map's depth: a 16-bit step is
+    // 256 of 24 bits, and the offset stays the size it was on those.
+    glPolygonOffset(2.0f, 4.0f / 256);
     glDisable(GL_CULL_FACE);
   }
 
@@ -573,10 +577,22 @@ struct Renderer::Impl {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The storage of every level at once, in its final form: level by level
+    // the GL would guess a size, and may make it again (and copy it) when
+    // the texture is first drawn, holding the picture twice meanwhile.
+    const bool storage = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+    if (storage) {
+      glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(levels.size()), GL_RGBA8, levels[0].width, levels[0].height);
+    }
     for (std::size_t level = 0; level < levels.size(); ++level) {
       const Image& image = levels[level];
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, image.width, image.height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, image.rgba.data());
+      if (storage) {
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, image.width, image.height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, image.rgba.data());
+      } else {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, image.rgba.data());
+      }
       // Given back as soon as GL has its copy: the picture is not held
       // twice over while the smaller levels go up.
       std::vector<unsigned char>().swap(levels[level].rgba);
