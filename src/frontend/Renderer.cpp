@@ -309,7 +309,9 @@ std::optional<Bounds> castersIntoView(const DrawList& list, const std::vector<co
 // A lit program and the places of its per-item uniforms.
 struct LitProgram {
   GLuint id = 0;
+  bool failed = false;  // its link failed (and said so once): what needs it is not drawn
   GLint model = -1, normalMatrix = -1, tint = -1, glow = -1;
+  std::size_t frame = 0;  // the frame whose uniforms it holds
 };
 
 struct Renderer::Impl {
@@ -326,7 +328,30 @@ struct Renderer::Impl {
   // face), which leaves a CPU rasteriser a fraction of the work on the big
   // flat surfaces: the board, the table, the rim.
   enum LitFeature : unsigned { kTextured = 1, kShadowed = 2, kFlat = 4 };
+  // Each is linked when first needed: a scene uses a few of them, and each
+  // costs its start-up time and the compiler's memory.
   std::array<LitProgram, 8> lit{};
+  std::size_t frames = 0;
+
+  LitProgram* litProgram(unsigned features) {
+    LitProgram& p = lit[features];
+    if (p.id || p.failed) return p.id ? &p : nullptr;
+    std::string defines, name = "lit";
+    if (features & kTextured) defines += "#define TEXTURED 1\n", name += " textured";
+    if (!(features & kShadowed)) defines += "#define UNSHADOWED 1\n", name += " unshadowed";
+    if (features & kFlat) defines += "#define FLAT 1\n", name += " flat";
+    const std::string vertex = withDefines(kLitVertex, defines), fragment = withDefines(kLitFragment, defines);
+    p.id = link(vertex.c_str(), fragment.c_str(), name.c_str());
+    if (!p.id) {
+      p.failed = true;
+      return nullptr;
+    }
+    p.model = loc(p.id, "uModel");
+    p.normalMatrix = loc(p.id, "uNormalMatrix");
+    p.tint = loc(p.id, "uTint");
+    p.glow = loc(p.id, "uGlow");
+    return &p;
+  }
   GLuint depth = 0, sky = 0, lines = 0;
   GLuint emptyVao = 0;
   // The shadow map, and a second one with only the casters that stood
@@ -614,7 +639,7 @@ void Renderer::prepaint(const s3d::Mesh& mesh) {
 }
 
 Renderer::~Renderer() {
-  if (!impl_->lit[0].id) return;
+  if (!impl_->depth) return;
   releaseMeshes();
   for (const LitProgram& p : impl_->lit) glDeleteProgram(p.id);
   glDeleteProgram(impl_->depth);
@@ -632,20 +657,9 @@ Vec3 Renderer::lightDirection() { return glm::normalize(Vec3(-0.45f, 1.0f, 0.3f)
 
 bool Renderer::init() {
   Impl& r = *impl_;
-  for (unsigned features = 0; features < r.lit.size(); ++features) {
-    std::string defines, name = "lit";
-    if (features & Impl::kTextured) defines += "#define TEXTURED 1\n", name += " textured";
-    if (!(features & Impl::kShadowed)) defines += "#define UNSHADOWED 1\n", name += " unshadowed";
-    if (features & Impl::kFlat) defines += "#define FLAT 1\n", name += " flat";
-    const std::string vertex = withDefines(kLitVertex, defines), fragment = withDefines(kLitFragment, defines);
-    LitProgram& p = r.lit[features];
-    p.id = link(vertex.c_str(), fragment.c_str(), name.c_str());
-    if (!p.id) return false;
-    p.model = r.loc(p.id, "uModel");
-    p.normalMatrix = r.loc(p.id, "uNormalMatrix");
-    p.tint = r.loc(p.id, "uTint");
-    p.glow = r.loc(p.id, "uGlow");
-  }
+  // The fullest of the lit programs now, to learn whether this GL runs
+  // them; the others when a scene first needs them.
+  if (!r.litProgram(Impl::kTextured | Impl::kShadowed)) return false;
   r.depth = link(kDepthVertex, kDepthFragment, "shadow");
   r.sky = link(kSkyVertex, kSkyFragment, "sky");
   r.lines = link(kLineVertex, kLineFragment, "line");
@@ -688,7 +702,8 @@ int Renderer::shadowMapHeight() const { return impl_->shadowHeight; }
 void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Camera3D& camera, int width, int height,
                     const std::vector<s3d::DebugLine>& debugLines) {
   Impl& r = *impl_;
-  if (!r.lit[0].id) return;
+  if (!r.depth) return;
+  ++r.frames;
   // Every new mesh first, so that new pictures are painted while the rest
   // of the frame is drawn; and where each item lies.
   std::vector<const GpuMesh*> gpu(list.items.size(), nullptr);
@@ -736,7 +751,8 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDepthFunc(GL_LESS);
 
-  // The frame's uniforms, the same in every lit program.
+  // The frame's uniforms, the same in every lit program, set in each when
+  // the frame first uses it.
   // The map's coordinates from the light's clip space: into 0..1, onto the
   // corner of the map it was drawn in, and the comparison's bias.
   const Vec2 shadowScale(static_cast<float>(r.shadowWidth) / kShadowMaxSize,
@@ -746,9 +762,8 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
                      glm::scale(Mat4(1), Vec3(0.5f * shadowScale, 0.5f));
   const Mat4 shadowMatrix = toMap * light;
   const Vec3 shadowLimit(shadowScale, 1.0f - kShadowBias);
-  for (const LitProgram& program : r.lit) {
-    const LitProgram* p = &program;
-    glUseProgram(p->id);
+  const auto setFrameUniforms = [&](LitProgram* p) {
+    p->frame = r.frames;
     glUniformMatrix4fv(r.loc(p->id, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniformMatrix4fv(r.loc(p->id, "uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix));
     glUniform3fv(r.loc(p->id, "uShadowLimit"), 1, glm::value_ptr(shadowLimit));
@@ -758,7 +773,7 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
     glUniform3fv(r.loc(p->id, "uGround"), 1, glm::value_ptr(Vec3(0.42f, 0.38f, 0.33f)));
     glUniform1i(r.loc(p->id, "uPicture"), 0);
     glUniform1i(r.loc(p->id, "uShadow"), 1);
-  }
+  };
   const auto bindTextures = [&] {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, r.shadow.texture);
@@ -769,11 +784,13 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   GLuint boundPicture = 0;
   const auto drawItem = [&](const DrawItem& item, const GpuMesh& g, const Sphere& sphere) {
     const bool shadowed = item.receiveShadows && lightBox.mayContain(sphere);
-    const LitProgram* p = &r.lit[(g.textured ? Impl::kTextured : 0u) | (shadowed ? Impl::kShadowed : 0u) |
-                                 (g.flat ? Impl::kFlat : 0u)];
+    LitProgram* p = r.litProgram((g.textured ? Impl::kTextured : 0u) | (shadowed ? Impl::kShadowed : 0u) |
+                                 (g.flat ? Impl::kFlat : 0u));
+    if (!p) return;
     if (p != current) {
       glUseProgram(p->id);
       current = p;
+      if (p->frame != r.frames) setFrameUniforms(p);
     }
     if (g.textured) {
       const GLuint picture = r.texture(g.texture);
