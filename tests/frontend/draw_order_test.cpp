@@ -10,7 +10,6 @@
 #include <cmath>
 #include <vector>
 
-using frontend::Sphere;
 using s3d::Mat4;
 using s3d::Vec3;
 
@@ -26,7 +25,7 @@ TEST(DrawOrder, WhatLiesOnASurfaceGoesBeforeItFromEverySide) {
   // The board's picture, a token on its near corner, a ladder across its
   // far half and the table under it all, listed as a scene lists them:
   // the biggest first.
-  const std::vector<Sphere> spheres = {
+  const std::vector<frontend::Sphere> spheres = {
       {Vec3(5.5f, -0.2f, 5.5f), 18.9f},  // the table
       {Vec3(5.5f, -0.1f, 5.5f), 7.2f},   // the board
       {Vec3(7.0f, 0.1f, 8.5f), 2.4f},    // a ladder
@@ -57,7 +56,7 @@ TEST(DrawOrder, OnlyTheGivenItemsAndEqualReachesKeepTheirOrder) {
   const Mat4 view = glm::lookAt(Vec3(0, 0, 10), Vec3(0), Vec3(0, 1, 0));
   // Three the same distance away (left, right, middle), one far behind
   // that was not given, one nearer than all.
-  const std::vector<Sphere> spheres = {
+  const std::vector<frontend::Sphere> spheres = {
       {Vec3(-2, 0, 0), 1}, {Vec3(2, 0, 0), 1}, {Vec3(0, 0, -30), 1}, {Vec3(0, 0, 0), 1}, {Vec3(0, 0, 5), 1},
   };
   EXPECT_EQ(frontend::nearestReachFirst(spheres, {3, 0, 4, 1}, view), (std::vector<std::size_t>{4, 3, 0, 1}));
