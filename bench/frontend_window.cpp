@@ -3,7 +3,8 @@
 // p99) and frames per second of the board scene with shadows during a
 // throw and the token's walk, the processor time per frame (all threads,
 // and the game's own thread alone), the shadow map's size, the processor
-// share of the idle main menu, and the peak resident memory of the run.
+// share of the idle main menu, and the peak resident memory of the run (and
+// what of it was the libraries' pages).
 //
 //   xvfb-run -a -s '-screen 0 1280x720x24' build/bench/bench_frontend_window [frames]
 //
@@ -99,6 +100,30 @@ double mainThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The resident memory now, from the kernel's summary of every mapping: the
+// pages of files (the shared libraries, most of them llvmpipe's LLVM, which
+// other programs on the machine may share) apart from the process's own.
+struct Resident {
+  double total = 0, files = 0, own = 0;  // MB
+};
+Resident residentNow() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  std::string line;
+  std::getline(rollup, line);  // the range the summary covers
+  Resident r;
+  double anonymous = 0, shmem = 0;
+  std::string key, unit;
+  double kb = 0;
+  while (rollup >> key >> kb >> unit) {
+    if (key == "Rss:") r.total = kb / 1024;
+    if (key == "Anonymous:") anonymous = kb / 1024;
+    if (key == "Pss_Shmem:") shmem = kb / 1024;
+  }
+  r.own = anonymous + shmem;
+  r.files = r.total - r.own;
+  return r;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -159,6 +184,7 @@ int main(int argc, char** argv) {
   const int shadowWidth = window.shadowMapWidth(), shadowHeight = window.shadowMapHeight();
   rusage afterBoard{};
   getrusage(RUSAGE_SELF, &afterBoard);
+  const Resident board = residentNow();
 
   // The main menu left alone, on the window's own clock as the program runs
   // it: a second to settle, then the processor time over three seconds of
@@ -201,6 +227,8 @@ int main(int argc, char** argv) {
   std::printf("  processor           %.1f %% of a core\n", idleWall > 0 ? idleProcessor * 100 / idleWall : 0.0);
   std::printf("peak resident memory  %.1f MB (%.1f MB by the end of the board's frames)\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0, static_cast<double>(afterBoard.ru_maxrss) / 1024.0);
+  std::printf("  after the board's frames %.1f MB resident: %.1f MB of files (the libraries), %.1f MB its own\n",
+              board.total, board.files, board.own);
   window.close();
   return 0;
 }

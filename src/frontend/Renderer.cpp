@@ -1,5 +1,7 @@
 #include "frontend/Renderer.h"
 
+#include "frontend/DrawOrder.h"
+#include "frontend/FlatFaces.h"
 #include "frontend/Image.h"
 #include "frontend/ViewVolume.h"
 #include "platform/log/Log.h"
@@ -10,12 +12,14 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <future>
 #include <optional>
 #include <sstream>
 
 using s3d::Mat4;
+using s3d::Vec2;
 using s3d::Vec3;
 using s3d::Vec4;
 
@@ -38,34 +42,62 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
-uniform mat4 uLight;
+uniform mat4 uShadowMatrix;
 uniform mat3 uNormalMatrix;
+uniform float uGlow;
+uniform vec3 uToLight;
+uniform vec3 uSun;
+uniform vec3 uSky;
+uniform vec3 uGround;
+#ifdef FLAT
+// A face with one normal is lit alike at every pixel: its light is worked
+// out here, once a corner, and only the shadow is looked up per pixel.
+out vec3 vAmbient;
+out vec3 vSunlight;
+#else
 out vec3 vNormal;
+#endif
 out vec4 vColor;
 out vec2 vUv;
-out vec4 vLightSpace;
+out vec3 vShadow;
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
-  vNormal = normalize(uNormalMatrix * aNormal);
+  vec3 normal = normalize(uNormalMatrix * aNormal);
+#ifdef FLAT
+  // The glow's share of the colour is drawn unlit: folded in here, the
+  // pixel needs only base * (ambient + sunlight * shadow).
+  float diffuse = max(dot(normal, uToLight), 0.0);
+  vAmbient = mix(mix(uGround, uSky, normal.y * 0.5 + 0.5), vec3(1.0), uGlow);
+  vSunlight = uSun * diffuse * (1.0 - uGlow);
+#else
+  vNormal = normal;
+#endif
   vColor = aColor;
   vUv = aUv;
   // Pushed a little along the normal before the look-up: no acne, and no
-  // gap between an object and its shadow.
-  vLightSpace = uLight * (world + vec4(vNormal * 0.02, 0.0));
+  // gap between an object and its shadow. The sun's box is an orthographic
+  // projection, so the map's coordinates (and the comparison's small bias)
+  // are linear in the position and interpolate as they are.
+  vShadow = (uShadowMatrix * (world + vec4(normal * 0.02, 0.0))).xyz;
   gl_Position = uViewProjection * world;
 }
 )";
 
 const char* kLitFragment = R"(#version 330 core
+#ifdef FLAT
+in vec3 vAmbient;
+in vec3 vSunlight;
+#else
 in vec3 vNormal;
+#endif
 in vec4 vColor;
 in vec2 vUv;
-in vec4 vLightSpace;
+in vec3 vShadow;
 uniform vec4 uTint;
 uniform float uGlow;
 uniform sampler2D uPicture;
 uniform sampler2DShadow uShadow;
-uniform vec2 uShadowScale;
+uniform vec3 uShadowLimit;
 uniform vec3 uToLight;
 uniform vec3 uSun;
 uniform vec3 uSky;
@@ -75,12 +107,13 @@ float lit() {
 #ifdef UNSHADOWED
   return 1.0;
 #else
-  vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
-  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  // Outside the fitted corner of the map, or beyond its far end: no shadow.
+  if (vShadow.x < 0.0 || vShadow.y < 0.0 || vShadow.x > uShadowLimit.x || vShadow.y > uShadowLimit.y ||
+      vShadow.z > uShadowLimit.z) return 1.0;
   // One hardware-filtered 2x2 comparison, on a map with about a texel to a
   // pixel of the overview: soft edges for one look-up (the shadow look-ups
   // are most of a frame's cost on a CPU rasteriser).
-  return texture(uShadow, vec3(p.xy * uShadowScale, p.z - 0.0015));
+  return texture(uShadow, vShadow);
 #endif
 }
 void main() {
@@ -88,12 +121,16 @@ void main() {
 #ifdef TEXTURED
   if (vUv.x >= 0.0) base *= texture(uPicture, vUv);
 #endif
+#ifdef FLAT
+  vec3 colour = base.rgb * (vAmbient + vSunlight * lit());
+#else
   vec3 n = normalize(vNormal);
   float diffuse = max(dot(n, uToLight), 0.0);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
   // Faces turned from the sun need no shadow look-up.
   vec3 colour = base.rgb * (ambient + (diffuse > 0.0 ? uSun * diffuse * lit() : vec3(0.0)));
   colour = mix(colour, base.rgb, uGlow);
+#endif
   outColor = vec4(min(colour, vec3(1.0)), base.a);
 }
 )";
@@ -197,6 +234,7 @@ struct GpuMesh {
   bool textured = false;
   std::string texture;  // the key of the picture on its textured parts
   bool opaque = true;  // every vertex colour fully opaque
+  bool flat = false;  // every triangle's corners share one normal
   Bounds bounds;  // of its vertices, in its own space
 };
 
@@ -207,6 +245,7 @@ GpuMesh upload(const Mesh& mesh) {
   if (mesh.texture) g.texture = mesh.texture->key;
   g.bounds = mesh.bounds();
   g.opaque = std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.color.w >= 1.0f; });
+  g.flat = hasFlatFaces(mesh);
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
@@ -270,7 +309,9 @@ std::optional<Bounds> castersIntoView(const DrawList& list, const std::vector<co
 // A lit program and the places of its per-item uniforms.
 struct LitProgram {
   GLuint id = 0;
+  bool failed = false;  // its link failed (and said so once): what needs it is not drawn
   GLint model = -1, normalMatrix = -1, tint = -1, glow = -1;
+  std::size_t frame = 0;  // the frame whose uniforms it holds
 };
 
 struct Renderer::Impl {
@@ -282,7 +323,35 @@ struct Renderer::Impl {
   // lies wholly outside the light's box (where no shadow can fall): on a CPU
   // rasteriser that look-up is much of each pixel's cost, and a large
   // surface has many.
-  LitProgram lit, litTextured, litUnshadowed, litTexturedUnshadowed;
+  // A third choice halves them again: a mesh of flat faces is lit once a
+  // corner (exactly as per pixel, its normal being the same all over a
+  // face), which leaves a CPU rasteriser a fraction of the work on the big
+  // flat surfaces: the board, the table, the rim.
+  enum LitFeature : unsigned { kTextured = 1, kShadowed = 2, kFlat = 4 };
+  // Each is linked when first needed: a scene uses a few of them, and each
+  // costs its start-up time and the compiler's memory.
+  std::array<LitProgram, 8> lit{};
+  std::size_t frames = 0;
+
+  LitProgram* litProgram(unsigned features) {
+    LitProgram& p = lit[features];
+    if (p.id || p.failed) return p.id ? &p : nullptr;
+    std::string defines, name = "lit";
+    if (features & kTextured) defines += "#define TEXTURED 1\n", name += " textured";
+    if (!(features & kShadowed)) defines += "#define UNSHADOWED 1\n", name += " unshadowed";
+    if (features & kFlat) defines += "#define FLAT 1\n", name += " flat";
+    const std::string vertex = withDefines(kLitVertex, defines), fragment = withDefines(kLitFragment, defines);
+    p.id = link(vertex.c_str(), fragment.c_str(), name.c_str());
+    if (!p.id) {
+      p.failed = true;
+      return nullptr;
+    }
+    p.model = loc(p.id, "uModel");
+    p.normalMatrix = loc(p.id, "uNormalMatrix");
+    p.tint = loc(p.id, "uTint");
+    p.glow = loc(p.id, "uGlow");
+    return &p;
+  }
   GLuint depth = 0, sky = 0, lines = 0;
   GLuint emptyVao = 0;
   // The shadow map, and a second one with only the casters that stood
@@ -323,7 +392,9 @@ struct Renderer::Impl {
   bool makeDepthTarget(DepthTarget& target, int width, int height) {
     if (!target.texture) glGenTextures(1, &target.texture);
     glBindTexture(GL_TEXTURE_2D, target.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 16 bits a texel: the comparison's bias is a hundred steps of it, and
+    // the maps take half the memory (and half the copying) of 24 in 32.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -430,7 +501,9 @@ struct Renderer::Impl {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
+    // The constant part counts steps of the map's depth: a 16-bit step is
+    // 256 of 24 bits, and the offset stays the size it was on those.
+    glPolygonOffset(2.0f, 4.0f / 256);
     glDisable(GL_CULL_FACE);
   }
 
@@ -529,10 +602,22 @@ struct Renderer::Impl {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The storage of every level at once, in its final form: level by level
+    // the GL would guess a size, and may make it again (and copy it) when
+    // the texture is first drawn, holding the picture twice meanwhile.
+    const bool storage = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+    if (storage) {
+      glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(levels.size()), GL_RGBA8, levels[0].width, levels[0].height);
+    }
     for (std::size_t level = 0; level < levels.size(); ++level) {
       const Image& image = levels[level];
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, image.width, image.height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, image.rgba.data());
+      if (storage) {
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, image.width, image.height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, image.rgba.data());
+      } else {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, image.rgba.data());
+      }
       // Given back as soon as GL has its copy: the picture is not held
       // twice over while the smaller levels go up.
       std::vector<unsigned char>().swap(levels[level].rgba);
@@ -554,12 +639,9 @@ void Renderer::prepaint(const s3d::Mesh& mesh) {
 }
 
 Renderer::~Renderer() {
-  if (!impl_->lit.id) return;
+  if (!impl_->depth) return;
   releaseMeshes();
-  glDeleteProgram(impl_->lit.id);
-  glDeleteProgram(impl_->litTextured.id);
-  glDeleteProgram(impl_->litUnshadowed.id);
-  glDeleteProgram(impl_->litTexturedUnshadowed.id);
+  for (const LitProgram& p : impl_->lit) glDeleteProgram(p.id);
   glDeleteProgram(impl_->depth);
   glDeleteProgram(impl_->sky);
   glDeleteProgram(impl_->lines);
@@ -575,21 +657,9 @@ Vec3 Renderer::lightDirection() { return glm::normalize(Vec3(-0.45f, 1.0f, 0.3f)
 
 bool Renderer::init() {
   Impl& r = *impl_;
-  const auto makeLit = [&](LitProgram& p, const std::string& defines, const char* name) {
-    const std::string fragment = withDefines(kLitFragment, defines);
-    p.id = link(kLitVertex, fragment.c_str(), name);
-    if (!p.id) return false;
-    p.model = r.loc(p.id, "uModel");
-    p.normalMatrix = r.loc(p.id, "uNormalMatrix");
-    p.tint = r.loc(p.id, "uTint");
-    p.glow = r.loc(p.id, "uGlow");
-    return true;
-  };
-  if (!makeLit(r.lit, "", "lit") || !makeLit(r.litTextured, "#define TEXTURED 1\n", "lit textured") ||
-      !makeLit(r.litUnshadowed, "#define UNSHADOWED 1\n", "lit unshadowed") ||
-      !makeLit(r.litTexturedUnshadowed, "#define TEXTURED 1\n#define UNSHADOWED 1\n", "lit textured unshadowed")) {
-    return false;
-  }
+  // The fullest of the lit programs now, to learn whether this GL runs
+  // them; the others when a scene first needs them.
+  if (!r.litProgram(Impl::kTextured | Impl::kShadowed)) return false;
   r.depth = link(kDepthVertex, kDepthFragment, "shadow");
   r.sky = link(kSkyVertex, kSkyFragment, "sky");
   r.lines = link(kLineVertex, kLineFragment, "line");
@@ -632,7 +702,8 @@ int Renderer::shadowMapHeight() const { return impl_->shadowHeight; }
 void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Camera3D& camera, int width, int height,
                     const std::vector<s3d::DebugLine>& debugLines) {
   Impl& r = *impl_;
-  if (!r.lit.id) return;
+  if (!r.depth) return;
+  ++r.frames;
   // Every new mesh first, so that new pictures are painted while the rest
   // of the frame is drawn; and where each item lies.
   std::vector<const GpuMesh*> gpu(list.items.size(), nullptr);
@@ -680,20 +751,29 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDepthFunc(GL_LESS);
 
-  // The frame's uniforms, the same in every lit program.
-  for (const LitProgram* p : {&r.lit, &r.litTextured, &r.litUnshadowed, &r.litTexturedUnshadowed}) {
-    glUseProgram(p->id);
+  // The frame's uniforms, the same in every lit program, set in each when
+  // the frame first uses it.
+  // The map's coordinates from the light's clip space: into 0..1, onto the
+  // corner of the map it was drawn in, and the comparison's bias.
+  const Vec2 shadowScale(static_cast<float>(r.shadowWidth) / kShadowMaxSize,
+                         static_cast<float>(r.shadowHeight) / kShadowMaxSize);
+  constexpr float kShadowBias = 0.0015f;
+  const Mat4 toMap = glm::translate(Mat4(1), Vec3(0.5f * shadowScale, 0.5f - kShadowBias)) *
+                     glm::scale(Mat4(1), Vec3(0.5f * shadowScale, 0.5f));
+  const Mat4 shadowMatrix = toMap * light;
+  const Vec3 shadowLimit(shadowScale, 1.0f - kShadowBias);
+  const auto setFrameUniforms = [&](LitProgram* p) {
+    p->frame = r.frames;
     glUniformMatrix4fv(r.loc(p->id, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniformMatrix4fv(r.loc(p->id, "uLight"), 1, GL_FALSE, glm::value_ptr(light));
+    glUniformMatrix4fv(r.loc(p->id, "uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glUniform3fv(r.loc(p->id, "uShadowLimit"), 1, glm::value_ptr(shadowLimit));
     glUniform3fv(r.loc(p->id, "uToLight"), 1, glm::value_ptr(toLight));
     glUniform3fv(r.loc(p->id, "uSun"), 1, glm::value_ptr(rgb(0xFFF4E0) * 0.55f));
     glUniform3fv(r.loc(p->id, "uSky"), 1, glm::value_ptr(Vec3(0.55f, 0.57f, 0.62f)));
     glUniform3fv(r.loc(p->id, "uGround"), 1, glm::value_ptr(Vec3(0.42f, 0.38f, 0.33f)));
     glUniform1i(r.loc(p->id, "uPicture"), 0);
     glUniform1i(r.loc(p->id, "uShadow"), 1);
-    glUniform2f(r.loc(p->id, "uShadowScale"), static_cast<float>(r.shadowWidth) / kShadowMaxSize,
-                static_cast<float>(r.shadowHeight) / kShadowMaxSize);
-  }
+  };
   const auto bindTextures = [&] {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, r.shadow.texture);
@@ -704,11 +784,13 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   GLuint boundPicture = 0;
   const auto drawItem = [&](const DrawItem& item, const GpuMesh& g, const Sphere& sphere) {
     const bool shadowed = item.receiveShadows && lightBox.mayContain(sphere);
-    const LitProgram* p = g.textured ? (shadowed ? &r.litTextured : &r.litTexturedUnshadowed)
-                                     : (shadowed ? &r.lit : &r.litUnshadowed);
+    LitProgram* p = r.litProgram((g.textured ? Impl::kTextured : 0u) | (shadowed ? Impl::kShadowed : 0u) |
+                                 (g.flat ? Impl::kFlat : 0u));
+    if (!p) return;
     if (p != current) {
       glUseProgram(p->id);
       current = p;
+      if (p->frame != r.frames) setFrameUniforms(p);
     }
     if (g.textured) {
       const GLuint picture = r.texture(g.texture);
@@ -727,18 +809,18 @@ void Renderer::draw(const DrawList& list, const MeshLibrary& library, const Came
   };
   const auto isOpaque = [](const DrawItem& item, const GpuMesh& g) { return g.opaque && item.tint.w >= 1.0f; };
   glDisable(GL_BLEND);
-  // The opaque things with no picture first, then the pictured board under
-  // them: where they cover it the depth test turns its pixels away before
-  // they are shaded.
-  // Only what the camera may see goes to the rasteriser.
+  // Only what the camera may see goes to the rasteriser; the opaque things
+  // what lies on others first (the ladders before the board, the board
+  // before the table), so that the depth test turns the covered pixels of
+  // the big surfaces away before they are shaded.
   std::vector<bool> seen(list.items.size());
-  for (std::size_t i = 0; i < list.items.size(); ++i) seen[i] = gpu[i] && view.mayContain(spheres[i]);
-  for (const bool textured : {false, true}) {
-    for (std::size_t i = 0; i < list.items.size(); ++i) {
-      if (seen[i] && gpu[i]->textured == textured && isOpaque(list.items[i], *gpu[i])) {
-        drawItem(list.items[i], *gpu[i], spheres[i]);
-      }
-    }
+  std::vector<std::size_t> opaque;
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    seen[i] = gpu[i] && view.mayContain(spheres[i]);
+    if (seen[i] && isOpaque(list.items[i], *gpu[i])) opaque.push_back(i);
+  }
+  for (const std::size_t i : nearestReachFirst(spheres, std::move(opaque), camera.view)) {
+    drawItem(list.items[i], *gpu[i], spheres[i]);
   }
 
   glDepthMask(GL_FALSE);  // the sky lies at the far end: it passes only where nothing was drawn

@@ -347,11 +347,11 @@ MeshData snakeMesh(const std::vector<Vec3>& line, int index) {
 MeshData tableMesh(Vec3 centre, Vec2 reach, float top) {
   MeshData m;
   // Planks along x over a darker underside that shows in the seams; their
-  // shades differ a little, as boards of one wood do.
+  // shades differ a little, as boards of one wood do. The planks come
+  // first: drawn in this order, the underside is shaded only in the seams
+  // and not again under every plank.
   const float x0 = centre.x - reach.x, x1 = centre.x + reach.x;
   const float z0 = centre.z - reach.y, z1 = centre.z + reach.y;
-  m.quad({x0, top - 0.01f, z1}, {x1, top - 0.01f, z1}, {x1, top - 0.01f, z0}, {x0, top - 0.01f, z0},
-         darker(kTableColour, 0.78f));
   constexpr float kPlank = 1.6f, kSeam = 0.04f;
   constexpr float kShades[] = {1.0f, 0.95f, 1.03f, 0.97f, 1.01f, 0.94f};
   int i = 0;
@@ -360,6 +360,8 @@ MeshData tableMesh(Vec3 centre, Vec2 reach, float top) {
     const Vec4 shade = Vec4(glm::min(Vec3(kTableColour) * kShades[i % 6], Vec3(1)), 1);
     m.quad({x0, top, b}, {x1, top, b}, {x1, top, a}, {x0, top, a}, shade);
   }
+  m.quad({x0, top - 0.01f, z1}, {x1, top - 0.01f, z1}, {x1, top - 0.01f, z0}, {x0, top - 0.01f, z0},
+         darker(kTableColour, 0.78f));
   for (auto& v : m.vertices) v.uv = {-1, -1};
   return m;
 }
