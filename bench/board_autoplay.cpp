@@ -6,7 +6,8 @@
 // autoplay's default), /0/x with every frame in full, and sets beside each
 // game's time the wall time its physics steps took in the same run:
 //   game_s and physics_s (wall seconds a game), game_per_physics (the
-//   game's time over its physics'), idle_frame_share (of the frames run)
+//   game's time over its physics'), idle_frame_share (of the frames run),
+//   allocs_per_frame (heap allocations of the whole run over its frames)
 // and, in /1/1, bullet_s and game_per_bullet: the same against Bullet's own
 // step alone, the least any step of that world costs (physics_s adds the
 // engine's side of each step: transforms into the world and poses back,
@@ -27,7 +28,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Every heap allocation of this program, so that a run can say how many a
+// frame makes.
+std::atomic<std::uint64_t> gAllocations{0};
+
+}  // namespace
+
+// The pair below is malloc and free on purpose; g++ cannot see that the new
+// above is what hands out these pointers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -62,6 +87,7 @@ void BM_WholeGameAgainstItsPhysics(benchmark::State& state) {
   double gameSeconds = 0;  // wall
   double frames = 0;
   double idleFrames = 0;
+  const std::uint64_t allocationsBefore = gAllocations.load(std::memory_order_relaxed);
   std::uint64_t seed = 1;
   for (auto _ : state) {
     autoplay::Options options;
@@ -86,6 +112,8 @@ void BM_WholeGameAgainstItsPhysics(benchmark::State& state) {
     state.counters["game_per_bullet"] = bulletSeconds > 0 ? gameSeconds / bulletSeconds : 0;
   }
   state.counters["idle_frame_share"] = frames > 0 ? idleFrames / frames : 0;
+  const double allocations = static_cast<double>(gAllocations.load(std::memory_order_relaxed) - allocationsBefore);
+  state.counters["allocs_per_frame"] = frames > 0 ? allocations / frames : 0;
 }
 BENCHMARK(BM_WholeGameAgainstItsPhysics)
     ->Args({0, 0})
