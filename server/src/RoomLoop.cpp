@@ -7,6 +7,7 @@
 #include "server/src/DirectoryQueue.h"
 #include "server/src/InMemoryRoomDirectory.h"
 #include "server/src/OversizedMessages.h"
+#include "server/src/SpreadSweep.h"
 #include "server/records/RecordsService.h"
 #include "server/records/Tokens.h"
 #include "server/wire/Wire.h"
@@ -183,7 +184,9 @@ struct RoomLoop::Impl {
   // Rooms holding a seat kept for a player whose link dropped.
   std::unordered_set<Room*> keptSeats;
   double lastClockCheck = 0;
-  enet_uint32 lastSilenceScan = 0;
+  static constexpr std::uint32_t kSilenceSweepMs = 250;
+  SpreadSweep silenceSweep{kSilenceSweepMs};
+  bool sampleThisRound = false;
   enet_uint32 lastRoundTripSample = 0;
   static constexpr enet_uint32 kRoundTripSampleMs = 5000;
   // Slots of every host kept free of clients for refusals.
@@ -1024,39 +1027,47 @@ struct RoomLoop::Impl {
   // A few times a second: peers gone quiet are dead, and leave their rooms.
   // It reads the clock itself, so a host nobody writes to is checked too.
   // Handshakes never completed hold a slot no longer than
-  // halfOpenLimitMs (the transport alone would keep them up to 30 s).
+  // halfOpenLimitMs (the transport alone would keep them up to 30 s). The
+  // sweep touches every slot of every host, tens of thousands on a full
+  // loop: a few hosts per clock tick rather than all at once, so no turn of
+  // the loop stalls on it.
   void dropSilentPeers(enet_uint32 t) {
-    if (wire::timeDifference(t, lastSilenceScan) < 250) return;
-    lastSilenceScan = t;
-    const bool sample = wire::timeDifference(t, lastRoundTripSample) >= kRoundTripSampleMs;
-    if (sample) lastRoundTripSample = t;
-    for (std::uint32_t h = 0; h < hosts.size(); ++h) {
-      ENetHost* host = hosts[h].host;
-      if (!wantsTimer(hosts[h], t)) continue;
-      for (std::size_t i = 0; i < host->peerCount; ++i) {
-        ENetPeer* peer = &host->peers[i];
-        const std::size_t slot = hosts[h].base + i;
-        if (peer->state >= ENET_PEER_STATE_CONNECTING && peer->state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED) {
-          if (halfOpenSince[slot] == 0) {
-            halfOpenSince[slot] = t | 1u;
-          } else if (wire::timeDifference(t, halfOpenSince[slot]) >= settings.halfOpenLimitMs) {
-            ++counters.halfOpenDropped;
-            halfOpenSince[slot] = 0;
-            enet_peer_reset(peer);
-          }
-          continue;
-        }
-        halfOpenSince[slot] = 0;
-        Client& c = clients[slot];
-        if (peer->state != ENET_PEER_STATE_CONNECTED || !c.served()) continue;
-        if (sample) observeRoundTrip(peer->roundTripTime);
-        const std::uint32_t silent =
-            std::min(wire::timeDifference(t, peer->lastReceiveTime), wire::timeDifference(t, c.connectedAt));
-        if (silent < settings.silentPeerLimitMs) continue;
-        log::info("room server: {} silent for {} ms; dropped", who(c), silent);
-        disconnected(h, peer);
-        enet_peer_reset(peer);
+    for (SweepPart part = silenceSweep.next(t, hosts.size()); part.last > part.first;
+         part = silenceSweep.next(t, hosts.size())) {
+      if (part.opensRound()) {
+        sampleThisRound = wire::timeDifference(t, lastRoundTripSample) >= kRoundTripSampleMs;
+        if (sampleThisRound) lastRoundTripSample = t;
       }
+      for (std::size_t h = part.first; h < part.last; ++h) checkSilence(static_cast<std::uint32_t>(h), t);
+    }
+  }
+
+  void checkSilence(std::uint32_t h, enet_uint32 t) {
+    ENetHost* host = hosts[h].host;
+    if (!wantsTimer(hosts[h], t)) return;
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+      ENetPeer* peer = &host->peers[i];
+      const std::size_t slot = hosts[h].base + i;
+      if (peer->state >= ENET_PEER_STATE_CONNECTING && peer->state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED) {
+        if (halfOpenSince[slot] == 0) {
+          halfOpenSince[slot] = t | 1u;
+        } else if (wire::timeDifference(t, halfOpenSince[slot]) >= settings.halfOpenLimitMs) {
+          ++counters.halfOpenDropped;
+          halfOpenSince[slot] = 0;
+          enet_peer_reset(peer);
+        }
+        continue;
+      }
+      halfOpenSince[slot] = 0;
+      Client& c = clients[slot];
+      if (peer->state != ENET_PEER_STATE_CONNECTED || !c.served()) continue;
+      if (sampleThisRound) observeRoundTrip(peer->roundTripTime);
+      const std::uint32_t silent =
+          std::min(wire::timeDifference(t, peer->lastReceiveTime), wire::timeDifference(t, c.connectedAt));
+      if (silent < settings.silentPeerLimitMs) continue;
+      log::info("room server: {} silent for {} ms; dropped", who(c), silent);
+      disconnected(h, peer);
+      enet_peer_reset(peer);
     }
   }
 
