@@ -1,5 +1,5 @@
 // Seeded autoplay games with each house rule, and with four seats: every
-// move in the report lands where the tests' own oracle of the board puts
+// move in the report lands where the tests' own copy of the board's rules puts
 // it, the seats throw in seat order, and the classic game's report names
 // none of it.
 #include "app/Autoplay.h"
@@ -26,7 +26,7 @@ struct Seen {
   int snakes = 0;
 };
 
-HouseRules oracleRules(const boardRules::RuleSet& rules) {
+HouseRules referenceRules(const boardRules::RuleSet& rules) {
   HouseRules house;
   house.bounce = rules.bounceBack;
   if (rules.startNeed == boardRules::RuleSet::StartNeed::Six) house.startNeeds = 6;
@@ -55,7 +55,7 @@ void expectGameObeys(const nlohmann::json& game, const boardRules::RuleSet& rule
     const int value = values[i];
     if (sixes == 0) turnBegan = at[s];
     bool keepsTurn = false;
-    int expected = boxAfterMove(at[s], value, oracleRules(rules));
+    int expected = boxAfterMove(at[s], value, referenceRules(rules));
     if (rules.throwAgainOnSix && value == 6) {
       ++seen.sixes;
       if (++sixes == 3) {

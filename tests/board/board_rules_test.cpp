@@ -1,4 +1,4 @@
-// The board's rules unit against the tests' own oracle, and its table
+// The board's rules unit against the tests' own reference, and its table
 // against the settings' board table and the marker names the scene uses.
 #include "board/BoardModel.h"
 #include "board/BoardRules.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(BoardRulesTest, EveryMoveFromEveryBoxEndsWhereTheOracleSays) {
+TEST(BoardRulesTest, EveryMoveFromEveryBoxEndsWhereTheReferenceSays) {
   // The start square and every box, each of the six values.
   for (int from = 0; from <= boardModel::kLastBox; ++from) {
     for (int value = 1; value <= 6; ++value) {
@@ -39,19 +39,19 @@ INSTANTIATE_TEST_SUITE_P(Counts, WalkEnds,
                          ::testing::Values(Walk{0, 1, 1}, Walk{95, 5, 100}, Walk{95, 6, std::nullopt},
                                            Walk{99, 1, 100}, Walk{99, 2, std::nullopt}, Walk{16, 1, 17}));
 
-TEST(BoardRulesTest, EveryMoveUnderEachHouseRuleEndsWhereTheOracleSays) {
+TEST(BoardRulesTest, EveryMoveUnderEachHouseRuleEndsWhereTheReferenceSays) {
   using Need = boardRules::RuleSet::StartNeed;
   for (const bool bounce : {false, true}) {
     for (const Need need : {Need::Any, Need::Six, Need::OneOrSix}) {
       boardRules::RuleSet rules;
       rules.bounceBack = bounce;
       rules.startNeed = need;
-      s3d::testing::HouseRules oracle;
-      oracle.bounce = bounce;
-      oracle.startNeeds = need == Need::Six ? 6 : need == Need::OneOrSix ? 16 : 0;
+      s3d::testing::HouseRules reference;
+      reference.bounce = bounce;
+      reference.startNeeds = need == Need::Six ? 6 : need == Need::OneOrSix ? 16 : 0;
       for (int from = 0; from <= boardModel::kLastBox; ++from) {
         for (int value = 1; value <= 6; ++value) {
-          EXPECT_EQ(boardRules::boxAfterMove(from, value, rules), s3d::testing::boxAfterMove(from, value, oracle))
+          EXPECT_EQ(boardRules::boxAfterMove(from, value, rules), s3d::testing::boxAfterMove(from, value, reference))
               << boardRules::ruleSetName(rules) << ": from " << from << " by " << value;
         }
       }

@@ -1,10 +1,10 @@
 // The rules of the board written out independently of the game's code, as
-// the test oracle: where a token on a box ends after a die value.
+// the test reference: where a token on a box ends after a die value.
 #pragma once
 
 namespace s3d::testing {
 
-// The house rules the oracle knows, each off by default.
+// The house rules the reference knows, each off by default.
 struct HouseRules {
   bool bounce = false;       // a count past 100 walks back by the excess
   int startNeeds = 0;        // 0: any value leaves the start; 6: a 6; 16: a 1 or a 6
