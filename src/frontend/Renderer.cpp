@@ -332,6 +332,7 @@ struct Renderer::Impl {
   // costs its start-up time and the compiler's memory.
   std::array<LitProgram, 8> lit{};
   std::size_t frames = 0;
+  RenderCounters counters;
 
   LitProgram* litProgram(unsigned features) {
     LitProgram& p = lit[features];
@@ -342,6 +343,7 @@ struct Renderer::Impl {
     if (features & kFlat) defines += "#define FLAT 1\n", name += " flat";
     const std::string vertex = withDefines(kLitVertex, defines), fragment = withDefines(kLitFragment, defines);
     p.id = link(vertex.c_str(), fragment.c_str(), name.c_str());
+    ++counters.programsLinked;
     if (!p.id) {
       p.failed = true;
       return nullptr;
@@ -509,8 +511,8 @@ struct Renderer::Impl {
 
   // The shadow map for this frame's casters. Unchanged casters keep it as
   // it is; when some moved, the still map (every caster that did not move,
-  // made again only when that set changes) is copied into it and only the
-  // moving ones are drawn over the copy.
+  // made again only when one of those moves) is copied into it and the
+  // others are drawn over the copy.
   void updateShadow(const Mat4& light) {
     if (shadowValid && shadowLight == light && shadowCasters == nextCasters) return;
     // Which casters moved since the last frame (all of them stand still
@@ -519,9 +521,13 @@ struct Renderer::Impl {
     if (shadowValid && shadowLight == light && shadowCasters.size() == nextCasters.size()) {
       for (std::size_t i = 0; i < nextCasters.size(); ++i) moved[i] = !(shadowCasters[i] == nextCasters[i]);
     }
+    // The still map holds while what is in it stands where it was drawn. A
+    // caster left out of it may pause: a die in flight misses a physics
+    // step every few frames, and making the map again for that pause (and
+    // again when it flies on) cost two slow frames in every six.
     bool stillHolds = stillValid && stillLight == light && stillCasters.size() == nextCasters.size();
     for (std::size_t i = 0; stillHolds && i < nextCasters.size(); ++i) {
-      stillHolds = moved[i] ? !inStill[i] : inStill[i] && stillCasters[i] == nextCasters[i];
+      stillHolds = !inStill[i] || stillCasters[i] == nextCasters[i];
     }
     const bool anyMoved = std::find(moved.begin(), moved.end(), true) != moved.end();
     if (!anyMoved) {
@@ -542,13 +548,13 @@ struct Renderer::Impl {
         glClear(GL_DEPTH_BUFFER_BIT);
         drawCasters(depth, light, nextCasters, &inStill, true);
       }
-      // The still casters' depths, then the moving ones over them.
+      // The still casters' depths, then the others over them.
       glBindFramebuffer(GL_READ_FRAMEBUFFER, still.fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow.fbo);
       glBlitFramebuffer(0, 0, shadowWidth, shadowHeight, 0, 0, shadowWidth, shadowHeight, GL_DEPTH_BUFFER_BIT,
                         GL_NEAREST);
       beginDepth(shadow);
-      drawCasters(depth, light, nextCasters, &moved, true);
+      drawCasters(depth, light, nextCasters, &inStill, false);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     std::swap(shadowCasters, nextCasters);
@@ -565,6 +571,7 @@ struct Renderer::Impl {
     const Mesh* data = library.find(key);
     if (!data) return nullptr;
     if (data->texture) startPainting(*data->texture);
+    ++counters.meshesUploaded;
     return &meshes.emplace(key, upload(*data)).first->second;
   }
 
@@ -628,6 +635,7 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     textures.emplace(key, id);
+    ++counters.texturesUploaded;
     return id;
   }
 };
@@ -663,6 +671,7 @@ bool Renderer::init() {
   r.depth = link(kDepthVertex, kDepthFragment, "shadow");
   r.sky = link(kSkyVertex, kSkyFragment, "sky");
   r.lines = link(kLineVertex, kLineFragment, "line");
+  r.counters.programsLinked += 3;
   if (!r.depth || !r.sky || !r.lines) return false;
   glGenVertexArrays(1, &r.emptyVao);
 
@@ -695,6 +704,12 @@ void Renderer::releaseMeshes() {
 
 std::size_t Renderer::uploadedMeshes() const { return impl_->meshes.size(); }
 std::size_t Renderer::shadowPasses() const { return impl_->shadowPasses; }
+RenderCounters Renderer::counters() const {
+  RenderCounters c = impl_->counters;
+  c.shadowPasses = impl_->shadowPasses;
+  c.stillShadowPasses = impl_->stillPasses;
+  return c;
+}
 std::size_t Renderer::stillShadowPasses() const { return impl_->stillPasses; }
 int Renderer::shadowMapWidth() const { return impl_->shadowWidth; }
 int Renderer::shadowMapHeight() const { return impl_->shadowHeight; }

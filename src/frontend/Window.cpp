@@ -567,6 +567,7 @@ bool Window::vsync() const { return impl_->vsync; }
 float Window::lastFrameSeconds() const { return impl_->lastSeconds; }
 std::int64_t Window::presentedFrames() const { return impl_->presented; }
 int Window::shadowMapWidth() const { return impl_->renderer ? impl_->renderer->shadowMapWidth() : 0; }
+RenderCounters Window::renderCounters() const { return impl_->renderer ? impl_->renderer->counters() : RenderCounters{}; }
 int Window::shadowMapHeight() const { return impl_->renderer ? impl_->renderer->shadowMapHeight() : 0; }
 
 int runWindow(const WindowOptions& options, std::int64_t frames, double seconds, bool& opened, std::ostream& out) {
