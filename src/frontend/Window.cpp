@@ -134,6 +134,34 @@ void waitForEventsUntil(Clock::time_point due) {
   }
 }
 
+// The UI's glyphs as a one-channel texture read as white with the glyph's
+// coverage for alpha: the same texels the backend's own four-channel atlas
+// holds, in a quarter of the memory (a software GL keeps every texture in
+// the process). Replaces the backend's texture; answers its name.
+GLuint uploadFontAtlas() {
+  ImGuiIO& io = ImGui::GetIO();
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+  if (!pixels) return 0;
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  GLint last = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)));
+  return id;
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -141,6 +169,7 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool imgui = false;
+  GLuint fontTexture = 0;  // the UI's glyphs, one channel
   bool vsync = false;
   bool quit = false;
   int width = 0, height = 0;
@@ -354,9 +383,10 @@ bool Window::open(const WindowOptions& options, std::string& error) {
   ImGui_ImplSDL2_InitForOpenGL(w.window, w.context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   w.imgui = true;
-  // The fonts' picture goes up now, once; after that the atlas's copies of
-  // it (in two pixel formats) and of every face's font file only take room.
+  // The fonts' picture goes up now, once, in one channel; after that the
+  // atlas's copies of it and of every face's font file only take room.
   ImGui_ImplOpenGL3_CreateDeviceObjects();
+  w.fontTexture = uploadFontAtlas();
   ImGui::GetIO().Fonts->ClearInputData();
   ImGui::GetIO().Fonts->ClearTexData();
 
@@ -383,6 +413,10 @@ bool Window::open(const WindowOptions& options, std::string& error) {
 
 void Window::close() {
   Impl& w = *impl_;
+  if (w.fontTexture && w.context) {
+    glDeleteTextures(1, &w.fontTexture);
+    w.fontTexture = 0;
+  }
   if (w.imgui) {
     s3d::GuiPass::setGui(nullptr);
     ImGui_ImplOpenGL3_Shutdown();
