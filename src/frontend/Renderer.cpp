@@ -51,13 +51,20 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 #ifdef FLAT
 // A face with one normal is lit alike at every pixel: its light is worked
-// out here, once a corner, and only the shadow is looked up per pixel.
-out vec3 vAmbient;
-out vec3 vSunlight;
+// out here, once a corner, and only the shadow (and the picture) is looked
+// up per pixel. The colour goes in here too: the light being the same all
+// over a face, colour times light interpolates as the two apart did, in
+// fewer values for the rasteriser to carry to every pixel.
+uniform vec4 uTint;
+out vec3 vLit;  // the colour in the ambient light (and in the sun's, where no shadow can fall)
+#ifndef UNSHADOWED
+out vec3 vSunlit;  // the colour in the sun's light, which a shadow takes away
+#endif
+out float vAlpha;
 #else
 out vec3 vNormal;
-#endif
 out vec4 vColor;
+#endif
 out vec2 vUv;
 out vec3 vShadow;
 void main() {
@@ -67,12 +74,20 @@ void main() {
   // The glow's share of the colour is drawn unlit: folded in here, the
   // pixel needs only base * (ambient + sunlight * shadow).
   float diffuse = max(dot(normal, uToLight), 0.0);
-  vAmbient = mix(mix(uGround, uSky, normal.y * 0.5 + 0.5), vec3(1.0), uGlow);
-  vSunlight = uSun * diffuse * (1.0 - uGlow);
+  vec3 ambient = mix(mix(uGround, uSky, normal.y * 0.5 + 0.5), vec3(1.0), uGlow);
+  vec3 sunlight = uSun * diffuse * (1.0 - uGlow);
+  vec4 base = aColor * uTint;
+#ifdef UNSHADOWED
+  vLit = base.rgb * (ambient + sunlight);
+#else
+  vLit = base.rgb * ambient;
+  vSunlit = base.rgb * sunlight;
+#endif
+  vAlpha = base.a;
 #else
   vNormal = normal;
-#endif
   vColor = aColor;
+#endif
   vUv = aUv;
   // Pushed a little along the normal before the look-up: no acne, and no
   // gap between an object and its shadow. The sun's box is an orthographic
@@ -85,12 +100,15 @@ void main() {
 
 const char* kLitFragment = R"(#version 330 core
 #ifdef FLAT
-in vec3 vAmbient;
-in vec3 vSunlight;
+in vec3 vLit;
+#ifndef UNSHADOWED
+in vec3 vSunlit;
+#endif
+in float vAlpha;
 #else
 in vec3 vNormal;
-#endif
 in vec4 vColor;
+#endif
 in vec2 vUv;
 in vec3 vShadow;
 uniform vec4 uTint;
@@ -117,21 +135,30 @@ float lit() {
 #endif
 }
 void main() {
+#ifdef FLAT
+  vec4 picture = vec4(1.0);
+#ifdef TEXTURED
+  if (vUv.x >= 0.0) picture = texture(uPicture, vUv);
+#endif
+#ifdef UNSHADOWED
+  vec3 colour = picture.rgb * vLit;
+#else
+  vec3 colour = picture.rgb * (vLit + vSunlit * lit());
+#endif
+  outColor = vec4(min(colour, vec3(1.0)), vAlpha * picture.a);
+#else
   vec4 base = vColor * uTint;
 #ifdef TEXTURED
   if (vUv.x >= 0.0) base *= texture(uPicture, vUv);
 #endif
-#ifdef FLAT
-  vec3 colour = base.rgb * (vAmbient + vSunlight * lit());
-#else
   vec3 n = normalize(vNormal);
   float diffuse = max(dot(n, uToLight), 0.0);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
   // Faces turned from the sun need no shadow look-up.
   vec3 colour = base.rgb * (ambient + (diffuse > 0.0 ? uSun * diffuse * lit() : vec3(0.0)));
   colour = mix(colour, base.rgb, uGlow);
-#endif
   outColor = vec4(min(colour, vec3(1.0)), base.a);
+#endif
 }
 )";
 
