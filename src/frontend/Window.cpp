@@ -4,6 +4,7 @@
 #include "engine/debug/DebugDrawState.h"
 #include "engine/ui/GuiPass.h"
 #include "frontend/DrawList.h"
+#include "frontend/RasterThreads.h"
 #include "frontend/Renderer.h"
 #include "frontend/ShownPicture.h"
 #include "frontend/UiDraw.h"
@@ -367,6 +368,7 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     return false;
   }
   SDL_GL_MakeCurrent(w.window, w.context);
+  if (const GLubyte* renderer = glGetString(GL_RENDERER)) pinRasterThreads(reinterpret_cast<const char*>(renderer));
   w.vsync = SDL_GL_SetSwapInterval(1) == 0;
   if (!w.vsync && options.frameCap > 0) {
     s3d::log::info("window: the driver offers no vsync ({}); frames are paced to {} per second", SDL_GetError(),
