@@ -610,19 +610,30 @@ struct Renderer::Impl {
   std::map<std::string, GLuint> textures;
   std::map<std::string, std::future<std::vector<Image>>> painting;
 
+  static std::vector<Image> paintLevels(const s3d::Texture& texture) {
+    std::vector<Image> levels;
+    levels.push_back(texture.paint ? texture.paint() : Image{});
+    if (levels.back().width <= 0 || levels.back().height <= 0) {
+      s3d::log::warn("renderer: the texture \"{}\" painted nothing; its mesh is drawn white", texture.key);
+      levels.back() = Image{1, 1, {255, 255, 255, 255}};
+    }
+    while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
+    return levels;
+  }
+
   void startPainting(const s3d::Texture& texture) {
     if (textures.contains(texture.key) || painting.contains(texture.key)) return;
-    painting.emplace(texture.key, std::async(std::launch::async, [paint = texture.paint, key = texture.key] {
-      std::vector<Image> levels;
-      levels.push_back(paint ? paint() : Image{});
-      if (levels.back().width <= 0 || levels.back().height <= 0) {
-        s3d::log::warn("renderer: the texture \"{}\" painted nothing; its mesh is drawn white", key);
-        levels.back() = Image{1, 1, {255, 255, 255, 255}};
-      }
-      while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
-      return levels;
-    }));
+    painting.emplace(texture.key, std::async(std::launch::async, [texture] { return paintLevels(texture); }));
   }
+
+  // Meshes whose pictures are painted while the window opens: the mesh too
+  // is built on that thread (the board's is routed first, which takes a
+  // while), so the window, the context and the fonts are made meanwhile.
+  struct Prepainted {
+    std::string key;  // empty: the mesh has no picture
+    std::vector<Image> levels;
+  };
+  std::vector<std::future<Prepainted>> prepainting;
 
   // The texture's GL name, waiting for its painting the first time.
   GLuint texture(const std::string& key) {
@@ -631,7 +642,10 @@ struct Renderer::Impl {
     if (pending == painting.end()) return 0;
     std::vector<Image> levels = pending->second.get();
     painting.erase(pending);
+    return uploadTexture(key, std::move(levels));
+  }
 
+  GLuint uploadTexture(const std::string& key, std::vector<Image> levels) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -670,7 +684,10 @@ struct Renderer::Impl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 void Renderer::prepaint(const s3d::Mesh& mesh) {
-  if (const auto& texture = mesh.data().texture) impl_->startPainting(*texture);
+  impl_->prepainting.push_back(std::async(std::launch::async, [mesh] {
+    const std::shared_ptr<const s3d::Texture>& texture = mesh.data().texture;
+    return texture ? Impl::Prepainted{texture->key, Impl::paintLevels(*texture)} : Impl::Prepainted{};
+  }));
 }
 
 Renderer::~Renderer() {
@@ -713,9 +730,11 @@ bool Renderer::init() {
   glBindVertexArray(0);
   // The pictures painted while the window was made go up now, before any
   // scene is built: their painting's memory is given back first.
-  std::vector<std::string> painted;
-  for (const auto& [key, painting] : r.painting) painted.push_back(key);
-  for (const std::string& key : painted) r.texture(key);
+  for (std::future<Impl::Prepainted>& pending : r.prepainting) {
+    Impl::Prepainted painted = pending.get();
+    if (!painted.key.empty() && !r.textures.contains(painted.key)) r.uploadTexture(painted.key, std::move(painted.levels));
+  }
+  r.prepainting.clear();
   return true;
 }
 

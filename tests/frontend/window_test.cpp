@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -666,6 +667,43 @@ TEST_F(WindowTest, OnlyTheMovingCastersAreDrawnIntoTheShadowMapEachFrame) {
     EXPECT_LE(renderer.shadowMapWidth(), 1024);
     EXPECT_LE(renderer.shadowMapHeight(), 1024);
   }
+}
+
+// A mesh given to paint while the window opens is built and painted off the
+// game's thread: its picture is up once the renderer starts, and the first
+// frame that draws it shows that picture without painting it again.
+TEST_F(WindowTest, APrepaintedPictureIsUpBeforeTheFirstFrameAndIsNotPaintedAgain) {
+  std::atomic<int> paints{0};
+  const s3d::Mesh mesh = s3d::Mesh::lazy("test:prepainted", [&paints] {
+    s3d::MeshData m;
+    m.quad({-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}, Vec4(1));
+    const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) m.vertices[static_cast<std::size_t>(i)].uv = uv[i];
+    auto texture = std::make_shared<s3d::Texture>();
+    texture->key = "picture:test-prepainted";
+    texture->paint = [&paints] {
+      ++paints;
+      frontend::Image image{4, 4, std::vector<unsigned char>(64)};
+      for (int i = 0; i < 16; ++i) image.set(i % 4, i / 4, Vec4(0.1f, 0.2f, 0.9f, 1));
+      return image;
+    };
+    m.texture = texture;
+    return m;
+  });
+  frontend::Renderer renderer;
+  renderer.prepaint(mesh);
+  ASSERT_TRUE(renderer.init());
+  EXPECT_EQ(paints.load(), 1);
+  EXPECT_EQ(renderer.counters().texturesUploaded, 1u);
+  frontend::MeshLibrary library;
+  library.add(mesh);
+  frontend::DrawList list;
+  list.items.push_back({"test:prepainted", Mat4(1), Vec4(1), false, 0, "", false});
+  renderer.draw(list, library, lookingDownAt(Vec3(0)), window.width(), window.height(), {});
+  EXPECT_EQ(paints.load(), 1) << "the picture was painted again";
+  EXPECT_EQ(renderer.counters().texturesUploaded, 1u) << "the picture went up again";
+  const Vec4 middle = window.readPixels().at(window.width() / 2, window.height() / 2);
+  EXPECT_GT(middle.z, middle.x * 3 + 0.1f) << "the quad does not show its blue picture";
 }
 
 // A scene far wider than its view (a ring of stations round a camera) has a
