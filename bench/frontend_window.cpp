@@ -156,7 +156,9 @@ std::string causeOf(const FrameRecord& r, double usualMainThread) {
   if (r.paid.stillShadowPasses) add("still casters' map drawn");
   if (r.paid.shadowPasses) add("shadow map drawn");
   if (r.mainThread > usualMainThread * 2 + 0.002) add("game thread busy");
-  if (r.processor < r.wall * 1.2) add("rasterisers idle part of it");
+  // Two rasteriser threads keep two cores busy while they draw; a frame
+  // that kept little more than one busy waited on a thread that did not run.
+  if (r.processor < r.wall * 1.2) add("under 1.2 cores busy on the average");
   return cause.empty() ? "nothing of note" : cause;
 }
 
