@@ -22,6 +22,7 @@
 
 #include <SDL.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -124,6 +125,43 @@ Resident residentNow() {
   return r;
 }
 
+// One frame of the timed run.
+struct FrameRecord {
+  int index = 0;
+  double wall = 0, mainThread = 0, processor = 0;  // seconds
+  bool drawn = false;
+  frontend::RenderCounters paid;  // what the renderer did in it
+};
+
+frontend::RenderCounters difference(const frontend::RenderCounters& after, const frontend::RenderCounters& before) {
+  frontend::RenderCounters d;
+  d.programsLinked = after.programsLinked - before.programsLinked;
+  d.meshesUploaded = after.meshesUploaded - before.meshesUploaded;
+  d.texturesUploaded = after.texturesUploaded - before.texturesUploaded;
+  d.shadowPasses = after.shadowPasses - before.shadowPasses;
+  d.stillShadowPasses = after.stillShadowPasses - before.stillShadowPasses;
+  return d;
+}
+
+// What a frame paid for, in words; the game thread's time against the run's
+// usual share tells a compile on that thread (llvmpipe builds a shader
+// variant on the first draw with new state) from a wait on the rasteriser.
+std::string causeOf(const FrameRecord& r, double usualMainThread) {
+  std::string cause;
+  const auto add = [&cause](const std::string& what) { cause += (cause.empty() ? "" : ", ") + what; };
+  if (!r.drawn) add("not drawn");
+  if (r.paid.programsLinked) add(std::to_string(r.paid.programsLinked) + " program(s) linked");
+  if (r.paid.meshesUploaded) add(std::to_string(r.paid.meshesUploaded) + " mesh(es) uploaded");
+  if (r.paid.texturesUploaded) add(std::to_string(r.paid.texturesUploaded) + " texture(s) uploaded");
+  if (r.paid.stillShadowPasses) add("still casters' map drawn");
+  if (r.paid.shadowPasses) add("shadow map drawn");
+  if (r.mainThread > usualMainThread * 2 + 0.002) add("game thread busy");
+  // Two rasteriser threads keep two cores busy while they draw; a frame
+  // that kept little more than one busy waited on a thread that did not run.
+  if (r.processor < r.wall * 1.2) add("under 1.2 cores busy on the average");
+  return cause.empty() ? "nothing of note" : cause;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -166,16 +204,31 @@ int main(int argc, char** argv) {
   }
 
   // The throw, the die's rest and the walk, each frame timed on the wall
-  // clock (the game still advances by 1/60 s so every run is the same).
+  // clock (the game still advances by 1/60 s so every run is the same),
+  // with what it cost the game's thread and the whole process and what the
+  // renderer paid for in it, so that the slowest can be told apart.
   std::vector<double> times;
+  std::vector<FrameRecord> records;
   times.reserve(static_cast<std::size_t>(frames));
+  records.reserve(static_cast<std::size_t>(frames));
   const double processorBefore = processorSeconds();
   const double mainBefore = mainThreadSeconds();
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < frames; ++i) {
+    FrameRecord record;
+    record.index = i;
+    const frontend::RenderCounters countersBefore = window.renderCounters();
+    const std::int64_t presentedBefore = window.presentedFrames();
+    const double processor0 = processorSeconds(), main0 = mainThreadSeconds();
     const Clock::time_point t0 = Clock::now();
     if (!window.frame(1.0f / 60)) break;
-    times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    record.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    record.mainThread = mainThreadSeconds() - main0;
+    record.processor = processorSeconds() - processor0;
+    record.drawn = window.presentedFrames() != presentedBefore;
+    record.paid = difference(window.renderCounters(), countersBefore);
+    times.push_back(record.wall);
+    records.push_back(record);
   }
   const double total = std::chrono::duration<double>(Clock::now() - start).count();
   const double processor = processorSeconds() - processorBefore;
@@ -185,6 +238,16 @@ int main(int argc, char** argv) {
   rusage afterBoard{};
   getrusage(RUSAGE_SELF, &afterBoard);
   const Resident board = residentNow();
+  // The mappings and the heap's arenas at that moment, for a closer look:
+  // S3D_BENCH_MEMORY=PREFIX writes PREFIX.smaps and PREFIX.malloc.xml.
+  if (const char* prefix = std::getenv("S3D_BENCH_MEMORY"); prefix && *prefix) {
+    std::ifstream in("/proc/self/smaps");
+    std::ofstream(std::string(prefix) + ".smaps") << in.rdbuf();
+    if (FILE* out = std::fopen((std::string(prefix) + ".malloc.xml").c_str(), "w")) {
+      malloc_info(0, out);
+      std::fclose(out);
+    }
+  }
 
   // The main menu left alone, on the window's own clock as the program runs
   // it: a second to settle, then the processor time over three seconds of
@@ -222,6 +285,30 @@ int main(int argc, char** argv) {
               "the window, GL context, shaders and fonts ready at %.3f s)\n",
               firstFrame, opened);
   std::printf("  shadow map          %dx%d\n", shadowWidth, shadowHeight);
+  {
+    std::vector<double> mainTimes;
+    for (const FrameRecord& r : records) mainTimes.push_back(r.mainThread);
+    const double usualMain = percentile(mainTimes, 0.5);
+    std::vector<FrameRecord> slowest = records;
+    std::sort(slowest.begin(), slowest.end(), [](const FrameRecord& a, const FrameRecord& b) { return a.wall > b.wall; });
+    slowest.resize(std::min<std::size_t>(slowest.size(), 10));
+    std::printf("  slowest frames (index: wall, game thread, all threads; what it paid for; the game thread's median %.2f ms)\n",
+                usualMain * 1000);
+    for (const FrameRecord& r : slowest) {
+      std::printf("    %4d: %6.2f ms, %6.2f ms, %6.2f ms; %s\n", r.index, r.wall * 1000, r.mainThread * 1000,
+                  r.processor * 1000, causeOf(r, usualMain).c_str());
+    }
+  }
+  // Every frame, for a closer look: S3D_BENCH_FRAME_LOG=FILE.
+  if (const char* log = std::getenv("S3D_BENCH_FRAME_LOG"); log && *log) {
+    std::ofstream out(log);
+    out << "index,wall_ms,game_thread_ms,all_threads_ms,drawn,programs,meshes,textures,shadow,still\n";
+    for (const FrameRecord& r : records) {
+      out << r.index << ',' << r.wall * 1000 << ',' << r.mainThread * 1000 << ',' << r.processor * 1000 << ','
+          << r.drawn << ',' << r.paid.programsLinked << ',' << r.paid.meshesUploaded << ',' << r.paid.texturesUploaded
+          << ',' << r.paid.shadowPasses << ',' << r.paid.stillShadowPasses << '\n';
+    }
+  }
   std::printf("idle main menu, %.1f s on the wall clock: %lld game frames, %lld drawn\n", idleWall,
               static_cast<long long>(idleFrames), static_cast<long long>(idlePresented));
   std::printf("  processor           %.1f %% of a core\n", idleWall > 0 ? idleProcessor * 100 / idleWall : 0.0);

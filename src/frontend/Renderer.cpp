@@ -51,13 +51,20 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 #ifdef FLAT
 // A face with one normal is lit alike at every pixel: its light is worked
-// out here, once a corner, and only the shadow is looked up per pixel.
-out vec3 vAmbient;
-out vec3 vSunlight;
+// out here, once a corner, and only the shadow (and the picture) is looked
+// up per pixel. The colour goes in here too: the light being the same all
+// over a face, colour times light interpolates as the two apart did, in
+// fewer values for the rasteriser to carry to every pixel.
+uniform vec4 uTint;
+out vec3 vLit;  // the colour in the ambient light (and in the sun's, where no shadow can fall)
+#ifndef UNSHADOWED
+out vec3 vSunlit;  // the colour in the sun's light, which a shadow takes away
+#endif
+out float vAlpha;
 #else
 out vec3 vNormal;
-#endif
 out vec4 vColor;
+#endif
 out vec2 vUv;
 out vec3 vShadow;
 void main() {
@@ -67,12 +74,20 @@ void main() {
   // The glow's share of the colour is drawn unlit: folded in here, the
   // pixel needs only base * (ambient + sunlight * shadow).
   float diffuse = max(dot(normal, uToLight), 0.0);
-  vAmbient = mix(mix(uGround, uSky, normal.y * 0.5 + 0.5), vec3(1.0), uGlow);
-  vSunlight = uSun * diffuse * (1.0 - uGlow);
+  vec3 ambient = mix(mix(uGround, uSky, normal.y * 0.5 + 0.5), vec3(1.0), uGlow);
+  vec3 sunlight = uSun * diffuse * (1.0 - uGlow);
+  vec4 base = aColor * uTint;
+#ifdef UNSHADOWED
+  vLit = base.rgb * (ambient + sunlight);
+#else
+  vLit = base.rgb * ambient;
+  vSunlit = base.rgb * sunlight;
+#endif
+  vAlpha = base.a;
 #else
   vNormal = normal;
-#endif
   vColor = aColor;
+#endif
   vUv = aUv;
   // Pushed a little along the normal before the look-up: no acne, and no
   // gap between an object and its shadow. The sun's box is an orthographic
@@ -85,12 +100,15 @@ void main() {
 
 const char* kLitFragment = R"(#version 330 core
 #ifdef FLAT
-in vec3 vAmbient;
-in vec3 vSunlight;
+in vec3 vLit;
+#ifndef UNSHADOWED
+in vec3 vSunlit;
+#endif
+in float vAlpha;
 #else
 in vec3 vNormal;
-#endif
 in vec4 vColor;
+#endif
 in vec2 vUv;
 in vec3 vShadow;
 uniform vec4 uTint;
@@ -117,21 +135,30 @@ float lit() {
 #endif
 }
 void main() {
+#ifdef FLAT
+  vec4 picture = vec4(1.0);
+#ifdef TEXTURED
+  if (vUv.x >= 0.0) picture = texture(uPicture, vUv);
+#endif
+#ifdef UNSHADOWED
+  vec3 colour = picture.rgb * vLit;
+#else
+  vec3 colour = picture.rgb * (vLit + vSunlit * lit());
+#endif
+  outColor = vec4(min(colour, vec3(1.0)), vAlpha * picture.a);
+#else
   vec4 base = vColor * uTint;
 #ifdef TEXTURED
   if (vUv.x >= 0.0) base *= texture(uPicture, vUv);
 #endif
-#ifdef FLAT
-  vec3 colour = base.rgb * (vAmbient + vSunlight * lit());
-#else
   vec3 n = normalize(vNormal);
   float diffuse = max(dot(n, uToLight), 0.0);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
   // Faces turned from the sun need no shadow look-up.
   vec3 colour = base.rgb * (ambient + (diffuse > 0.0 ? uSun * diffuse * lit() : vec3(0.0)));
   colour = mix(colour, base.rgb, uGlow);
-#endif
   outColor = vec4(min(colour, vec3(1.0)), base.a);
+#endif
 }
 )";
 
@@ -332,6 +359,7 @@ struct Renderer::Impl {
   // costs its start-up time and the compiler's memory.
   std::array<LitProgram, 8> lit{};
   std::size_t frames = 0;
+  RenderCounters counters;
 
   LitProgram* litProgram(unsigned features) {
     LitProgram& p = lit[features];
@@ -342,6 +370,7 @@ struct Renderer::Impl {
     if (features & kFlat) defines += "#define FLAT 1\n", name += " flat";
     const std::string vertex = withDefines(kLitVertex, defines), fragment = withDefines(kLitFragment, defines);
     p.id = link(vertex.c_str(), fragment.c_str(), name.c_str());
+    ++counters.programsLinked;
     if (!p.id) {
       p.failed = true;
       return nullptr;
@@ -509,8 +538,8 @@ struct Renderer::Impl {
 
   // The shadow map for this frame's casters. Unchanged casters keep it as
   // it is; when some moved, the still map (every caster that did not move,
-  // made again only when that set changes) is copied into it and only the
-  // moving ones are drawn over the copy.
+  // made again only when one of those moves) is copied into it and the
+  // others are drawn over the copy.
   void updateShadow(const Mat4& light) {
     if (shadowValid && shadowLight == light && shadowCasters == nextCasters) return;
     // Which casters moved since the last frame (all of them stand still
@@ -519,9 +548,13 @@ struct Renderer::Impl {
     if (shadowValid && shadowLight == light && shadowCasters.size() == nextCasters.size()) {
       for (std::size_t i = 0; i < nextCasters.size(); ++i) moved[i] = !(shadowCasters[i] == nextCasters[i]);
     }
+    // The still map holds while what is in it stands where it was drawn. A
+    // caster left out of it may pause: a die in flight misses a physics
+    // step every few frames, and making the map again for that pause (and
+    // again when it flies on) cost two slow frames in every six.
     bool stillHolds = stillValid && stillLight == light && stillCasters.size() == nextCasters.size();
     for (std::size_t i = 0; stillHolds && i < nextCasters.size(); ++i) {
-      stillHolds = moved[i] ? !inStill[i] : inStill[i] && stillCasters[i] == nextCasters[i];
+      stillHolds = !inStill[i] || stillCasters[i] == nextCasters[i];
     }
     const bool anyMoved = std::find(moved.begin(), moved.end(), true) != moved.end();
     if (!anyMoved) {
@@ -542,13 +575,13 @@ struct Renderer::Impl {
         glClear(GL_DEPTH_BUFFER_BIT);
         drawCasters(depth, light, nextCasters, &inStill, true);
       }
-      // The still casters' depths, then the moving ones over them.
+      // The still casters' depths, then the others over them.
       glBindFramebuffer(GL_READ_FRAMEBUFFER, still.fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow.fbo);
       glBlitFramebuffer(0, 0, shadowWidth, shadowHeight, 0, 0, shadowWidth, shadowHeight, GL_DEPTH_BUFFER_BIT,
                         GL_NEAREST);
       beginDepth(shadow);
-      drawCasters(depth, light, nextCasters, &moved, true);
+      drawCasters(depth, light, nextCasters, &inStill, false);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     std::swap(shadowCasters, nextCasters);
@@ -565,6 +598,7 @@ struct Renderer::Impl {
     const Mesh* data = library.find(key);
     if (!data) return nullptr;
     if (data->texture) startPainting(*data->texture);
+    ++counters.meshesUploaded;
     return &meshes.emplace(key, upload(*data)).first->second;
   }
 
@@ -576,19 +610,30 @@ struct Renderer::Impl {
   std::map<std::string, GLuint> textures;
   std::map<std::string, std::future<std::vector<Image>>> painting;
 
+  static std::vector<Image> paintLevels(const s3d::Texture& texture) {
+    std::vector<Image> levels;
+    levels.push_back(texture.paint ? texture.paint() : Image{});
+    if (levels.back().width <= 0 || levels.back().height <= 0) {
+      s3d::log::warn("renderer: the texture \"{}\" painted nothing; its mesh is drawn white", texture.key);
+      levels.back() = Image{1, 1, {255, 255, 255, 255}};
+    }
+    while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
+    return levels;
+  }
+
   void startPainting(const s3d::Texture& texture) {
     if (textures.contains(texture.key) || painting.contains(texture.key)) return;
-    painting.emplace(texture.key, std::async(std::launch::async, [paint = texture.paint, key = texture.key] {
-      std::vector<Image> levels;
-      levels.push_back(paint ? paint() : Image{});
-      if (levels.back().width <= 0 || levels.back().height <= 0) {
-        s3d::log::warn("renderer: the texture \"{}\" painted nothing; its mesh is drawn white", key);
-        levels.back() = Image{1, 1, {255, 255, 255, 255}};
-      }
-      while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halved(levels.back()));
-      return levels;
-    }));
+    painting.emplace(texture.key, std::async(std::launch::async, [texture] { return paintLevels(texture); }));
   }
+
+  // Meshes whose pictures are painted while the window opens: the mesh too
+  // is built on that thread (the board's is routed first, which takes a
+  // while), so the window, the context and the fonts are made meanwhile.
+  struct Prepainted {
+    std::string key;  // empty: the mesh has no picture
+    std::vector<Image> levels;
+  };
+  std::vector<std::future<Prepainted>> prepainting;
 
   // The texture's GL name, waiting for its painting the first time.
   GLuint texture(const std::string& key) {
@@ -597,7 +642,10 @@ struct Renderer::Impl {
     if (pending == painting.end()) return 0;
     std::vector<Image> levels = pending->second.get();
     painting.erase(pending);
+    return uploadTexture(key, std::move(levels));
+  }
 
+  GLuint uploadTexture(const std::string& key, std::vector<Image> levels) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -628,6 +676,7 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     textures.emplace(key, id);
+    ++counters.texturesUploaded;
     return id;
   }
 };
@@ -635,7 +684,10 @@ struct Renderer::Impl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 void Renderer::prepaint(const s3d::Mesh& mesh) {
-  if (const auto& texture = mesh.data().texture) impl_->startPainting(*texture);
+  impl_->prepainting.push_back(std::async(std::launch::async, [mesh] {
+    const std::shared_ptr<const s3d::Texture>& texture = mesh.data().texture;
+    return texture ? Impl::Prepainted{texture->key, Impl::paintLevels(*texture)} : Impl::Prepainted{};
+  }));
 }
 
 Renderer::~Renderer() {
@@ -663,6 +715,7 @@ bool Renderer::init() {
   r.depth = link(kDepthVertex, kDepthFragment, "shadow");
   r.sky = link(kSkyVertex, kSkyFragment, "sky");
   r.lines = link(kLineVertex, kLineFragment, "line");
+  r.counters.programsLinked += 3;
   if (!r.depth || !r.sky || !r.lines) return false;
   glGenVertexArrays(1, &r.emptyVao);
 
@@ -677,9 +730,11 @@ bool Renderer::init() {
   glBindVertexArray(0);
   // The pictures painted while the window was made go up now, before any
   // scene is built: their painting's memory is given back first.
-  std::vector<std::string> painted;
-  for (const auto& [key, painting] : r.painting) painted.push_back(key);
-  for (const std::string& key : painted) r.texture(key);
+  for (std::future<Impl::Prepainted>& pending : r.prepainting) {
+    Impl::Prepainted painted = pending.get();
+    if (!painted.key.empty() && !r.textures.contains(painted.key)) r.uploadTexture(painted.key, std::move(painted.levels));
+  }
+  r.prepainting.clear();
   return true;
 }
 
@@ -695,6 +750,12 @@ void Renderer::releaseMeshes() {
 
 std::size_t Renderer::uploadedMeshes() const { return impl_->meshes.size(); }
 std::size_t Renderer::shadowPasses() const { return impl_->shadowPasses; }
+RenderCounters Renderer::counters() const {
+  RenderCounters c = impl_->counters;
+  c.shadowPasses = impl_->shadowPasses;
+  c.stillShadowPasses = impl_->stillPasses;
+  return c;
+}
 std::size_t Renderer::stillShadowPasses() const { return impl_->stillPasses; }
 int Renderer::shadowMapWidth() const { return impl_->shadowWidth; }
 int Renderer::shadowMapHeight() const { return impl_->shadowHeight; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "frontend/DrawList.h"
+#include "frontend/RenderCounters.h"
 #include "platform/debug/DebugDraw.h"
 
 #include <map>
@@ -46,6 +47,7 @@ class Renderer {
   // How many times the map of the casters that stood still was drawn (a
   // frame where only some move copies it and draws just those).
   std::size_t stillShadowPasses() const;
+  RenderCounters counters() const;
   // The shadow map's size: fitted to the light's box around the scene.
   int shadowMapWidth() const;
   int shadowMapHeight() const;

@@ -4,6 +4,7 @@
 #include "engine/debug/DebugDrawState.h"
 #include "engine/ui/GuiPass.h"
 #include "frontend/DrawList.h"
+#include "frontend/RasterThreads.h"
 #include "frontend/Renderer.h"
 #include "frontend/ShownPicture.h"
 #include "frontend/UiDraw.h"
@@ -134,6 +135,34 @@ void waitForEventsUntil(Clock::time_point due) {
   }
 }
 
+// The UI's glyphs as a one-channel texture read as white with the glyph's
+// coverage for alpha: the same texels the backend's own four-channel atlas
+// holds, in a quarter of the memory (a software GL keeps every texture in
+// the process). Replaces the backend's texture; answers its name.
+GLuint uploadFontAtlas() {
+  ImGuiIO& io = ImGui::GetIO();
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+  if (!pixels) return 0;
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  GLint last = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)));
+  return id;
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -141,6 +170,7 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool imgui = false;
+  GLuint fontTexture = 0;  // the UI's glyphs, one channel
   bool vsync = false;
   bool quit = false;
   int width = 0, height = 0;
@@ -338,6 +368,7 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     return false;
   }
   SDL_GL_MakeCurrent(w.window, w.context);
+  if (const GLubyte* renderer = glGetString(GL_RENDERER)) pinRasterThreads(reinterpret_cast<const char*>(renderer));
   w.vsync = SDL_GL_SetSwapInterval(1) == 0;
   if (!w.vsync && options.frameCap > 0) {
     s3d::log::info("window: the driver offers no vsync ({}); frames are paced to {} per second", SDL_GetError(),
@@ -354,9 +385,10 @@ bool Window::open(const WindowOptions& options, std::string& error) {
   ImGui_ImplSDL2_InitForOpenGL(w.window, w.context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   w.imgui = true;
-  // The fonts' picture goes up now, once; after that the atlas's copies of
-  // it (in two pixel formats) and of every face's font file only take room.
+  // The fonts' picture goes up now, once, in one channel; after that the
+  // atlas's copies of it and of every face's font file only take room.
   ImGui_ImplOpenGL3_CreateDeviceObjects();
+  w.fontTexture = uploadFontAtlas();
   ImGui::GetIO().Fonts->ClearInputData();
   ImGui::GetIO().Fonts->ClearTexData();
 
@@ -383,6 +415,10 @@ bool Window::open(const WindowOptions& options, std::string& error) {
 
 void Window::close() {
   Impl& w = *impl_;
+  if (w.fontTexture && w.context) {
+    glDeleteTextures(1, &w.fontTexture);
+    w.fontTexture = 0;
+  }
   if (w.imgui) {
     s3d::GuiPass::setGui(nullptr);
     ImGui_ImplOpenGL3_Shutdown();
@@ -567,6 +603,7 @@ bool Window::vsync() const { return impl_->vsync; }
 float Window::lastFrameSeconds() const { return impl_->lastSeconds; }
 std::int64_t Window::presentedFrames() const { return impl_->presented; }
 int Window::shadowMapWidth() const { return impl_->renderer ? impl_->renderer->shadowMapWidth() : 0; }
+RenderCounters Window::renderCounters() const { return impl_->renderer ? impl_->renderer->counters() : RenderCounters{}; }
 int Window::shadowMapHeight() const { return impl_->renderer ? impl_->renderer->shadowMapHeight() : 0; }
 
 int runWindow(const WindowOptions& options, std::int64_t frames, double seconds, bool& opened, std::ostream& out) {

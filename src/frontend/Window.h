@@ -6,6 +6,7 @@
 
 #include "frontend/Image.h"
 #include "frontend/InputEvents.h"
+#include "frontend/RenderCounters.h"
 #include "frontend/WindowOptions.h"
 
 #include <cstdint>
@@ -66,6 +67,8 @@ class Window {
   // The renderer's shadow map, in texels (0 before the first drawing).
   int shadowMapWidth() const;
   int shadowMapHeight() const;
+  // What the renderer has paid for so far (links, uploads, shadow passes).
+  RenderCounters renderCounters() const;
 
  private:
   struct Impl;

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -598,15 +599,16 @@ TEST_F(WindowTest, ACasterOutOfViewStillCastsItsShadowIntoIt) {
 
 // While one caster moves, the others' depths come from the map of the still
 // ones, made once: the moving cube's shadow follows it and leaves none
-// behind, and the pillar that never moves keeps its shadow all along.
+// behind, and the pillar that never moves keeps its shadow all along. A cube
+// that stops for a frame now and then (a die between physics steps) keeps
+// its shadow where it stops and leaves that map as it is.
 TEST_F(WindowTest, OnlyTheMovingCastersAreDrawnIntoTheShadowMapEachFrame) {
-  frontend::Renderer renderer;
-  ASSERT_TRUE(renderer.init());
-  frontend::MeshLibrary library;
-  addGroundAndCube(library);
   const int w = window.width(), h = window.height();
   const frontend::Camera3D camera = lookingDownAt(Vec3(0));
   const Vec3 pillarAt(2.5f, 1, -1.2f);
+  // A cube in a corner that bobs a little every frame, as the tokens
+  // breathe: something moves in every frame of the walk.
+  int frames = 0;
   const auto listWith = [&](Vec3 cubeAt) {
     frontend::DrawList list;
     // The ground casts too (as the board's slab does), so the light's box
@@ -615,6 +617,9 @@ TEST_F(WindowTest, OnlyTheMovingCastersAreDrawnIntoTheShadowMapEachFrame) {
                           Vec4(1), true, 0, ""});
     list.items.push_back({"test:cube", glm::translate(Mat4(1), pillarAt), Vec4(0.2f, 0.2f, 0.8f, 1), true, 0, ""});
     list.items.push_back({"test:cube", glm::translate(Mat4(1), cubeAt), Vec4(0.8f, 0.2f, 0.2f, 1), true, 0, ""});
+    const float bob = 0.02f * static_cast<float>(frames++ % 5);
+    list.items.push_back({"test:cube", glm::translate(Mat4(1), Vec3(2.5f, 1 + bob, 2.5f)), Vec4(0.2f, 0.8f, 0.2f, 1),
+                          true, 0, ""});
     list.sceneBounds = {Vec3(-4, -0.1f, -4), Vec3(4, 2, 4)};
     list.hasBounds = true;
     return list;
@@ -629,29 +634,76 @@ TEST_F(WindowTest, OnlyTheMovingCastersAreDrawnIntoTheShadowMapEachFrame) {
     const Vec4 c = window.readPixels().at(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1));
     return c.x + c.y + c.z;
   };
-  const auto draw = [&](Vec3 cubeAt) { renderer.draw(listWith(cubeAt), library, camera, w, h, {}); };
-
   const Vec3 start(0, 1, 0), end(-3, 1, 1.5f);
-  draw(start);
-  const float sunlit = brightness(Vec3(-1.5f, 0, -1.5f));
-  const float cubeShade = brightness(besideCube);
-  const float pillarShade = brightness(pillarAt + besideCube - Vec3(0, 1, 0));
-  ASSERT_GT(sunlit, cubeShade + 0.15f) << "the cube casts no shadow to begin with";
-  ASSERT_GT(sunlit, pillarShade + 0.15f) << "the pillar casts no shadow to begin with";
-  const std::size_t stillBefore = renderer.stillShadowPasses();
-  // The cube walks away from the middle in steps, one frame each.
-  for (int step = 1; step <= 6; ++step) {
-    draw(glm::mix(start, end, step / 6.0f));
-    ASSERT_NEAR(brightness(pillarAt + besideCube - Vec3(0, 1, 0)), pillarShade, 0.05f) << "step " << step;
+  const auto stepAt = [&](int step) { return glm::mix(start, end, static_cast<float>(step) / 6.0f); };
+
+  // The cube's walk, one frame a step: straight on, and with pauses.
+  const std::vector<std::vector<int>> walks = {{1, 2, 3, 4, 5, 6}, {1, 2, 2, 3, 4, 4, 4, 5, 6, 6}};
+  for (const std::vector<int>& walk : walks) {
+    SCOPED_TRACE(::testing::Message() << "a walk of " << walk.size() << " frames");
+    frontend::Renderer renderer;
+    ASSERT_TRUE(renderer.init());
+    frontend::MeshLibrary library;
+    addGroundAndCube(library);
+    const auto draw = [&](Vec3 cubeAt) { renderer.draw(listWith(cubeAt), library, camera, w, h, {}); };
+    draw(start);
+    const float sunlit = brightness(Vec3(-1.5f, 0, -1.5f));
+    const float cubeShade = brightness(besideCube);
+    const float pillarShade = brightness(pillarAt + besideCube - Vec3(0, 1, 0));
+    ASSERT_GT(sunlit, cubeShade + 0.15f) << "the cube casts no shadow to begin with";
+    ASSERT_GT(sunlit, pillarShade + 0.15f) << "the pillar casts no shadow to begin with";
+    const std::size_t stillBefore = renderer.stillShadowPasses();
+    for (std::size_t frame = 0; frame < walk.size(); ++frame) {
+      draw(stepAt(walk[frame]));
+      ASSERT_NEAR(brightness(pillarAt + besideCube - Vec3(0, 1, 0)), pillarShade, 0.05f) << "frame " << frame;
+      EXPECT_LT(brightness(stepAt(walk[frame]) + besideCube - Vec3(0, 1, 0)), sunlit - 0.15f)
+          << "the cube's shadow did not follow it at frame " << frame;
+    }
+    EXPECT_EQ(renderer.stillShadowPasses(), stillBefore + 1) << "the still casters were drawn again while they stood";
+    for (int step = 0; step <= 4; ++step) {
+      const Vec3 passed = stepAt(step) + besideCube - Vec3(0, 1, 0);
+      EXPECT_NEAR(brightness(passed), sunlit, 0.05f) << "a shadow stayed behind where the cube was at step " << step;
+    }
+    EXPECT_LE(renderer.shadowMapWidth(), 1024);
+    EXPECT_LE(renderer.shadowMapHeight(), 1024);
   }
-  EXPECT_EQ(renderer.stillShadowPasses(), stillBefore + 1) << "the still casters were drawn again while they stood";
-  for (int step = 0; step <= 4; ++step) {
-    const Vec3 passed = glm::mix(start, end, step / 6.0f) + besideCube - Vec3(0, 1, 0);
-    EXPECT_NEAR(brightness(passed), sunlit, 0.05f) << "a shadow stayed behind where the cube was at step " << step;
-  }
-  EXPECT_LT(brightness(end + besideCube - Vec3(0, 1, 0)), sunlit - 0.15f) << "the cube's shadow did not follow it";
-  EXPECT_LE(renderer.shadowMapWidth(), 1024);
-  EXPECT_LE(renderer.shadowMapHeight(), 1024);
+}
+
+// A mesh given to paint while the window opens is built and painted off the
+// game's thread: its picture is up once the renderer starts, and the first
+// frame that draws it shows that picture without painting it again.
+TEST_F(WindowTest, APrepaintedPictureIsUpBeforeTheFirstFrameAndIsNotPaintedAgain) {
+  std::atomic<int> paints{0};
+  const s3d::Mesh mesh = s3d::Mesh::lazy("test:prepainted", [&paints] {
+    s3d::MeshData m;
+    m.quad({-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}, Vec4(1));
+    const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) m.vertices[static_cast<std::size_t>(i)].uv = uv[i];
+    auto texture = std::make_shared<s3d::Texture>();
+    texture->key = "picture:test-prepainted";
+    texture->paint = [&paints] {
+      ++paints;
+      frontend::Image image{4, 4, std::vector<unsigned char>(64)};
+      for (int i = 0; i < 16; ++i) image.set(i % 4, i / 4, Vec4(0.1f, 0.2f, 0.9f, 1));
+      return image;
+    };
+    m.texture = texture;
+    return m;
+  });
+  frontend::Renderer renderer;
+  renderer.prepaint(mesh);
+  ASSERT_TRUE(renderer.init());
+  EXPECT_EQ(paints.load(), 1);
+  EXPECT_EQ(renderer.counters().texturesUploaded, 1u);
+  frontend::MeshLibrary library;
+  library.add(mesh);
+  frontend::DrawList list;
+  list.items.push_back({"test:prepainted", Mat4(1), Vec4(1), false, 0, "", false});
+  renderer.draw(list, library, lookingDownAt(Vec3(0)), window.width(), window.height(), {});
+  EXPECT_EQ(paints.load(), 1) << "the picture was painted again";
+  EXPECT_EQ(renderer.counters().texturesUploaded, 1u) << "the picture went up again";
+  const Vec4 middle = window.readPixels().at(window.width() / 2, window.height() / 2);
+  EXPECT_GT(middle.z, middle.x * 3 + 0.1f) << "the quad does not show its blue picture";
 }
 
 // A scene far wider than its view (a ring of stations round a camera) has a

@@ -126,6 +126,18 @@ ShapeKey keyOf(const Collider& collider, Vec3 scale);
 std::unique_ptr<btCollisionShape> makeShape(const ShapeKey& key);
 WorldShape worldShapeOf(const ShapeKey& key, const btTransform& pose);
 
+// Bullet's pools for contact manifolds and pair algorithms, made whole (and
+// every page written) when a world is made: its default of 4096 of each
+// holds 4.4 MB for scenes that touch at most a few dozen pairs at once (the
+// board's busiest frame had 17). A pool that runs out takes more from the
+// heap, so a larger scene still works.
+inline btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 struct PhysicsWorld::Impl {
   // Entries first, so that Bullet's world (declared after them) goes first
   // and still finds its objects while it lets go of them.
@@ -135,7 +147,8 @@ struct PhysicsWorld::Impl {
 
   PhysicsSettings settings;
   PairFilter filter;
-  std::unique_ptr<btDefaultCollisionConfiguration> configuration = std::make_unique<btDefaultCollisionConfiguration>();
+  std::unique_ptr<btDefaultCollisionConfiguration> configuration =
+      std::make_unique<btDefaultCollisionConfiguration>(poolSizes());
   std::unique_ptr<btCollisionDispatcher> dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
   std::unique_ptr<btDbvtBroadphase> broadphase = std::make_unique<btDbvtBroadphase>();
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver = std::make_unique<btSequentialImpulseConstraintSolver>();
