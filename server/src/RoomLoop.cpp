@@ -7,6 +7,7 @@
 #include "server/src/DirectoryQueue.h"
 #include "server/src/InMemoryRoomDirectory.h"
 #include "server/src/OversizedMessages.h"
+#include "server/src/PeerSlotBound.h"
 #include "server/src/SpreadSweep.h"
 #include "server/records/RecordsService.h"
 #include "server/records/Tokens.h"
@@ -73,6 +74,7 @@ struct Client {
 struct HostSlot {
   ENetHost* host = nullptr;
   std::size_t base = 0;            // its peers' first client slot
+  std::size_t capacity = 0;        // its peer slots; its peerCount is how far its sweeps reach
   std::size_t clients = 0;         // connected clients it serves
   enet_uint32 lastService = 0;     // transport clock
   enet_uint32 lastDatagram = 0;    // transport clock of the last readiness
@@ -147,7 +149,9 @@ struct RoomLoop::Impl {
     }
     sockets.forgetAll();
     for (HostSlot& h : hosts) {
-      if (h.host != nullptr) enet_host_destroy(h.host);
+      if (h.host == nullptr) continue;
+      h.host->peerCount = h.capacity;  // every slot is let go
+      enet_host_destroy(h.host);
     }
     hosts.clear();
     if (epollFd >= 0) ::close(epollFd);
@@ -1010,7 +1014,7 @@ struct RoomLoop::Impl {
     // client always finds a slot to hear the refusal in; the loop's own
     // limit is kept here too (its hosts have spare slots for the kernel's
     // uneven spread).
-    if (connectedCount >= settings.maxClients || hosts[h].clients + kRefusalSlots >= hosts[h].host->peerCount) {
+    if (connectedCount >= settings.maxClients || hosts[h].clients + kRefusalSlots >= hosts[h].capacity) {
       c.phase = ClientPhase::TurnedAway;
       dropClient(c, kServerFull, "The server is full (" + std::to_string(settings.maxClients) + " players); try again later");
       return;
@@ -1069,6 +1073,8 @@ struct RoomLoop::Impl {
       disconnected(h, peer);
       enet_peer_reset(peer);
     }
+    // Slots let go since the last check leave the reach of the host's sweeps.
+    fitToUse(*host, hosts[h].capacity);
   }
 
   void observeRoundTrip(enet_uint32 ms) {
@@ -1221,6 +1227,8 @@ struct RoomLoop::Impl {
       slot.host->intercept = &Impl::intercept;
       slot.host->duplicatePeers = std::max<std::size_t>(1, settings.maxPeersPerAddress);
       slot.base = i * slots;
+      slot.capacity = slots;
+      fitToUse(*slot.host, slots);
       sockets.own(slot.host->socket);
       hosts.push_back(slot);
       epoll_event ev{};
@@ -1265,6 +1273,7 @@ struct RoomLoop::Impl {
     auto* self = static_cast<Impl*>(servicing.impl);
     if (self == nullptr || servicing.host >= self->hosts.size() || self->hosts[servicing.host].host != host) return 0;
     if (self->sockets.takeEndOfPass(host, event)) return 1;
+    if (opensHandshake(*host)) reachOneMore(*host, self->hosts[servicing.host].capacity);
     host->receivedDataLength = shrinkOversizedFragments(
         host->receivedData, host->receivedDataLength, self->settings.maxMessageBytes,
         [&](std::uint16_t peerId, std::uint16_t start, std::uint32_t total, std::uint32_t fragments) {
@@ -1274,7 +1283,7 @@ struct RoomLoop::Impl {
   }
 
   void noteCut(std::uint32_t h, std::uint16_t peerId, std::uint16_t start, std::uint32_t total, std::uint32_t fragments) {
-    if (peerId >= hosts[h].host->peerCount) return;
+    if (peerId >= hosts[h].capacity) return;
     Client& c = clients[hosts[h].base + peerId];
     for (const CutMessage& m : c.cut) {
       if (m.startSequence == start) return;  // another fragment of one already noted
