@@ -103,6 +103,7 @@ struct Room {
   int nextActor = 1;
   int masterActor = 0;
   std::uint64_t seq = 0;  // creation order, for matchmaking
+  std::size_t listed = 0;  // its place in the loop's list of rooms
   bool joinable = false;  // listed for random matchmaking
   TurnClock clock;
   MatchRecord match;
@@ -179,6 +180,12 @@ struct RoomLoop::Impl {
   bool anyTimerWanted = true;
   std::vector<Client> clients;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
+  // The same rooms in a list, so the directory's refresh can go a part at
+  // a time: part j is every room whose place is j modulo kRefreshParts.
+  std::vector<Room*> roomList;
+  static constexpr std::size_t kRefreshParts = 64;
+  SpreadSweep refreshSweep{static_cast<std::uint32_t>(RoomDirectory::kRefreshInterval.count())};
+  std::vector<RoomRecord> refreshed;  // reused for every part
   // Rooms random matchmaking may fill: (version, creation order, room).
   std::uint64_t nextSeq = 1;
   std::size_t connectedCount = 0;
@@ -374,6 +381,7 @@ struct RoomLoop::Impl {
     clocked.erase(&room);
     if (room.players.empty()) {
       keptSeats.erase(&room);
+      unlist(room);
       rooms.erase(room.key);
       return false;
     }
@@ -569,8 +577,20 @@ struct RoomLoop::Impl {
     room->maxPlayers = r.maxPlayers;
     room->seq = nextSeq++;
     Room& placed = *room;
-    rooms[placed.key] = std::move(room);
+    std::unique_ptr<Room>& held = rooms[placed.key];
+    if (held) unlist(*held);
+    held = std::move(room);
+    placed.listed = roomList.size();
+    roomList.push_back(&placed);
     return placed;
+  }
+
+  // The last room of the list takes the place of the one that goes.
+  void unlist(Room& room) {
+    Room* last = roomList.back();
+    roomList[room.listed] = last;
+    last->listed = room.listed;
+    roomList.pop_back();
   }
 
   void unavailable(Client& c, wire::Request kind) {
@@ -749,19 +769,38 @@ struct RoomLoop::Impl {
 
   // Every few seconds, and at once after the directory came back: the
   // loop's record and its rooms' time-to-live (or the rooms themselves).
+  // Every room is refreshed once an interval, a part at a time over the
+  // interval: thousands of rooms at once held the loop for milliseconds.
+  // The first refresh, one after the directory came back (it may have lost
+  // everything) and the attempts while it is down (one an interval) take
+  // every room at once.
   void refreshDirectory(enet_uint32 t) {
     const auto interval = static_cast<std::uint32_t>(RoomDirectory::kRefreshInterval.count());
-    if (refreshedOnce && wire::timeDifference(t, lastRefresh) < interval && !directory->rebuildDue()) return;
-    // While the directory is down, one reconnection attempt per interval.
-    if (refreshedOnce && !directory->available() && wire::timeDifference(t, lastRefresh) < interval / 4) return;
-    refreshedOnce = true;
-    lastRefresh = t;
-    std::vector<RoomRecord> held;
-    held.reserve(rooms.size());
-    for (const auto& [key, room] : rooms) held.push_back(record(*room, static_cast<int>(room->players.size())));
-    LoopRecord me{loopId, address, connectedCount, settings.serverVersion};
-    directory->refresh(me, held);
+    const std::uint32_t since = wire::timeDifference(t, lastRefresh);
+    if (!refreshedOnce || (directory->available() && directory->rebuildDue() && since >= interval / 4) ||
+        (!directory->available() && since >= interval)) {
+      refreshedOnce = true;
+      lastRefresh = t;
+      refreshed.clear();
+      for (Room* room : roomList) refreshed.push_back(record(*room, static_cast<int>(room->players.size())));
+      directory->refresh(loopRecord(), refreshed);
+      return;
+    }
+    if (!directory->available()) return;
+    for (SweepPart part = refreshSweep.next(t, kRefreshParts); part.last > part.first;
+         part = refreshSweep.next(t, kRefreshParts)) {
+      for (std::size_t j = part.first; j < part.last; ++j) refreshPart(j);
+    }
   }
+  void refreshPart(std::size_t j) {
+    refreshed.clear();
+    for (std::size_t i = j; i < roomList.size(); i += kRefreshParts) {
+      refreshed.push_back(record(*roomList[i], static_cast<int>(roomList[i]->players.size())));
+    }
+    // The first part goes even without rooms: it refreshes the loop itself.
+    if (j == 0 || !refreshed.empty()) directory->refreshPart(j, loopRecord(), refreshed);
+  }
+  LoopRecord loopRecord() const { return LoopRecord{loopId, address, connectedCount, settings.serverVersion}; }
 
   // ---- calls ------------------------------------------------------------
 
