@@ -78,7 +78,10 @@ struct HostSlot {
   std::size_t clients = 0;         // connected clients it serves
   enet_uint32 lastService = 0;     // transport clock
   enet_uint32 lastDatagram = 0;    // transport clock of the last readiness
-  enet_uint32 lastSend = 0;        // transport clock of the last flush
+  // The loop's turns in which it was last readable and last sent: a reply
+  // and the acknowledgement of it often come within one clock tick.
+  std::uint64_t heardTurn = 0;
+  std::uint64_t sentTurn = 0;
   bool dirty = false;              // something queued since its last send
   bool owing = false;              // acknowledgements queued by its service
 };
@@ -177,6 +180,7 @@ struct RoomLoop::Impl {
   int epollFd = -1;
   std::uint16_t boundPort = 0;
   enet_uint32 lastTimerCheck = 0;
+  std::uint64_t turn = 0;  // pumps so far
   bool anyTimerWanted = true;
   std::vector<Client> clients;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
@@ -1204,7 +1208,7 @@ struct RoomLoop::Impl {
     return slot.clients > 0 || wire::timeDifference(t, slot.lastDatagram) < kLingerMs;
   }
   std::uint32_t timerMs(const HostSlot& slot) const {
-    const bool awaiting = static_cast<std::uint32_t>(slot.lastSend - slot.lastDatagram) < 86400000u;  // sent at or after
+    const bool awaiting = slot.sentTurn >= slot.heardTurn;  // sent in or after the turn it last heard in
     return awaiting ? settings.quietHostServiceMs : settings.idleHostServiceMs;
   }
   static constexpr enet_uint32 kLingerMs = 10000;
@@ -1352,6 +1356,7 @@ struct RoomLoop::Impl {
     const int timeout = static_cast<int>(anyTimerWanted ? std::min(waitMs, settings.quietHostServiceMs) : waitMs);
     const int n = ::epoll_wait(epollFd, ready, 64, timeout);
     const enet_uint32 t = enet_time_get();
+    ++turn;
     for (int i = 0; i < n; ++i) {
       const std::uint32_t h = ready[i].data.u32;
       if (h == kDirectoryAnswers) {
@@ -1359,6 +1364,7 @@ struct RoomLoop::Impl {
         continue;
       }
       hosts[h].lastDatagram = t;
+      hosts[h].heardTurn = turn;
       anyTimerWanted = true;
       service(h, true);
     }
@@ -1389,7 +1395,7 @@ struct RoomLoop::Impl {
     for (std::uint32_t h : dirtyHosts) {
       hosts[h].dirty = false;
       hosts[h].owing = false;  // its flush sends them
-      hosts[h].lastSend = t;
+      hosts[h].sentTurn = turn;
       enet_host_flush(hosts[h].host);
     }
     dirtyHosts.clear();
