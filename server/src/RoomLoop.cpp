@@ -771,13 +771,12 @@ struct RoomLoop::Impl {
     return nullptr;
   }
 
-  // Every few seconds, and at once after the directory came back: the
-  // loop's record and its rooms' time-to-live (or the rooms themselves).
-  // Every room is refreshed once an interval, a part at a time over the
-  // interval: thousands of rooms at once held the loop for milliseconds.
-  // The first refresh, one after the directory came back (it may have lost
-  // everything) and the attempts while it is down (one an interval) take
-  // every room at once.
+  // The loop's record and its rooms' time-to-live (or the rooms
+  // themselves): every room once an interval, a part at a time over the
+  // interval, since thousands of rooms at once held the loop for
+  // milliseconds. The first refresh, one soon after the directory came back
+  // (it may have lost everything) and the attempts while it is down (one an
+  // interval) take every room at once.
   void refreshDirectory(enet_uint32 t) {
     const auto interval = static_cast<std::uint32_t>(RoomDirectory::kRefreshInterval.count());
     const std::uint32_t since = wire::timeDifference(t, lastRefresh);
