@@ -49,10 +49,16 @@ bool DirectoryQueue::submit(Job job, bool answered) {
   {
     std::lock_guard lock(mutex_);
     if (answered && jobs_.size() >= kMaxWaitingRequests) return false;
-    if (job.isRefresh) {
-      // Only the newest refresh matters; the place of the newer one keeps
-      // it behind every update the loop made before it.
-      jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.isRefresh; }), jobs_.end());
+    if (job.refreshPart != kNotARefresh) {
+      // Only the newest refresh of the same rooms matters; the place of the
+      // newer one keeps it behind every update the loop made before it.
+      const long part = job.refreshPart;
+      jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(),
+                                 [part](const Job& j) {
+                                   return j.refreshPart != kNotARefresh &&
+                                          (part == kWholeRefresh || j.refreshPart == part);
+                                 }),
+                  jobs_.end());
     }
     jobs_.push_back(std::move(job));
   }
@@ -107,7 +113,7 @@ void DirectoryQueue::create(const std::string& callerLoop, const RoomRecord& roo
   auto job = [this, callerLoop, room, answer](RoomDirectory& d) {
     post([answer, claim = d.create(callerLoop, room)] { answer(claim); });
   };
-  if (!submit({job, false}, true)) answer(Claim{ClaimOutcome::Unavailable, room.name, {}, {}});
+  if (!submit({job, kNotARefresh}, true)) answer(Claim{ClaimOutcome::Unavailable, room.name, {}, {}});
 }
 
 void DirectoryQueue::joinByName(const std::string& callerLoop, const std::string& version, const std::string& name,
@@ -115,14 +121,14 @@ void DirectoryQueue::joinByName(const std::string& callerLoop, const std::string
   auto job = [this, callerLoop, version, name, answer](RoomDirectory& d) {
     post([answer, claim = d.joinByName(callerLoop, version, name)] { answer(claim); });
   };
-  if (!submit({job, false}, true)) answer(Claim{ClaimOutcome::Unavailable, name, {}, {}});
+  if (!submit({job, kNotARefresh}, true)) answer(Claim{ClaimOutcome::Unavailable, name, {}, {}});
 }
 
 void DirectoryQueue::joinRandom(const std::string& callerLoop, const std::string& version, ClaimAnswer answer) {
   auto job = [this, callerLoop, version, answer](RoomDirectory& d) {
     post([answer, claim = d.joinRandom(callerLoop, version)] { answer(claim); });
   };
-  if (!submit({job, false}, true)) answer(Claim{});
+  if (!submit({job, kNotARefresh}, true)) answer(Claim{});
 }
 
 void DirectoryQueue::locate(const std::string& callerLoop, const std::string& version, const std::string& name,
@@ -130,26 +136,30 @@ void DirectoryQueue::locate(const std::string& callerLoop, const std::string& ve
   auto job = [this, callerLoop, version, name, answer](RoomDirectory& d) {
     post([answer, claim = d.locate(callerLoop, version, name)] { answer(claim); });
   };
-  if (!submit({job, false}, true)) answer(Claim{ClaimOutcome::Unavailable, name, {}, {}});
+  if (!submit({job, kNotARefresh}, true)) answer(Claim{ClaimOutcome::Unavailable, name, {}, {}});
 }
 
 void DirectoryQueue::redeem(const std::string& loopId, const std::string& ticket, SeatAnswer answer) {
   auto job = [this, loopId, ticket, answer](RoomDirectory& d) {
     post([answer, seat = d.redeem(loopId, ticket)] { answer(seat); });
   };
-  if (!submit({job, false}, true)) answer(Seat{});
+  if (!submit({job, kNotARefresh}, true)) answer(Seat{});
 }
 
 void DirectoryQueue::update(const RoomRecord& room) {
-  submit({[room](RoomDirectory& d) { d.update(room); }, false}, false);
+  submit({[room](RoomDirectory& d) { d.update(room); }, kNotARefresh}, false);
 }
 
 void DirectoryQueue::refresh(const LoopRecord& loop, const std::vector<RoomRecord>& rooms) {
-  submit({[loop, rooms](RoomDirectory& d) { d.refresh(loop, rooms); }, true}, false);
+  submit({[loop, rooms](RoomDirectory& d) { d.refresh(loop, rooms); }, kWholeRefresh}, false);
+}
+
+void DirectoryQueue::refreshPart(std::size_t part, const LoopRecord& loop, const std::vector<RoomRecord>& rooms) {
+  submit({[loop, rooms](RoomDirectory& d) { d.refresh(loop, rooms); }, static_cast<long>(part)}, false);
 }
 
 void DirectoryQueue::dropLoop(const std::string& loopId) {
-  submit({[loopId](RoomDirectory& d) { d.dropLoop(loopId); }, false}, false);
+  submit({[loopId](RoomDirectory& d) { d.dropLoop(loopId); }, kNotARefresh}, false);
 }
 
 }  // namespace s3d::server

@@ -46,8 +46,12 @@ class DirectoryQueue {
               ClaimAnswer answer);
   void redeem(const std::string& loopId, const std::string& ticket, SeatAnswer answer);
   void update(const RoomRecord& room);
-  // A refresh still waiting is replaced by this newer one.
+  // A refresh of every room the loop holds; it replaces every refresh still
+  // waiting, whole or a part.
   void refresh(const LoopRecord& loop, const std::vector<RoomRecord>& rooms);
+  // A refresh of one part of the rooms (the loop spreads its refresh over
+  // the interval); it replaces a refresh of the same part still waiting.
+  void refreshPart(std::size_t part, const LoopRecord& loop, const std::vector<RoomRecord>& rooms);
   void dropLoop(const std::string& loopId);
 
   // As the directory stood after the last request it ran.
@@ -60,9 +64,11 @@ class DirectoryQueue {
   void deliver();
 
  private:
+  static constexpr long kNotARefresh = -2;
+  static constexpr long kWholeRefresh = -1;
   struct Job {
     std::function<void(RoomDirectory&)> run;
-    bool isRefresh = false;
+    long refreshPart = kNotARefresh;  // else the part it refreshes, or kWholeRefresh
   };
   bool threaded() const { return worker_.joinable(); }
   // Runs the job in place (no thread), or queues it; false when the queue

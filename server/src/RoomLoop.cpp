@@ -7,6 +7,7 @@
 #include "server/src/DirectoryQueue.h"
 #include "server/src/InMemoryRoomDirectory.h"
 #include "server/src/OversizedMessages.h"
+#include "server/src/PeerSlotBound.h"
 #include "server/src/SpreadSweep.h"
 #include "server/records/RecordsService.h"
 #include "server/records/Tokens.h"
@@ -73,10 +74,14 @@ struct Client {
 struct HostSlot {
   ENetHost* host = nullptr;
   std::size_t base = 0;            // its peers' first client slot
+  std::size_t capacity = 0;        // its peer slots; its peerCount is how far its sweeps reach
   std::size_t clients = 0;         // connected clients it serves
   enet_uint32 lastService = 0;     // transport clock
   enet_uint32 lastDatagram = 0;    // transport clock of the last readiness
-  enet_uint32 lastSend = 0;        // transport clock of the last flush
+  // The loop's turns in which it was last readable and last sent: a reply
+  // and the acknowledgement of it often come within one clock tick.
+  std::uint64_t heardTurn = 0;
+  std::uint64_t sentTurn = 0;
   bool dirty = false;              // something queued since its last send
   bool owing = false;              // acknowledgements queued by its service
 };
@@ -101,6 +106,7 @@ struct Room {
   int nextActor = 1;
   int masterActor = 0;
   std::uint64_t seq = 0;  // creation order, for matchmaking
+  std::size_t listed = 0;  // its place in the loop's list of rooms
   bool joinable = false;  // listed for random matchmaking
   TurnClock clock;
   MatchRecord match;
@@ -147,7 +153,9 @@ struct RoomLoop::Impl {
     }
     sockets.forgetAll();
     for (HostSlot& h : hosts) {
-      if (h.host != nullptr) enet_host_destroy(h.host);
+      if (h.host == nullptr) continue;
+      h.host->peerCount = h.capacity;  // every slot is let go
+      enet_host_destroy(h.host);
     }
     hosts.clear();
     if (epollFd >= 0) ::close(epollFd);
@@ -172,9 +180,16 @@ struct RoomLoop::Impl {
   int epollFd = -1;
   std::uint16_t boundPort = 0;
   enet_uint32 lastTimerCheck = 0;
+  std::uint64_t turn = 0;  // pumps so far
   bool anyTimerWanted = true;
   std::vector<Client> clients;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
+  // The same rooms in a list, so the directory's refresh can go a part at
+  // a time: part j is every room whose place is j modulo kRefreshParts.
+  std::vector<Room*> roomList;
+  static constexpr std::size_t kRefreshParts = 64;
+  SpreadSweep refreshSweep{static_cast<std::uint32_t>(RoomDirectory::kRefreshInterval.count())};
+  std::vector<RoomRecord> refreshed;  // reused for every part
   // Rooms random matchmaking may fill: (version, creation order, room).
   std::uint64_t nextSeq = 1;
   std::size_t connectedCount = 0;
@@ -370,6 +385,7 @@ struct RoomLoop::Impl {
     clocked.erase(&room);
     if (room.players.empty()) {
       keptSeats.erase(&room);
+      unlist(room);
       rooms.erase(room.key);
       return false;
     }
@@ -565,8 +581,20 @@ struct RoomLoop::Impl {
     room->maxPlayers = r.maxPlayers;
     room->seq = nextSeq++;
     Room& placed = *room;
-    rooms[placed.key] = std::move(room);
+    std::unique_ptr<Room>& held = rooms[placed.key];
+    if (held) unlist(*held);
+    held = std::move(room);
+    placed.listed = roomList.size();
+    roomList.push_back(&placed);
     return placed;
+  }
+
+  // The last room of the list takes the place of the one that goes.
+  void unlist(Room& room) {
+    Room* last = roomList.back();
+    roomList[room.listed] = last;
+    last->listed = room.listed;
+    roomList.pop_back();
   }
 
   void unavailable(Client& c, wire::Request kind) {
@@ -743,21 +771,39 @@ struct RoomLoop::Impl {
     return nullptr;
   }
 
-  // Every few seconds, and at once after the directory came back: the
-  // loop's record and its rooms' time-to-live (or the rooms themselves).
+  // The loop's record and its rooms' time-to-live (or the rooms
+  // themselves): every room once an interval, a part at a time over the
+  // interval, since thousands of rooms at once held the loop for
+  // milliseconds. The first refresh, one soon after the directory came back
+  // (it may have lost everything) and the attempts while it is down (one an
+  // interval) take every room at once.
   void refreshDirectory(enet_uint32 t) {
     const auto interval = static_cast<std::uint32_t>(RoomDirectory::kRefreshInterval.count());
-    if (refreshedOnce && wire::timeDifference(t, lastRefresh) < interval && !directory->rebuildDue()) return;
-    // While the directory is down, one reconnection attempt per interval.
-    if (refreshedOnce && !directory->available() && wire::timeDifference(t, lastRefresh) < interval / 4) return;
-    refreshedOnce = true;
-    lastRefresh = t;
-    std::vector<RoomRecord> held;
-    held.reserve(rooms.size());
-    for (const auto& [key, room] : rooms) held.push_back(record(*room, static_cast<int>(room->players.size())));
-    LoopRecord me{loopId, address, connectedCount, settings.serverVersion};
-    directory->refresh(me, held);
+    const std::uint32_t since = wire::timeDifference(t, lastRefresh);
+    if (!refreshedOnce || (directory->available() && directory->rebuildDue() && since >= interval / 4) ||
+        (!directory->available() && since >= interval)) {
+      refreshedOnce = true;
+      lastRefresh = t;
+      refreshed.clear();
+      for (Room* room : roomList) refreshed.push_back(record(*room, static_cast<int>(room->players.size())));
+      directory->refresh(loopRecord(), refreshed);
+      return;
+    }
+    if (!directory->available()) return;
+    for (SweepPart part = refreshSweep.next(t, kRefreshParts); part.last > part.first;
+         part = refreshSweep.next(t, kRefreshParts)) {
+      for (std::size_t j = part.first; j < part.last; ++j) refreshPart(j);
+    }
   }
+  void refreshPart(std::size_t j) {
+    refreshed.clear();
+    for (std::size_t i = j; i < roomList.size(); i += kRefreshParts) {
+      refreshed.push_back(record(*roomList[i], static_cast<int>(roomList[i]->players.size())));
+    }
+    // The first part goes even without rooms: it refreshes the loop itself.
+    if (j == 0 || !refreshed.empty()) directory->refreshPart(j, loopRecord(), refreshed);
+  }
+  LoopRecord loopRecord() const { return LoopRecord{loopId, address, connectedCount, settings.serverVersion}; }
 
   // ---- calls ------------------------------------------------------------
 
@@ -1010,7 +1056,7 @@ struct RoomLoop::Impl {
     // client always finds a slot to hear the refusal in; the loop's own
     // limit is kept here too (its hosts have spare slots for the kernel's
     // uneven spread).
-    if (connectedCount >= settings.maxClients || hosts[h].clients + kRefusalSlots >= hosts[h].host->peerCount) {
+    if (connectedCount >= settings.maxClients || hosts[h].clients + kRefusalSlots >= hosts[h].capacity) {
       c.phase = ClientPhase::TurnedAway;
       dropClient(c, kServerFull, "The server is full (" + std::to_string(settings.maxClients) + " players); try again later");
       return;
@@ -1069,6 +1115,8 @@ struct RoomLoop::Impl {
       disconnected(h, peer);
       enet_peer_reset(peer);
     }
+    // Slots let go since the last check leave the reach of the host's sweeps.
+    fitToUse(*host, hosts[h].capacity);
   }
 
   void observeRoundTrip(enet_uint32 ms) {
@@ -1159,7 +1207,7 @@ struct RoomLoop::Impl {
     return slot.clients > 0 || wire::timeDifference(t, slot.lastDatagram) < kLingerMs;
   }
   std::uint32_t timerMs(const HostSlot& slot) const {
-    const bool awaiting = static_cast<std::uint32_t>(slot.lastSend - slot.lastDatagram) < 86400000u;  // sent at or after
+    const bool awaiting = slot.sentTurn >= slot.heardTurn;  // sent in or after the turn it last heard in
     return awaiting ? settings.quietHostServiceMs : settings.idleHostServiceMs;
   }
   static constexpr enet_uint32 kLingerMs = 10000;
@@ -1221,6 +1269,8 @@ struct RoomLoop::Impl {
       slot.host->intercept = &Impl::intercept;
       slot.host->duplicatePeers = std::max<std::size_t>(1, settings.maxPeersPerAddress);
       slot.base = i * slots;
+      slot.capacity = slots;
+      fitToUse(*slot.host, slots);
       sockets.own(slot.host->socket);
       hosts.push_back(slot);
       epoll_event ev{};
@@ -1265,6 +1315,7 @@ struct RoomLoop::Impl {
     auto* self = static_cast<Impl*>(servicing.impl);
     if (self == nullptr || servicing.host >= self->hosts.size() || self->hosts[servicing.host].host != host) return 0;
     if (self->sockets.takeEndOfPass(host, event)) return 1;
+    if (opensHandshake(*host)) reachOneMore(*host, self->hosts[servicing.host].capacity);
     host->receivedDataLength = shrinkOversizedFragments(
         host->receivedData, host->receivedDataLength, self->settings.maxMessageBytes,
         [&](std::uint16_t peerId, std::uint16_t start, std::uint32_t total, std::uint32_t fragments) {
@@ -1274,7 +1325,7 @@ struct RoomLoop::Impl {
   }
 
   void noteCut(std::uint32_t h, std::uint16_t peerId, std::uint16_t start, std::uint32_t total, std::uint32_t fragments) {
-    if (peerId >= hosts[h].host->peerCount) return;
+    if (peerId >= hosts[h].capacity) return;
     Client& c = clients[hosts[h].base + peerId];
     for (const CutMessage& m : c.cut) {
       if (m.startSequence == start) return;  // another fragment of one already noted
@@ -1304,6 +1355,7 @@ struct RoomLoop::Impl {
     const int timeout = static_cast<int>(anyTimerWanted ? std::min(waitMs, settings.quietHostServiceMs) : waitMs);
     const int n = ::epoll_wait(epollFd, ready, 64, timeout);
     const enet_uint32 t = enet_time_get();
+    ++turn;
     for (int i = 0; i < n; ++i) {
       const std::uint32_t h = ready[i].data.u32;
       if (h == kDirectoryAnswers) {
@@ -1311,6 +1363,7 @@ struct RoomLoop::Impl {
         continue;
       }
       hosts[h].lastDatagram = t;
+      hosts[h].heardTurn = turn;
       anyTimerWanted = true;
       service(h, true);
     }
@@ -1341,7 +1394,7 @@ struct RoomLoop::Impl {
     for (std::uint32_t h : dirtyHosts) {
       hosts[h].dirty = false;
       hosts[h].owing = false;  // its flush sends them
-      hosts[h].lastSend = t;
+      hosts[h].sentTurn = turn;
       enet_host_flush(hosts[h].host);
     }
     dirtyHosts.clear();
