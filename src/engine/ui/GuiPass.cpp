@@ -40,9 +40,7 @@ void GuiPass::afterLateUpdate() {
   Gui& gui = current() ? *current() : headless;
   auto* recording = dynamic_cast<RecordingGui*>(&gui);
   if (recording) recording->beginPass();
-  engine.forEachLiveScriptWith(Script::kGui, [&](Script& s) {
-    if (s.hasStarted() && s.isActiveAndEnabled()) s.runOnGui(kEngineKey, gui);
-  });
+  engine.forEachRunningScriptWith(Script::kGui, [&](Script& s) { s.runOnGui(kEngineKey, gui); });
   if (recording) recording->endPass();
 }
 
