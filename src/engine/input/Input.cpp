@@ -189,15 +189,20 @@ bool keyFromName(std::string_view name, Key& out) {
   return false;
 }
 
+// A still frame holds, presses and releases nothing: no button needs to be
+// looked up by its name (several scripts and systems ask every frame).
 bool Input::getButtonDown(std::string_view button) {
+  if (state().still) return false;
   const ButtonState* b = findButton(button);
   return b && b->down;
 }
 bool Input::getButton(std::string_view button) {
+  if (state().still) return false;
   const ButtonState* b = findButton(button);
   return b && b->held;
 }
 bool Input::getButtonUp(std::string_view button) {
+  if (state().still) return false;
   const ButtonState* b = findButton(button);
   return b && b->up;
 }

@@ -38,7 +38,8 @@ void GuiPass::afterLateUpdate() {
   Engine& engine = Engine::get();
   static HeadlessGui headless;
   Gui& gui = current() ? *current() : headless;
-  auto* recording = dynamic_cast<RecordingGui*>(&gui);
+  // Headless, the pass draws into nothing: no need to ask what it is.
+  auto* recording = current() ? dynamic_cast<RecordingGui*>(current()) : nullptr;
   if (recording) recording->beginPass();
   engine.forEachRunningScriptWith(Script::kGui, [&](Script& s) { s.runOnGui(kEngineKey, gui); });
   if (recording) recording->endPass();
