@@ -39,21 +39,23 @@ bool MoveCamera::positionStands() const {
   return positionStands_ && !t.parent() && t.localPosition() == stoodAt_;
 }
 
-bool MoveCamera::turnStands() const {
-  if (!camEndRotation) return true;
-  return turnStands_ && !camEndRotation->parent() && camEndRotation->localRotation() == stoodTurned_;
+// The turned transform is looked up through its reference once a call.
+bool MoveCamera::turnStands(const Transform* turned) const {
+  if (!turned) return true;
+  return turnStands_ && !turned->parent() && turned->localRotation() == stoodTurned_;
 }
 
 bool MoveCamera::idle() const {
-  if (positionStands() && turnStands()) return true;
+  const Transform* turned = camEndRotation.get();
+  if (positionStands() && turnStands(turned)) return true;
   const Transform& t = transform();
   if (t.parent()) return false;
   const Vec3 position = t.position();
   if (position + (camEndPos - position) * kEase != position) return false;
-  if (!camEndRotation) return true;
-  if (camEndRotation->parent()) return false;
-  const Vec3 angles = camEndRotation->eulerAngles();
-  return glm::normalize(quatFromEuler(angles + (camTurnPos - angles) * kEase)) == camEndRotation->localRotation();
+  if (!turned) return true;
+  if (turned->parent()) return false;
+  const Vec3 angles = turned->eulerAngles();
+  return glm::normalize(quatFromEuler(angles + (camTurnPos - angles) * kEase)) == turned->localRotation();
 }
 
 void MoveCamera::update() {
@@ -65,14 +67,15 @@ void MoveCamera::update() {
     stoodAt_ = t.localPosition();
     positionStands_ = !t.parent() && stoodAt_ == before;
   }
-  if (camEndRotation && !turnStands()) {
-    const Quat before = camEndRotation->localRotation();
+  Transform* turned = camEndRotation.get();
+  if (turned && !turnStands(turned)) {
+    const Quat before = turned->localRotation();
     // Plain numbers, no wrap to the shorter way: the angles as the engine
     // reports them (0 up to 360) move straight toward the goal's.
-    const Vec3 angles = camEndRotation->eulerAngles();
-    camEndRotation->setEulerAngles(angles + (camTurnPos - angles) * kEase);
-    stoodTurned_ = camEndRotation->localRotation();
-    turnStands_ = !camEndRotation->parent() && stoodTurned_ == before;
+    const Vec3 angles = turned->eulerAngles();
+    turned->setEulerAngles(angles + (camTurnPos - angles) * kEase);
+    stoodTurned_ = turned->localRotation();
+    turnStands_ = !turned->parent() && stoodTurned_ == before;
   }
 }
 

@@ -45,7 +45,7 @@ class MoveCamera : public s3d::Script {
   // Whether the last step of the position (of the angles) left it as it was,
   // and it still is (MoveCamera.cpp).
   bool positionStands() const;
-  bool turnStands() const;
+  bool turnStands(const s3d::Transform* turned) const;
   bool positionStands_ = false;
   bool turnStands_ = false;
   s3d::Vec3 stoodAt_{0, 0, 0};

@@ -22,6 +22,13 @@ Color hex(std::uint32_t rgb) {
 // Tokens nearer than this on the board's plane share a box.
 constexpr float kSharedDistance = 0.45f;
 
+bool nearOnThePlane(Vec3 d) {
+  // Apart along either axis by the distance is apart: the length is never
+  // below either side, and this spares working it out for most pairs.
+  if (std::abs(d.x) >= kSharedDistance || std::abs(d.z) >= kSharedDistance) return false;
+  return std::hypot(d.x, d.z) < kSharedDistance;
+}
+
 Transform* modelOf(GameObject& token) {
   for (Transform* child : token.transform().children()) {
     if (child->gameObject().name() == kTokenModelObject) return child;
@@ -104,7 +111,7 @@ std::vector<Vec3> PlayersPanel::spreadOnShared(const std::vector<Vec3>& position
     group[i] = static_cast<int>(i);
     for (std::size_t j = i + 1; j < positions.size(); ++j) {
       const Vec3 d = positions[j] - positions[i];
-      if (group[j] < 0 && std::hypot(d.x, d.z) < kSharedDistance) {
+      if (group[j] < 0 && nearOnThePlane(d)) {
         group[j] = static_cast<int>(i);
         members.push_back(j);
       }
@@ -133,8 +140,7 @@ void PlayersPanel::update() {
     // A walk: the rows read as before, and so do the seats' colours; only
     // the drawn models follow, and only the poses need remembering.
     for (std::size_t i = 0; i < shownSeats_.size(); ++i) shownSeats_[i].token = game->player(shownSeats_[i].side);
-    spread(shownSeats_, false);
-    rememberPoses(*game);
+    rememberPoses(*game, spread(shownSeats_, false));
     return;
   }
   shownSeats_ = seatsOf(*game);
@@ -201,6 +207,8 @@ bool PlayersPanel::inputsStand(const MainGameObject& game) {
     const SeatInputs& before = was.seats[n];
     if (now.token != before.token || now.box != before.box || now.character != before.character) return false;
     moved = moved || now.stamp != before.stamp;
+    if (posesSeen_.size() <= n) posesSeen_.resize(n + 1);
+    posesSeen_[n] = now.stamp;
     ++n;
   }
   if (n != was.seats.size()) return false;
@@ -224,13 +232,17 @@ void PlayersPanel::rememberInputs(const MainGameObject& game) {
   shown_ = true;
 }
 
-void PlayersPanel::rememberPoses(const MainGameObject& game) {
+void PlayersPanel::rememberPoses(const MainGameObject& game, bool modelsMoved) {
+  if (!modelsMoved && posesSeen_.size() >= shownFrom_.seats.size()) {
+    // The poses inputsStand has just read still stand.
+    for (std::size_t n = 0; n < shownFrom_.seats.size(); ++n) shownFrom_.seats[n].stamp = posesSeen_[n];
+    return;
+  }
   std::size_t n = 0;
   for (int side = 1; side <= kMaxSeats && n < shownFrom_.seats.size(); ++side) {
     if (GameObject* token = game.player(side)) shownFrom_.seats[n++].stamp = seatInputs(side, *token).stamp;
   }
 }
-
 void PlayersPanel::show(const std::vector<Seat>& seats) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Row& row = rows[i];
@@ -249,7 +261,7 @@ void PlayersPanel::show(const std::vector<Seat>& seats) {
   }
 }
 
-void PlayersPanel::spread(const std::vector<Seat>& seats, bool tint) {
+bool PlayersPanel::spread(const std::vector<Seat>& seats, bool tint) {
   // Most of a walk no two tokens share a box: every drawn model stands on
   // its token, and there is nothing to work out.
   bool shared = false;
@@ -257,7 +269,7 @@ void PlayersPanel::spread(const std::vector<Seat>& seats, bool tint) {
     const Vec3 a = seats[i].token->transform().position();
     for (std::size_t j = i + 1; j < seats.size() && !shared; ++j) {
       const Vec3 d = seats[j].token->transform().position() - a;
-      shared = std::hypot(d.x, d.z) < kSharedDistance;
+      shared = nearOnThePlane(d);
     }
   }
   std::vector<Vec3> offsets;
@@ -266,6 +278,7 @@ void PlayersPanel::spread(const std::vector<Seat>& seats, bool tint) {
     for (const Seat& seat : seats) positions.push_back(seat.token->transform().position());
     offsets = spreadOnShared(positions);
   }
+  bool moved = false;
   for (std::size_t i = 0; i < seats.size(); ++i) {
     Transform* model = cachedModelOf(static_cast<std::size_t>(seats[i].side - 1), *seats[i].token);
     if (!model) continue;
@@ -273,9 +286,13 @@ void PlayersPanel::spread(const std::vector<Seat>& seats, bool tint) {
       // The offset is on the board's plane; the token turns as it walks.
       const Quat turn = seats[i].token->transform().rotation();
       const Vec3 local = glm::inverse(turn) * offsets[i];
-      if (glm::length(model->localPosition() - local) > 1e-4f) model->setLocalPosition(local);
+      if (glm::length(model->localPosition() - local) > 1e-4f) {
+        model->setLocalPosition(local);
+        moved = true;
+      }
     } else if (glm::length(model->localPosition()) > 1e-4f) {
       model->setLocalPosition(Vec3(0));
+      moved = true;
     }
     if (!tint) continue;
     if (Transform* base = baseOf(*model)) {
@@ -284,4 +301,5 @@ void PlayersPanel::spread(const std::vector<Seat>& seats, bool tint) {
       }
     }
   }
+  return moved;
 }

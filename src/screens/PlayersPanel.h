@@ -90,12 +90,13 @@ class PlayersPanel final : public s3d::Script {
 
   void show(const std::vector<Seat>& seats);
   // Stands the drawn models of tokens on one box side by side; `tint` also
-  // colours their bases.
-  void spread(const std::vector<Seat>& seats, bool tint);
+  // colours their bases. Answers whether it moved one.
+  bool spread(const std::vector<Seat>& seats, bool tint);
   bool inputsStand(const MainGameObject& game);
   void rememberInputs(const MainGameObject& game);
-  // After a walk's frame: the tokens' poses, the rest stands.
-  void rememberPoses(const MainGameObject& game);
+  // After a walk's frame: the tokens' poses, the rest stands; unless the
+  // drawn models moved since, they are those inputsStand read.
+  void rememberPoses(const MainGameObject& game, bool modelsMoved);
   SeatInputs seatInputs(int side, s3d::GameObject& token);
 
   Inputs shownFrom_;
@@ -103,6 +104,7 @@ class PlayersPanel final : public s3d::Script {
   bool shown_ = false;
   // Set by inputsStand: only the tokens' poses differ from what was shown.
   bool onlyTokensMoved_ = false;
+  std::vector<std::uint64_t> posesSeen_;  // by inputsStand, seat by seat
   // Each side's movement, found once per token.
   std::vector<s3d::Ref<PlayerMovement>> movements_;
   // Each side's drawn model (kTokenModelObject), found once per token.

@@ -109,5 +109,26 @@ TEST_F(PlayersPanelTest, ModelsOfTokensOnOneBoxStandApartAndComeBackWhenTheyPart
   EXPECT_EQ(modelOffset(token(2)), Vec3(0));
 }
 
+TEST(PlayersPanelSpread, TokensShareABoxByTheirDistanceOnThePlaneNotByEitherAxisAlone) {
+  // Near the distance along a diagonal shares, though neither axis alone is
+  // that far; as far along one axis does not, nor does height.
+  const float s = PlayersPanel::kSpacing;
+  struct Case {
+    Vec3 other;
+    bool shared;
+  };
+  const Case cases[] = {
+      {{0.3f, 0, 0.3f}, true},  {{-0.3f, 0, -0.3f}, true}, {{0.32f, 0, 0.32f}, false},
+      {{0.45f, 0, 0}, false},   {{0, 0, -0.45f}, false},   {{0.44f, 0, 0}, true},
+      {{0, 5, 0}, true},        {{0.5f, 0, 0.01f}, false},
+  };
+  for (const Case& c : cases) {
+    const auto offsets = PlayersPanel::spreadOnShared({Vec3(2, 0, 1), Vec3(2, 0, 1) + c.other});
+    ASSERT_EQ(offsets.size(), 2u);
+    EXPECT_EQ(offsets[0], c.shared ? Vec3(-s / 2, 0, 0) : Vec3(0))
+        << c.other.x << ", " << c.other.y << ", " << c.other.z;
+  }
+}
+
 }  // namespace
 }  // namespace s3d::testing

@@ -8,6 +8,7 @@
 #include "platform/core/Time.h"
 #include "support/EngineTest.h"
 
+#include <functional>
 #include <memory>
 
 namespace s3d {
@@ -47,6 +48,38 @@ TEST_F(AnimTest, ParametersDriveTransitionsAndTriggersAreConsumed) {
   animator.setTrigger("jump");
   run.frames(1);
   EXPECT_EQ(animator.currentStateName(), "close");
+  EXPECT_FALSE(animator.getTrigger("jump"));
+}
+
+TEST_F(AnimTest, TransitionsAreAskedAgainAfterEveryChangeOfAParameterOrOfTheState) {
+  // Frames in which no transition can be taken go by first, each time.
+  auto& animator = createObject("token").addComponent<Animator>(walkerController());
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* state;
+  };
+  const Step steps[] = {
+      {"nothing set", [] {}, "idle"},
+      {"a bool set", [&] { animator.setBool("isWalking", true); }, "walk"},
+      {"played back to idle, the bool still set", [&] { animator.play("idle"); }, "walk"},
+      {"a float set on the bool",
+       [&] {
+         animator.play("idle");
+         animator.setFloat("isWalking", 0);
+       },
+       "idle"},
+      {"an integer set on the bool", [&] { animator.setInteger("isWalking", 2); }, "walk"},
+      {"a trigger", [&] { animator.setTrigger("jump"); }, "close"},
+      {"the controller again", [&] { animator.setController(walkerController()); }, "idle"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    run.frames(10);
+    step.change();
+    run.frames(1);
+    EXPECT_EQ(animator.currentStateName(), step.state);
+  }
   EXPECT_FALSE(animator.getTrigger("jump"));
 }
 

@@ -243,6 +243,58 @@ TEST_F(LifecycleTest, TheUpdatePassKeepsTheOrderOfCreationPastScriptsWithoutAnUp
                                               "b:lateUpdate", "c:lateUpdate"}));
 }
 
+// Runs an action on others once, from its update, when armed.
+class Actor : public Script {
+ public:
+  using Script::Script;
+  std::function<void()> action;
+  void update() override {
+    if (!action) return;
+    journal.push_back("actor:act");
+    std::exchange(action, {})();
+  }
+};
+
+TEST_F(LifecycleTest, AChangeMadeInTheUpdatePassHoldsForTheRestOfThatPass) {
+  // A script that enables, disables, activates, deactivates or destroys
+  // another decides at once whether that one runs later in the same pass,
+  // and the pass goes on in its order past it.
+  struct Case {
+    const char* what;
+    bool startsOn;  // the target (enabled, active) before the action
+    std::function<void(GameObject& target, Recorder& script)> act;
+    std::vector<std::string> journal;
+  };
+  const std::vector<Case> cases = {
+      {"disable", true, [](GameObject&, Recorder& r) { r.setEnabled(false); },
+       {"actor:act", "b:onDisable", "c:update", "c:lateUpdate"}},
+      {"enable", false, [](GameObject&, Recorder& r) { r.setEnabled(true); },
+       {"actor:act", "b:onEnable", "b:update", "c:update", "b:lateUpdate", "c:lateUpdate"}},
+      {"deactivate", true, [](GameObject& o, Recorder&) { o.setActive(false); },
+       {"actor:act", "b:onDisable", "c:update", "c:lateUpdate"}},
+      {"activate", false, [](GameObject& o, Recorder&) { o.setActive(true); },
+       {"actor:act", "b:onEnable", "b:update", "c:update", "b:lateUpdate", "c:lateUpdate"}},
+      {"destroy", true, [](GameObject& o, Recorder&) { destroy(o); },
+       {"actor:act", "c:update", "c:lateUpdate", "b:onDisable", "b:onDestroy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::get().reset();
+    auto& actor = createObject("actor").addComponent<Actor>();
+    GameObject& b = createObject("b");
+    auto& target = b.addComponent<Recorder>();
+    createObject("c").addComponent<Recorder>();
+    run.frames(2);  // every one has started
+    if (!c.startsOn && std::string(c.what) == "enable") target.setEnabled(false);
+    if (!c.startsOn && std::string(c.what) == "activate") b.setActive(false);
+    run.frames(2);  // the passes have seen the target off, or on
+    take();
+    actor.action = [&] { c.act(b, target); };
+    run.frames(1);
+    EXPECT_EQ(take(), c.journal);
+  }
+}
+
 // A scene object whose field is set by the scene builder after it is added.
 class NeedsField : public Script {
  public:

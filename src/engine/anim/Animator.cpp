@@ -24,10 +24,17 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
   current_.clear();
   next_.clear();
   currentTime_ = 0;
-  if (!controller_) return;
-  for (const auto& p : controller_->parameters) parameters_[p.name] = p.defaultValue;
-  current_ = controller_->defaultState;
-  if (current_.empty() && !controller_->states.empty()) current_ = controller_->states.front().name;
+  if (controller_) {
+    for (const auto& p : controller_->parameters) parameters_[p.name] = p.defaultValue;
+    current_ = controller_->defaultState;
+    if (current_.empty() && !controller_->states.empty()) current_ = controller_->states.front().name;
+  }
+  stateChanged();
+}
+
+void Animator::stateChanged() {
+  state_ = controller_ ? controller_->findState(current_) : nullptr;
+  settled_ = false;
 }
 
 bool Animator::hasState(std::string_view state) const {
@@ -48,6 +55,7 @@ void Animator::play(std::string_view state, float normalizedTime) {
   current_ = std::string(state);
   currentTime_ = normalizedTime * stateLength(state);
   next_.clear();
+  stateChanged();
 }
 
 void Animator::crossFade(std::string_view state, float normalizedDuration) {
@@ -78,21 +86,27 @@ bool Animator::hasParameter(std::string_view name) const {
 }
 
 void Animator::setBool(std::string_view name, bool value) {
-  if (hasParameter(name)) parameters_.find(name)->second = value ? 1.0f : 0.0f;
+  if (!hasParameter(name)) return;
+  parameters_.find(name)->second = value ? 1.0f : 0.0f;
+  settled_ = false;
 }
 bool Animator::getBool(std::string_view name) const {
   auto it = parameters_.find(name);
   return it != parameters_.end() && it->second != 0;
 }
 void Animator::setFloat(std::string_view name, float value) {
-  if (hasParameter(name)) parameters_.find(name)->second = value;
+  if (!hasParameter(name)) return;
+  parameters_.find(name)->second = value;
+  settled_ = false;
 }
 float Animator::getFloat(std::string_view name) const {
   auto it = parameters_.find(name);
   return it == parameters_.end() ? 0.0f : it->second;
 }
 void Animator::setInteger(std::string_view name, int value) {
-  if (hasParameter(name)) parameters_.find(name)->second = static_cast<float>(value);
+  if (!hasParameter(name)) return;
+  parameters_.find(name)->second = static_cast<float>(value);
+  settled_ = false;
 }
 int Animator::getInteger(std::string_view name) const { return static_cast<int>(getFloat(name)); }
 void Animator::setTrigger(std::string_view name) { setBool(name, true); }
@@ -134,7 +148,7 @@ bool Animator::conditionsHold(const AnimatorTransition& t) const {
 }
 
 void Animator::applyTransitions() {
-  if (!controller_ || !next_.empty()) return;
+  if (!controller_ || !next_.empty() || settled_) return;
   for (const auto& t : controller_->transitions) {
     if (!t.from.empty() && t.from != current_) continue;
     if (t.to == current_ || !conditionsHold(t)) continue;
@@ -144,14 +158,16 @@ void Animator::applyTransitions() {
         if (p.name == c.parameter && p.type == AnimatorParameterType::Trigger) parameters_[p.name] = 0;
       }
     }
+    settled_ = false;
     crossFade(t.to, t.duration);
     return;
   }
+  settled_ = true;
 }
 
 void Animator::advance(float dt) {
   if (!controller_ || current_.empty()) return;
-  const AnimatorState* state = controller_->findState(current_);
+  const AnimatorState* state = state_;
   const float speed = state ? state->speed : 1.0f;
   currentTime_ += dt * speed;
   if (state && !state->clip.loop && currentTime_ > state->clip.length) currentTime_ = state->clip.length;
@@ -162,6 +178,7 @@ void Animator::advance(float dt) {
       current_ = next_;
       currentTime_ = nextTime_;
       next_.clear();
+      stateChanged();
     }
   }
   applyTransitions();

@@ -47,9 +47,7 @@ void Engine::frame(float unscaledDelta) {
 
   // 6. Update.
   runPendingStarts();
-  forEachLiveScriptWith(Script::kUpdate, [](Script& s) {
-    if (s.hasStarted() && s.isActiveAndEnabled()) s.runUpdate(kEngineKey);
-  });
+  forEachRunningScriptWith(Script::kUpdate, [](Script& s) { s.runUpdate(kEngineKey); });
 
   // 7. Scheduled calls, then routines.
   runInvokes();
@@ -59,9 +57,7 @@ void Engine::frame(float unscaledDelta) {
   runSystems(EngineSystem::kAfterUpdate, [this](EngineSystem& s) { s.afterUpdate(deltaTime_); });
 
   // 9. lateUpdate, then the GUI pass.
-  forEachLiveScriptWith(Script::kLateUpdate, [](Script& s) {
-    if (s.hasStarted() && s.isActiveAndEnabled()) s.runLateUpdate(kEngineKey);
-  });
+  forEachRunningScriptWith(Script::kLateUpdate, [](Script& s) { s.runLateUpdate(kEngineKey); });
   runSystems(EngineSystem::kAfterLateUpdate, [](EngineSystem& s) { s.afterLateUpdate(); });
 
   // 10. Audio.
@@ -87,6 +83,29 @@ const std::vector<Script*>& Engine::passList(unsigned callbacks) {
   return list->scripts;
 }
 
+Engine::RunningList& Engine::runningList(unsigned callbacks) {
+  RunningList& list = runningLists_[callbacks & Script::kFrameCallbacks];
+  const std::uint64_t learned = Script::callbacksLearned(kEngineKey);
+  // A walk under way keeps the list it walks; a nested one asks each script.
+  if (list.walks > 0) return list;
+  if (list.built && list.epoch == runningEpoch_ && list.scriptsVersion == scriptsVersion_ && list.learned == learned) {
+    return list;
+  }
+  list.all = passList(callbacks);
+  list.running.clear();
+  list.at.clear();
+  for (std::size_t i = 0; i < list.all.size(); ++i) {
+    if (!runs(*list.all[i])) continue;
+    list.running.push_back(list.all[i]);
+    list.at.push_back(i);
+  }
+  list.epoch = runningEpoch_;
+  list.scriptsVersion = scriptsVersion_;
+  list.learned = learned;
+  list.built = true;
+  return list;
+}
+
 void Engine::setScreenSize(int width, int height) {
   if (width <= 0 || height <= 0) {
     log::warn("screen size {}x{} refused", width, height);
@@ -104,6 +123,13 @@ void Engine::reset() {
   objects_.clear();
   scripts_.clear();
   scriptsChanged();
+  runningChanged();
+  for (RunningList& list : runningLists_) {
+    list.all.clear();
+    list.running.clear();
+    list.at.clear();
+    list.built = false;
+  }
   pendingStart_.clear();
   destroyQueue_.clear();
   wakeQueue_.clear();
@@ -130,7 +156,7 @@ void Engine::reset() {
   screenHeight_ = 720;
   input::reset();
   mainthread::clear();
-  for (auto& [order, system] : systemsSnapshot()) system->reset();
+  for (auto& [order, system] : SystemsWalk(*this)) system->reset();
 }
 
 }  // namespace s3d

@@ -107,6 +107,10 @@ class Engine {
   void markPersistent(GameObject& object);
   void hierarchyActiveChanged(GameObject& object);
   void scriptEnabledChanged(Script& script);
+  // Something changed that decides whether a script runs in the per-frame
+  // passes: an object's active-in-hierarchy, a script's enabled flag or its
+  // start, a destroy asked for.
+  void runningChanged() { ++runningEpoch_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   std::size_t scriptCount() const { return scripts_.size(); }
   bool building() const { return buildDepth_ > 0; }
@@ -186,6 +190,29 @@ class Engine {
       if (isLive(*s)) f(*s);
     }
   }
+  // The same, visiting only the scripts that run: live, started, active
+  // in the hierarchy and enabled. The list of those is kept between frames
+  // and made again only after a change that may decide it
+  // (runningChanged); while none has come, no script on it is asked again.
+  // Once one comes (a callback that enables, disables or destroys another)
+  // the walk goes on over the whole pass list, asking each script as it
+  // comes up, as a walk that asks every script would.
+  template <class F>
+  void forEachRunningScriptWith(unsigned callbacks, F&& f) {
+    RunningList& list = runningList(callbacks);
+    ++list.walks;
+    std::size_t i = 0;
+    for (; i < list.running.size() && list.epoch == runningEpoch_; ++i) f(*list.running[i]);
+    if (list.epoch != runningEpoch_) {
+      // (A reset from a callback empties the lists: nothing is left to walk.)
+      const std::size_t from = i == 0 ? 0 : i <= list.at.size() ? list.at[i - 1] + 1 : list.all.size();
+      for (std::size_t k = from; k < list.all.size(); ++k) {
+        Script* s = list.all[k];
+        if (runs(*s)) f(*s);
+      }
+    }
+    --list.walks;
+  }
 
  private:
   Engine() = default;
@@ -221,23 +248,50 @@ class Engine {
   };
   const std::vector<Script*>& passList(unsigned callbacks);
   void scriptsChanged() { ++scriptsVersion_; }
+  // A pass list as it stood when this was made (at `epoch`), and of it the
+  // scripts that ran then, with each one's place in it: exact while
+  // runningEpoch_ stands. Not made again while walked.
+  struct RunningList {
+    std::uint64_t epoch = 0;
+    std::uint64_t scriptsVersion = 0;
+    std::uint64_t learned = 0;
+    bool built = false;
+    int walks = 0;
+    std::vector<Script*> all;
+    std::vector<Script*> running;
+    std::vector<std::size_t> at;  // of each running one in `all`
+  };
+  RunningList& runningList(unsigned callbacks);
+  bool runs(const Script& s) const { return isLive(s) && s.hasStarted() && s.isActiveAndEnabled(); }
 
   // Inline: every pass over the scripts asks it once a script.
   bool isLive(const Script& s) const { return !s.destroyRequested() && !s.gameObject().isPendingDestroy(); }
   // The systems as they stand when a walk begins: a system first used
   // inside another's pass (a callback that makes the first animator)
-  // registers while the list is walked, into a new list.
+  // registers while the list is walked, into a new list, and the list the
+  // walk began with is kept until the last walk under way ends. A walk
+  // holds a plain pointer, not a share of the list: six walks a frame
+  // would otherwise count references with atomic operations.
   using SystemList = std::vector<std::pair<SystemOrder, EngineSystem*>>;
-  struct SystemsView {
-    std::shared_ptr<const SystemList> list;
-    SystemList::const_iterator begin() const { return list->begin(); }
-    SystemList::const_iterator end() const { return list->end(); }
+  class SystemsWalk {
+   public:
+    explicit SystemsWalk(Engine& engine) : engine_(engine), list_(engine.systems_.get()) { ++engine_.systemWalks_; }
+    ~SystemsWalk() {
+      if (--engine_.systemWalks_ == 0) engine_.retiredSystems_.clear();
+    }
+    SystemsWalk(const SystemsWalk&) = delete;
+    SystemsWalk& operator=(const SystemsWalk&) = delete;
+    SystemList::const_iterator begin() const { return list_->begin(); }
+    SystemList::const_iterator end() const { return list_->end(); }
+
+   private:
+    Engine& engine_;
+    const SystemList* list_;
   };
-  SystemsView systemsSnapshot() const { return {systems_}; }
   // Runs one phase of every system that may do something in it.
   template <class F>
   void runSystems(EngineSystem::Phase phase, F&& f) {
-    for (const auto& [order, system] : systemsSnapshot()) {
+    for (const auto& [order, system] : SystemsWalk(*this)) {
       if (system->mayRun(phase)) f(*system);
     }
   }
@@ -265,6 +319,8 @@ class Engine {
   std::vector<Script*> scripts_;
   std::uint64_t scriptsVersion_ = 0;
   std::array<PassList, Script::kFrameCallbacks + 1> passLists_;  // by the callbacks they call
+  std::array<RunningList, Script::kFrameCallbacks + 1> runningLists_;
+  std::uint64_t runningEpoch_ = 1;
   std::vector<Handle> pendingStart_;
   std::vector<Handle> destroyQueue_;
   std::vector<Handle> wakeQueue_;
@@ -295,6 +351,8 @@ class Engine {
   std::optional<SceneLoadedArgs> sceneToStart_;  // loaded, its starts not yet run
 
   std::shared_ptr<const SystemList> systems_ = std::make_shared<const SystemList>();
+  int systemWalks_ = 0;                                          // walks of systems under way
+  std::vector<std::shared_ptr<const SystemList>> retiredSystems_;  // lists those walks may still read
 
   // The last idle verdict, while no full frame has run since: when it was
   // reached (counters that grow with every call scheduled and routine

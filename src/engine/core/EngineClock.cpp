@@ -47,9 +47,7 @@ void Engine::runFixedSteps(bool scripts) {
     inFixedStep_ = true;
     if (scripts) {
       runPendingStarts();
-      forEachLiveScriptWith(Script::kFixedUpdate, [](Script& s) {
-        if (s.hasStarted() && s.isActiveAndEnabled()) s.runFixedUpdate(kEngineKey);
-      });
+      forEachRunningScriptWith(Script::kFixedUpdate, [](Script& s) { s.runFixedUpdate(kEngineKey); });
     }
     runSystems(EngineSystem::kFixedStep, [](EngineSystem& s) { s.fixedStep(kFixedStep); });
     inFixedStep_ = false;

@@ -53,8 +53,8 @@ bool Engine::nothingHappensNow() {
   bool scriptsIdle = true;
   aloneUpdates_.clear();
   // A script with none of the per-frame callbacks of its own is idle.
-  forEachLiveScriptWith(Script::kFrameCallbacks, [&](Script& s) {
-    if (!scriptsIdle || !s.hasStarted() || !s.isActiveAndEnabled() || s.idleThisFrame(kEngineKey)) return;
+  forEachRunningScriptWith(Script::kFrameCallbacks, [&](Script& s) {
+    if (!scriptsIdle || s.idleThisFrame(kEngineKey)) return;
     if (s.updateRunsAlone(kEngineKey)) {
       aloneUpdates_.push_back(s.handle());
     } else {

@@ -18,6 +18,7 @@ void Engine::runPendingStarts() {
       continue;
     }
     s->lifecycle(kEngineKey).started = true;
+    runningChanged();
     s->runStart(kEngineKey);
   }
 }

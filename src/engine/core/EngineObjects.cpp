@@ -48,6 +48,7 @@ void Engine::requestDestroy(GameObject& object) {
     for (Transform* child : o->transform().children()) stack.push_back(&child->gameObject());
   }
   destroyQueue_.push_back(object.handle());
+  runningChanged();
 }
 
 void Engine::requestDestroy(Component& component) {
@@ -59,6 +60,7 @@ void Engine::requestDestroy(Component& component) {
   if (component.destroyRequested()) return;
   component.markDestroyRequested(kEngineKey);
   destroyQueue_.push_back(component.handle());
+  runningChanged();
 }
 
 void Engine::markPersistent(GameObject& object) {

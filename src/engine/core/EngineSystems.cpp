@@ -27,6 +27,7 @@ void Engine::addSystem(EngineSystem* system, SystemOrder order) {
   auto systems = std::make_shared<SystemList>(*systems_);
   systems->emplace_back(order, system);
   std::stable_sort(systems->begin(), systems->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (systemWalks_ > 0) retiredSystems_.push_back(std::move(systems_));
   systems_ = std::move(systems);
 }
 

@@ -18,6 +18,7 @@ void GameObject::refreshActiveInHierarchy() {
   const bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
   if (now == activeInHierarchy_) return;  // the subtree below follows this one, unchanged
   activeInHierarchy_ = now;
+  Engine::get().runningChanged();
   for (Transform* child : transform_->children()) child->gameObject().refreshActiveInHierarchy();
 }
 

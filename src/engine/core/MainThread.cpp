@@ -5,6 +5,7 @@
 #include "platform/core/Time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -23,7 +24,22 @@ struct Posted {
 struct Queue {
   std::mutex mutex;
   std::vector<Posted> work;
+  // The earliest due time of the work (kUntimed for work due at once, the
+  // largest double when there is none), written under the mutex: a frame
+  // that finds nothing due reads it alone, without the lock, and leaves the
+  // queue as it is.
+  std::atomic<double> earliestDue{std::numeric_limits<double>::infinity()};
   std::thread::id mainThread = std::this_thread::get_id();
+
+  // Under the mutex.
+  void noteDue(double due) {
+    if (due < earliestDue.load(std::memory_order_relaxed)) earliestDue.store(due, std::memory_order_release);
+  }
+  void recomputeDue() {
+    double earliest = std::numeric_limits<double>::infinity();
+    for (const Posted& p : work) earliest = std::min(earliest, p.due);
+    earliestDue.store(earliest, std::memory_order_release);
+  }
 };
 
 Queue& queue() {
@@ -37,17 +53,20 @@ void MainThread::post(std::function<void()> work) {
   if (!work) return;
   std::lock_guard lock(queue().mutex);
   queue().work.push_back({std::move(work), kUntimed});
+  queue().noteDue(kUntimed);
 }
 
 void MainThread::postAt(double dueUnscaledTime, std::function<void()> work) {
   if (!work) return;
   std::lock_guard lock(queue().mutex);
   queue().work.push_back({std::move(work), dueUnscaledTime});
+  queue().noteDue(dueUnscaledTime);
 }
 
 namespace {
 
-bool isDue(const Posted& p, double now) { return p.due == kUntimed || now + 1e-9 >= p.due; }
+bool isDue(double due, double now) { return due == kUntimed || now + 1e-9 >= due; }
+bool isDue(const Posted& p, double now) { return isDue(p.due, now); }
 
 }  // namespace
 
@@ -58,14 +77,18 @@ namespace mainthread {
 void adoptCurrentThread() { queue().mainThread = std::this_thread::get_id(); }
 
 std::size_t runPosted() {
+  const double now = Time::unscaledTime();
+  // Nothing due (most frames: nothing posted, or a poll that waits for its
+  // time): the queue stays as it is, as the walk below would leave it.
+  if (!isDue(queue().earliestDue.load(std::memory_order_acquire), now)) return 0;
   std::vector<Posted> batch;
   {
     std::lock_guard lock(queue().mutex);
     batch.swap(queue().work);
+    queue().recomputeDue();
   }
   // Work posted while this batch runs waits for the next frame; so does work
   // not yet due, posted again in its turn.
-  const double now = Time::unscaledTime();
   std::size_t ran = 0;
   for (auto& p : batch) {
     if (isDue(p, now)) {
@@ -74,19 +97,18 @@ std::size_t runPosted() {
     } else {
       std::lock_guard lock(queue().mutex);
       queue().work.push_back(std::move(p));
+      queue().noteDue(queue().work.back().due);
     }
   }
   return ran;
 }
 
-bool onlyWaiting(double now) {
-  std::lock_guard lock(queue().mutex);
-  return std::none_of(queue().work.begin(), queue().work.end(), [now](const Posted& p) { return isDue(p, now); });
-}
+bool onlyWaiting(double now) { return !isDue(queue().earliestDue.load(std::memory_order_acquire), now); }
 
 void clear() {
   std::lock_guard lock(queue().mutex);
   queue().work.clear();
+  queue().recomputeDue();
 }
 
 }  // namespace mainthread

@@ -15,6 +15,7 @@ bool Script::isActiveAndEnabled() const { return enabled() && gameObject().activ
 void Script::setEnabled(bool value) {
   if (enabled_ == value) return;
   enabled_ = value;
+  Engine::get().runningChanged();
   Engine::get().scriptEnabledChanged(*this);
 }
 

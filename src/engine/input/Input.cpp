@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -49,6 +50,9 @@ using Event = std::variant<ButtonEvent, KeyEvent, PointerEvent, PointerLiftEvent
 struct State {
   std::mutex mutex;
   std::vector<Event> queue;
+  // The queue's length, written under the mutex: the frame's questions
+  // whether anything came read it without taking the lock.
+  std::atomic<std::size_t> queued{0};
   std::map<std::string, ButtonState, std::less<>> buttons;
   std::array<ButtonState, static_cast<std::size_t>(Key::Count)> keys{};
   Vec2 pointer{0, 0};
@@ -90,6 +94,7 @@ const char* mouseButtonName(int button) {
 void push(Event e) {
   std::lock_guard lock(state().mutex);
   state().queue.push_back(std::move(e));
+  state().queued.store(state().queue.size(), std::memory_order_release);
 }
 
 const ButtonState* findButton(std::string_view name) {
@@ -108,13 +113,14 @@ namespace input {
 
 void beginFrame() {
   State& s = state();
+  // Nothing came and nothing was going on: the frame's state is the last
+  // one's, which there is no need to clear again.
+  if (s.still && s.queued.load(std::memory_order_acquire) == 0) return;
   std::vector<Event> events;
   {
     std::lock_guard lock(s.mutex);
-    // Nothing came and nothing was going on: the frame's state is the last
-    // one's, which there is no need to clear again.
-    if (s.queue.empty() && s.still) return;
     events.swap(s.queue);
+    s.queued.store(0, std::memory_order_release);
   }
   for (auto& [name, b] : s.buttons) b.down = b.up = false;
   for (auto& k : s.keys) k.down = k.up = false;
@@ -145,11 +151,7 @@ void beginFrame() {
 
 bool quiet() {
   State& s = state();
-  {
-    std::lock_guard lock(s.mutex);
-    if (!s.queue.empty()) return false;
-  }
-  return s.still;
+  return s.queued.load(std::memory_order_acquire) == 0 && s.still;
 }
 
 bool still() { return state().still; }
@@ -160,6 +162,7 @@ void reset() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.queue.clear();
+  s.queued.store(0, std::memory_order_release);
   s.buttons.clear();
   s.keys = {};
   s.pointer = s.pointerLastFrame = {0, 0};
@@ -186,15 +189,20 @@ bool keyFromName(std::string_view name, Key& out) {
   return false;
 }
 
+// A still frame holds, presses and releases nothing: no button needs to be
+// looked up by its name (several scripts and systems ask every frame).
 bool Input::getButtonDown(std::string_view button) {
+  if (state().still) return false;
   const ButtonState* b = findButton(button);
   return b && b->down;
 }
 bool Input::getButton(std::string_view button) {
+  if (state().still) return false;
   const ButtonState* b = findButton(button);
   return b && b->held;
 }
 bool Input::getButtonUp(std::string_view button) {
+  if (state().still) return false;
   const ButtonState* b = findButton(button);
   return b && b->up;
 }

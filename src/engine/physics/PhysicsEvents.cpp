@@ -34,11 +34,31 @@ bool PhysicsWorld::Impl::sideOf(const Actor& actor, int child, PhysicsEvent::Sid
   return true;
 }
 
+namespace {
+
+// In the order of their pairs, equal pairs in manifold order. A step has a
+// handful of manifolds: sorting them by insertion takes no memory, where
+// std::stable_sort asks the heap for a buffer at every step.
+void sortByPair(std::vector<PairContact>& touches) {
+  constexpr std::size_t kFewTouches = 32;
+  const auto before = [](const PairContact& x, const PairContact& y) { return x.key < y.key; };
+  if (touches.size() > kFewTouches) {
+    std::stable_sort(touches.begin(), touches.end(), before);
+    return;
+  }
+  for (std::size_t i = 1; i < touches.size(); ++i) {
+    for (std::size_t j = i; j > 0 && before(touches[j], touches[j - 1]); --j) std::swap(touches[j], touches[j - 1]);
+  }
+}
+
+}  // namespace
+
 // The pairs that touch after this step; those that did not before are
 // the events. A trigger overlap begins only once the shapes really
 // overlap and lasts while Bullet keeps contact points for the pair, so
 // that a body grazing the trigger's edge does not enter and leave.
-std::vector<PhysicsEvent> PhysicsWorld::Impl::collectEvents() {
+void PhysicsWorld::Impl::collectEvents(std::vector<PhysicsEvent>& events) {
+  events.clear();
   touches.clear();
   const int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -65,9 +85,7 @@ std::vector<PhysicsEvent> PhysicsWorld::Impl::collectEvents() {
   }
   // One entry per pair of actors (a compound body touches through several
   // manifolds), the first manifold's point standing for the pair.
-  std::stable_sort(touches.begin(), touches.end(),
-                   [](const PairContact& x, const PairContact& y) { return x.key < y.key; });
-  std::vector<PhysicsEvent> events;
+  sortByPair(touches);
   nextTouching.clear();
   for (std::size_t i = 0; i < touches.size();) {
     PairContact pair = touches[i];
@@ -90,7 +108,6 @@ std::vector<PhysicsEvent> PhysicsWorld::Impl::collectEvents() {
     }
   }
   touching.swap(nextTouching);
-  return events;
 }
 
 void PhysicsWorld::dispatch(const std::vector<PhysicsEvent>& events) {

@@ -161,6 +161,7 @@ struct PhysicsWorld::Impl {
   std::vector<PairKey> touching;      // pairs in contact after the last step, sorted
   std::vector<PairKey> nextTouching;  // kept to reuse its storage
   std::vector<PairContact> touches;   // the same
+  std::vector<PhysicsEvent> events;   // the same, between the steps' dispatches
   std::int64_t steps = 0;
   bool timingSteps = false;
   double stepSeconds = 0;
@@ -197,7 +198,8 @@ struct PhysicsWorld::Impl {
   // Events (PhysicsEvents.cpp).
   static Collider* colliderOf(const Actor& actor, int child);
   static bool sideOf(const Actor& actor, int child, PhysicsEvent::Side& side);
-  std::vector<PhysicsEvent> collectEvents();
+  // The events of the last step, into `events` (emptied first).
+  void collectEvents(std::vector<PhysicsEvent>& events);
 
   // Queries (PhysicsQueries.cpp).
   void prepareQueries();

@@ -196,9 +196,16 @@ void PhysicsWorld::fixedStep(float step) {
   w.sweepCompounds();
   w.writeBack();
   w.queriesStale = true;
-  const std::vector<PhysicsEvent> events = w.collectEvents();
+  // The events' storage is the world's from one step to the next; the
+  // scripts called with them may reset the world (a test's), which then
+  // takes the storage back.
+  std::vector<PhysicsEvent> events;
+  events.swap(w.events);
+  w.collectEvents(events);
   w.retired.clear();
   dispatch(events);
+  events.clear();
+  impl_->events.swap(events);
 }
 
 void PhysicsWorld::reset() {

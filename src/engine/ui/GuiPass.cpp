@@ -38,11 +38,10 @@ void GuiPass::afterLateUpdate() {
   Engine& engine = Engine::get();
   static HeadlessGui headless;
   Gui& gui = current() ? *current() : headless;
-  auto* recording = dynamic_cast<RecordingGui*>(&gui);
+  // Headless, the pass draws into nothing: no need to ask what it is.
+  auto* recording = current() ? dynamic_cast<RecordingGui*>(current()) : nullptr;
   if (recording) recording->beginPass();
-  engine.forEachLiveScriptWith(Script::kGui, [&](Script& s) {
-    if (s.hasStarted() && s.isActiveAndEnabled()) s.runOnGui(kEngineKey, gui);
-  });
+  engine.forEachRunningScriptWith(Script::kGui, [&](Script& s) { s.runOnGui(kEngineKey, gui); });
   if (recording) recording->endPass();
 }
 

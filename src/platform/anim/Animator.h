@@ -70,6 +70,9 @@ class Animator final : public Component {
   bool hasParameter(std::string_view name) const;
   void applyTransitions();
   bool conditionsHold(const AnimatorTransition& t) const;
+  // The current state changed: its entry is looked up once, and the
+  // transitions are asked again.
+  void stateChanged();
 
   std::shared_ptr<const AnimatorController> controller_;
   std::map<std::string, float, std::less<>> parameters_;
@@ -80,6 +83,10 @@ class Animator final : public Component {
   float transitionLength_ = 0;  // seconds
   float transitionElapsed_ = 0;
   float walkSpeed_ = 1;
+  const AnimatorState* state_ = nullptr;  // the current one's, in the controller (which never changes)
+  // No transition could be taken the last time they were asked, and neither
+  // a parameter nor the state has changed since: none can be now.
+  bool settled_ = false;
 };
 
 }  // namespace s3d
