@@ -1,7 +1,7 @@
-// Seeded autoplay games with each house rule, and with four seats: every
-// move in the report lands where the tests' own copy of the board's rules puts
-// it, the seats throw in seat order, and the classic game's report names
-// none of it.
+// Autoplay games under each house rule and with four players: each move in
+// the report ends on the box that the rules written out in these tests give,
+// the players throw in seat order, and the plain game's report shows none
+// of the house rules.
 #include "app/Autoplay.h"
 #include "board/RuleSet.h"
 #include "support/BoardFixture.h"

@@ -13,17 +13,8 @@ namespace {
 
 using K = wire::ServerMessage;
 
-struct SettledPair {
-  WireClient& a;
-  WireClient& b;
-};
-SettledPair settledPair(ServerRig& rig) {
-  WireClient& a = rig.connect("a");
-  WireClient& b = rig.connect("b");
-  a.createRoom("pair");
-  EXPECT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
-  b.joinRoom("pair");
-  EXPECT_TRUE(rig.pumpUntil([&] { return b.has(K::kJoined) && a.has(K::kPlayerEntered); }));
+ServerRig::Pair settledPair(ServerRig& rig) {
+  auto [a, b] = rig.pairInRoom();
   // Nothing left in flight either way.
   EXPECT_TRUE(rig.pumpUntil([&] { return a.allAcknowledged() && b.allAcknowledged(); }));
   rig.settle(0.05);

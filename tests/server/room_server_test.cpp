@@ -232,14 +232,7 @@ struct Pair {
 };
 
 Pair pairInRoom(ServerRig& rig) {
-  WireClient& a = rig.connect("a");
-  WireClient& b = rig.connect("b");
-  a.createRoom("pair");
-  EXPECT_TRUE(rig.pumpUntil([&] { return a.has(K::kJoined); }));
-  b.joinRoom("pair");
-  EXPECT_TRUE(rig.pumpUntil([&] { return b.has(K::kJoined) && a.has(K::kPlayerEntered); }));
-  a.inbox.clear();
-  b.inbox.clear();
+  auto [a, b] = rig.pairInRoom();
   return {rig, a, b};
 }
 

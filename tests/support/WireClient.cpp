@@ -207,4 +207,17 @@ bool ServerRig::pumpUntil(const std::function<bool()>& done, double realSeconds)
 
 void ServerRig::settle(double realSeconds) { pumpUntil([] { return false; }, realSeconds); }
 
+ServerRig::Pair ServerRig::pairInRoom() {
+  using K = wire::ServerMessage;
+  WireClient& a = connect("a");
+  WireClient& b = connect("b");
+  a.createRoom("pair");
+  EXPECT_TRUE(pumpUntil([&] { return a.has(K::kJoined); }));
+  b.joinRoom("pair");
+  EXPECT_TRUE(pumpUntil([&] { return b.has(K::kJoined) && a.has(K::kPlayerEntered); }));
+  a.inbox.clear();
+  b.inbox.clear();
+  return {a, b};
+}
+
 }  // namespace s3d::testing

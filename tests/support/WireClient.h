@@ -91,6 +91,14 @@ class ServerRig {
   void settle(double realSeconds = 0.1);
   void pumpAll(std::uint32_t waitMs = 1);
 
+  // Two new clients, "a" and "b", in the room "pair" that a made, with
+  // their inboxes emptied of the joining.
+  struct Pair {
+    WireClient& a;
+    WireClient& b;
+  };
+  Pair pairInRoom();
+
   std::vector<std::unique_ptr<WireClient>> clients;
   // Runs with every pump (a relay between a client and the server).
   std::function<void()> alsoPump;
